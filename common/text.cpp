@@ -1,0 +1,42 @@
+#include "common/text.h"
+
+#include "common/error.h"
+
+namespace gw {
+
+Text Upper(std::string_view text) {
+  Text out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+Text TrimLeft(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return Text(text.substr(i));
+}
+
+Text TrimRight(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return Text(text.substr(0, n));
+}
+
+Text Trim(std::string_view text) { return TrimLeft(TrimRight(text)); }
+
+Text Mid(std::string_view text, long start, long length) {
+  if (start < 1 || length < 0) throw Error("text position out of range");
+  const size_t from = static_cast<size_t>(start - 1);
+  if (from >= text.size()) return Text();
+  return Text(text.substr(from, static_cast<size_t>(length)));
+}
+
+Text Left(std::string_view text, long length) {
+  if (length <= 0) return Text();
+  return Text(text.substr(0, static_cast<size_t>(length)));
+}
+
+Text Decimal(long long value) { return std::to_string(value); }
+
+}  // namespace gw

@@ -1,0 +1,27 @@
+#pragma once
+// Texts are byte strings in code page 437: every byte is one character, sent and
+// stored as it is. std::string holds them; these helpers never look at a locale.
+#include <string>
+#include <string_view>
+
+namespace gw {
+
+using Text = std::string;
+
+inline constexpr char kCR = '\r';
+inline constexpr char kLF = '\n';
+inline constexpr char kESC = '\x1b';
+inline constexpr char kBackspace = '\b';
+
+Text Upper(std::string_view text);                   // a-z only
+Text TrimLeft(std::string_view text);                // blanks (0x20) only
+Text TrimRight(std::string_view text);
+Text Trim(std::string_view text);
+// The characters of `text` from 1-based `start`, at most `length` of them; fewer
+// when the text is shorter. A start below 1 or a negative length is an error.
+Text Mid(std::string_view text, long start, long length);
+Text Left(std::string_view text, long length);       // first `length` characters (all if shorter)
+// A whole number in decimal without blanks ("-3", "12").
+Text Decimal(long long value);
+
+}  // namespace gw

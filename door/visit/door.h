@@ -1,0 +1,108 @@
+#pragma once
+// The door's one set of process-wide values and the machine it runs on. Every
+// operation of the door takes the Door; there are no globals, so a test can
+// run a whole visit in-process against fakes.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <random>
+
+#include "common/text.h"
+#include "platform/env.h"
+#include "platform/serial_kit.h"
+
+namespace gw::door {
+
+// Thrown by ExitDoor: unwinds from wherever the visit ends (time up, carrier
+// lost, idle, quit, the end of an error report) to the one place that
+// switches the timer off, closes the line and leaves with status 0.
+struct VisitEnded {
+  bool close_port = true;  // the failed FOSSIL check leaves the port as it is
+};
+
+struct VisitState {
+  Text CRLF;
+  std::int16_t NodeNumber = 0;
+  std::int16_t ThemeNumber = 0;
+  std::int16_t RandomThemes = 0;
+  bool AskToAdd = false;
+  bool RealNameSig = false;
+  bool NoLog = false;
+  std::int16_t WallNumber = 0;
+  Text WallFile = "Wall.0";
+  Text CallerName;
+  std::int16_t ComPort = 0;
+  std::int32_t MinsLeft = 0;
+  std::int32_t SecsLeft = 0;
+  std::int16_t GraphicsKnown = 0;
+  bool StatusBarOn = false;
+  Text VersionText;
+  Text LastStep;
+};
+
+// What the output road and the local interpreter keep between calls.
+struct TermState {
+  Text LastColour;
+  int LocalFore = 7;
+  int LocalBack = 0;
+  // The values the previous colour sequence ended with; -1 = none yet.
+  int LastIntensity = -1;
+  int LastForeCode = -1;
+  int LastBackCode = -1;
+  int ChatState = 0;
+};
+
+struct ThemeLayout {
+  std::int16_t SigColumn = 6;
+  std::int16_t SigRow = 9;
+  std::int16_t TextColumn = 22;
+  std::int16_t TextRow = 9;
+  std::int16_t KeyColumn = 71;
+  std::int16_t KeyRow = 20;
+  std::int16_t PromptColumn = 9;
+  std::int16_t PromptRow = 22;
+  std::int16_t SigColour = 11;
+  std::int16_t TextColour = 3;
+  bool operator==(const ThemeLayout&) const = default;
+};
+
+inline constexpr int kWallLines = 10;
+
+// Index 1 is the oldest line (top of the wall), 10 the newest; index 0 unused.
+struct WallLines {
+  std::array<Text, kWallLines + 1> WallSig;
+  std::array<Text, kWallLines + 1> WallText;
+};
+
+// The once-a-second event. Off, held (a due tick is remembered, at most one)
+// or on. Polled on the door's one thread by LetDueEventsRun.
+struct Timer {
+  enum class State { kOff, kHeld, kOn };
+  State state = State::kOff;
+  double next_due = 0;   // monotonic seconds
+  bool remembered = false;
+  bool running = false;  // a tick never starts inside another
+  std::function<void()> tick;
+};
+
+struct Door {
+  explicit Door(platform::Env e) : env(e) {}
+  platform::Env env;
+  VisitState visit;
+  TermState term;
+  Timer timer;
+  Text ThemeName;
+  ThemeLayout layout;
+  WallLines wall;
+  std::mt19937 random;
+  // The sysop watches the local screen on a terminal of his own (set by the
+  // program's wiring); with a caller on a serial device this offers chat.
+  bool console_shown = false;
+  // Output and waits poll the timer every this many bytes, not every byte.
+  int bytes_since_poll = 0;
+};
+
+// Ends the visit from anywhere: see VisitEnded.
+[[noreturn]] inline void ExitDoor(Door&) { throw VisitEnded{}; }
+
+}  // namespace gw::door

@@ -1,0 +1,32 @@
+#pragma once
+// The wall file: ten 80-byte records, record r at (r - 1) x 80.
+//   offset 0, 13 bytes: signature, space-padded
+//   offset 13, 55 bytes: text, space-padded
+//   offset 68, 12 bytes: spare, written as zero bytes, never read
+#include <string_view>
+
+#include "door/visit/door.h"
+
+namespace gw::door {
+
+inline constexpr size_t kRecordSize = 80;
+inline constexpr size_t kSigOffset = 0;
+inline constexpr size_t kSigWidth = 13;
+inline constexpr size_t kTextOffset = 13;
+inline constexpr size_t kTextWidth = 55;
+inline constexpr size_t kSpareOffset = 68;
+inline constexpr size_t kSpareWidth = 12;
+inline constexpr size_t kWallBytes = kRecordSize * kWallLines;
+
+// "Wall." and the number ("Wall.0", "Wall.12", "Wall.-3").
+Text WallFileName(std::int16_t wall_number);
+// Records 1-10 of a wall file's bytes (missing bytes read as zero bytes).
+WallLines DecodeWall(std::string_view bytes);
+// The file's bytes with records 1-10 replaced; bytes past record 10 kept.
+Text EncodeWall(const WallLines& wall, std::string_view old_bytes);
+
+void LoadWall(Door& door);
+void SaveWall(Door& door);
+void PushWallLine(Door& door, const Text& sig, const Text& text);
+
+}  // namespace gw::door

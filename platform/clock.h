@@ -1,0 +1,24 @@
+#pragma once
+// The time of day, as the door and install see it: local wall-clock seconds
+// since midnight with a fraction, a calendar reading for the log, and a
+// monotonic count for deadlines. Tests replace it with a virtual clock.
+
+namespace gw::platform {
+
+struct LocalTime {
+  int year = 2000, month = 1, day = 1;  // month 1-12, day 1-31
+  int hour = 0, minute = 0, second = 0;
+  bool operator==(const LocalTime&) const = default;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Seconds since local midnight, with fraction; falls back to 0 at midnight.
+  virtual double TimeOfDay() = 0;
+  // Seconds from an arbitrary start; never goes back.
+  virtual double Monotonic() = 0;
+  virtual LocalTime Now() = 0;
+};
+
+}  // namespace gw::platform

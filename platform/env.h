@@ -1,0 +1,22 @@
+#pragma once
+// Everything of the machine that the programs use, behind small interfaces.
+// The real ones live in platform/linux_*.h, the test ones in testing/.
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/serial_kit.h"
+#include "platform/waiter.h"
+
+namespace gw::platform {
+
+struct Env {
+  Clock& clock;
+  SerialKit& line;
+  Keyboard& keyboard;
+  TextScreen& screen;
+  Files& files;
+  Waiter& waiter;
+};
+
+}  // namespace gw::platform

@@ -1,0 +1,42 @@
+#pragma once
+// Files as the programs name them ("Wall.0", "GWT.DAT", "LINKTO.BBS"), in the
+// current folder unless a path is given. "\" separates folders like "/".
+// Opening an existing file for reading falls back to a case-insensitive match
+// of its last name part, since DOS names are case-blind. Every failure throws
+// gw::Error with the file's name and the system's reason.
+#include <memory>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace gw::platform {
+
+// Reads stop here: the rest of a larger file counts as not there. Every file
+// the programs read is a few kilobytes; the cap keeps junk from taking memory.
+inline constexpr size_t kMaxReadBytes = 4u << 20;
+
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  virtual bool Exists(const Text& name) = 0;
+  // The whole file (at most kMaxReadBytes); a missing file is an error.
+  virtual Text Read(const Text& name) = 0;
+  // Creates or empties the file, then writes the bytes.
+  virtual void Write(const Text& name, std::string_view bytes) = 0;
+  // Appends the bytes in one write (created when missing), so that entries
+  // of several processes never interleave.
+  virtual void Append(const Text& name, std::string_view bytes) = 0;
+  // Replaces the file whole, or leaves it as it was: never half of each, even
+  // when the process dies or the disk fills in the middle.
+  virtual void ReplaceWhole(const Text& name, std::string_view bytes) = 0;
+  // An exclusive lock that several processes can share a file name by; held
+  // until the returned object goes.
+  virtual std::unique_ptr<FileLock> Lock(const Text& name) = 0;
+};
+
+}  // namespace gw::platform

@@ -1,0 +1,94 @@
+#include "platform/screen.h"
+
+#include <algorithm>
+
+#include "common/error.h"
+
+namespace gw::platform {
+
+void TextScreen::SetScrollBottom(int row) {
+  if (row < 1 || row > kScreenRows) throw Error("scroll region outside the screen");
+  scroll_bottom_ = row;
+}
+
+void TextScreen::BlankRows(int first, int last) {
+  const Cell blank{' ', fore_, back_};
+  std::fill(cells_.begin() + static_cast<long>(Index(first, 1)),
+            cells_.begin() + static_cast<long>(Index(last, kScreenColumns) + 1), blank);
+  ++version_;
+}
+
+void TextScreen::Clear() {
+  BlankRows(1, scroll_bottom_);
+  row_ = 1;
+  column_ = 1;
+  wrap_pending_ = false;
+}
+
+void TextScreen::ClearAll() {
+  BlankRows(1, kScreenRows);
+  row_ = 1;
+  column_ = 1;
+  wrap_pending_ = false;
+}
+
+void TextScreen::Locate(int row, int column) {
+  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns)
+    throw Error("screen position " + Decimal(row) + "," + Decimal(column) + " is outside 80 x 25");
+  row_ = row;
+  column_ = column;
+  wrap_pending_ = false;
+  ++version_;
+}
+
+void TextScreen::SetCursor(const Cursor& cursor) {
+  Locate(cursor.row, cursor.column);
+  wrap_pending_ = cursor.wrap_pending;
+}
+
+void TextScreen::ScrollUp() {
+  std::copy(cells_.begin() + static_cast<long>(Index(2, 1)),
+            cells_.begin() + static_cast<long>(Index(scroll_bottom_, kScreenColumns) + 1),
+            cells_.begin());
+  BlankRows(scroll_bottom_, scroll_bottom_);
+}
+
+void TextScreen::NewLine() {
+  column_ = 1;
+  wrap_pending_ = false;
+  if (row_ < scroll_bottom_) {
+    ++row_;
+  } else if (row_ == scroll_bottom_) {
+    ScrollUp();
+  } else {
+    // Below the scroll region (the door's status row): the region scrolls and
+    // writing goes on at its last row.
+    ScrollUp();
+    row_ = scroll_bottom_;
+  }
+  ++version_;
+}
+
+void TextScreen::Put(char c) {
+  if (wrap_pending_) NewLine();
+  cells_[Index(row_, column_)] = Cell{static_cast<std::uint8_t>(c), fore_, back_};
+  ++version_;
+  if (column_ < kScreenColumns) {
+    ++column_;
+  } else if (row_ <= scroll_bottom_) {
+    wrap_pending_ = true;
+  }
+}
+
+void TextScreen::Write(std::string_view text) {
+  for (char c : text) Put(c);
+}
+
+Text TextScreen::RowText(int row) const {
+  Text out;
+  out.reserve(kScreenColumns);
+  for (int column = 1; column <= kScreenColumns; ++column) out.push_back(static_cast<char>(At(row, column).ch));
+  return out;
+}
+
+}  // namespace gw::platform

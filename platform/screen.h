@@ -1,0 +1,93 @@
+#pragma once
+// The local PC text screen, kept in memory: 80 x 25 cells of a CP437 byte with
+// a foreground 0-15 and a background 0-7, a cursor and a scroll region. The
+// door scrolls rows 1-24 and keeps row 25 for its status bar; install scrolls
+// the whole screen. A position outside the screen is refused with gw::Error.
+// Shown on the sysop's terminal by the terminal view, or kept headless.
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "common/text.h"
+
+namespace gw::platform {
+
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+
+struct Cell {
+  std::uint8_t ch = ' ';
+  std::uint8_t fore = 7;
+  std::uint8_t back = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+class TextScreen {
+ public:
+  TextScreen() { ClearAll(); }
+
+  // The last row that scrolls: 24 for the door, 25 for install.
+  void SetScrollBottom(int row);
+  int ScrollBottom() const { return scroll_bottom_; }
+
+  // Blanks rows 1 to the scroll bottom in the current background and homes the cursor.
+  void Clear();
+  // Blanks all 25 rows and homes the cursor.
+  void ClearAll();
+
+  void SetFore(int colour) { fore_ = static_cast<std::uint8_t>(colour & 15); }
+  void SetBack(int colour) { back_ = static_cast<std::uint8_t>(colour & 7); }
+  int Fore() const { return fore_; }
+  int Back() const { return back_; }
+
+  // 1-based; rows 1-25, columns 1-80, else gw::Error.
+  void Locate(int row, int column);
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+
+  // The whole cursor, including a wrap still to come, for whoever writes
+  // elsewhere and must put it back exactly (the clock of the status bar).
+  struct Cursor {
+    int row = 1, column = 1;
+    bool wrap_pending = false;
+  };
+  Cursor GetCursor() const { return {row_, column_, wrap_pending_}; }
+  void SetCursor(const Cursor& cursor);
+
+  // Writes one character at the cursor in the current colours and moves on.
+  // A character written in column 80 leaves the cursor there; the next one
+  // continues on the next row (past the scroll bottom the region scrolls), so
+  // a picture may fill its last row. Below the scroll region (the door's
+  // status row) writing stops at column 80.
+  void Put(char c);
+  void Write(std::string_view text);
+  // Column 1 of the next row; scrolls when that row is past the scroll bottom.
+  void NewLine();
+  // Text followed by a new line, as install prints.
+  void PrintLine(std::string_view text) { Write(text); NewLine(); }
+
+  const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+  // The characters of a row as text, trailing blanks kept (80 bytes).
+  Text RowText(int row) const;
+
+  // Counts every change, so the terminal view knows when to look.
+  std::uint64_t Version() const { return version_; }
+
+ private:
+  static size_t Index(int row, int column) {
+    return static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
+  }
+  void ScrollUp();
+  void BlankRows(int first, int last);
+
+  std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  bool wrap_pending_ = false;
+  std::uint8_t fore_ = 7;
+  std::uint8_t back_ = 0;
+  int scroll_bottom_ = 24;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace gw::platform

@@ -1,0 +1,46 @@
+#pragma once
+// The caller's line. The door knows it only through these operations of the
+// old serial-communications kit; behind them stand three backends (no line
+// for a local visit, the line the BBS hands over on standard input and
+// output, or a serial device the door opens itself).
+#include <cstdint>
+#include <string_view>
+
+namespace gw::platform {
+
+// What a FOSSIL driver's initialisation reports when it is present.
+inline constexpr std::int16_t kFossilPresent = 0x1954;
+
+// The open operation's eight settings, in the order the kit takes them.
+struct PortSettings {
+  std::int16_t port = 0;           // 0 = open nothing (local visit)
+  std::int16_t irq_or_status = 0;  // in: IRQ line; out in FOSSIL mode: the driver's status
+  std::int16_t data_bits = 8;      // 7 or 8
+  std::int16_t parity = 0;         // 0 none, 1 odd, 2 even
+  std::int16_t stop_bits = 1;
+  std::int32_t speed = 0;          // bits per second; 0 = leave speed and framing as they are
+  std::int16_t handshake = 0;      // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
+  std::int16_t fossil = 0;         // 1 = through a FOSSIL driver (the inherited line here)
+  bool operator==(const PortSettings&) const = default;
+};
+
+class SerialKit {
+ public:
+  virtual ~SerialKit() = default;
+  // Opens the port the settings name; writes the FOSSIL status back into
+  // settings.irq_or_status in FOSSIL mode. Failure throws gw::Error.
+  virtual void Open(PortSettings& settings) = 0;
+  virtual void Close() = 0;
+  // Every byte in order, unchanged. Never blocks for long on a dead line.
+  virtual void Send(std::string_view bytes) = 0;
+  virtual bool DataWaiting() = 0;
+  // The next received byte 0-255, removed from the buffer; -1 when none waits.
+  virtual int ReadChar() = 0;
+  virtual void FlushReceive() = 0;
+  // True when a port is open and its carrier is gone (hang-up, DCD down,
+  // SIGHUP or SIGTERM). Cheap enough to ask before every byte.
+  virtual bool CarrierLost() = 0;
+  virtual void SetCarrierWatch(int mode) = 0;
+};
+
+}  // namespace gw::platform

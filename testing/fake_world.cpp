@@ -1,0 +1,250 @@
+#include "testing/fake_world.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "common/error.h"
+
+namespace gw::testing {
+
+namespace {
+
+Text Normal(const Text& name) {
+  Text out = name;
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+Text Lower(std::string_view s) {
+  Text out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::pair<Text, Text> SplitPath(const Text& name) {
+  const size_t slash = name.rfind('/');
+  if (slash == Text::npos) return {"", name};
+  return {name.substr(0, slash + 1), name.substr(slash + 1)};
+}
+
+class NoLock : public platform::FileLock {};
+
+}  // namespace
+
+std::optional<Text> MemoryFiles::Find(const Text& name) const {
+  const Text wanted = Normal(name);
+  if (files.count(wanted)) return wanted;
+  const auto [dir, base] = SplitPath(wanted);
+  for (const auto& [stored, bytes] : files) {
+    const auto [sdir, sbase] = SplitPath(stored);
+    if (sdir == dir && Lower(sbase) == Lower(base)) return stored;
+  }
+  return std::nullopt;
+}
+
+bool MemoryFiles::Exists(const Text& name) { return Find(name).has_value(); }
+
+Text MemoryFiles::Read(const Text& name) {
+  const auto found = Find(name);
+  if (!found || fail_reads.count(Normal(name))) throw Error(name + ": No such file or directory");
+  const Text& bytes = files.at(*found);
+  return bytes.substr(0, platform::kMaxReadBytes);
+}
+
+void MemoryFiles::Write(const Text& name, std::string_view bytes) {
+  if (fail_writes.count(Normal(name))) throw Error(name + ": No space left on device");
+  files[Normal(name)] = Text(bytes);
+}
+
+void MemoryFiles::Append(const Text& name, std::string_view bytes) {
+  if (fail_writes.count(Normal(name))) throw Error(name + ": No space left on device");
+  const auto found = Find(name);
+  files[found ? *found : Normal(name)] += Text(bytes);
+}
+
+void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
+  if (fail_writes.count(Normal(name))) throw Error(name + ": No space left on device");
+  const auto found = Find(name);
+  files[found ? *found : Normal(name)] = Text(bytes);
+}
+
+std::unique_ptr<platform::FileLock> MemoryFiles::Lock(const Text&) { return std::make_unique<NoLock>(); }
+
+FakeWorld::FakeWorld() = default;
+
+double FakeWorld::TimeOfDay() { return std::fmod(start_time_of_day + now, 86400.0); }
+
+platform::LocalTime FakeWorld::Now() {
+  using namespace std::chrono;
+  const double total = start_time_of_day + now;
+  const long days = static_cast<long>(std::floor(total / 86400.0));
+  const long secs = static_cast<long>(std::floor(total - static_cast<double>(days) * 86400.0));
+  const sys_days base = year_month_day{year{start_date.year}, month{static_cast<unsigned>(start_date.month)},
+                                       day{static_cast<unsigned>(start_date.day)}};
+  const year_month_day ymd{base + std::chrono::days{days}};
+  platform::LocalTime t;
+  t.year = static_cast<int>(ymd.year());
+  t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  t.hour = static_cast<int>(secs / 3600);
+  t.minute = static_cast<int>(secs / 60 % 60);
+  t.second = static_cast<int>(secs % 60);
+  return t;
+}
+
+void FakeWorld::CallerTypes(const Text& bytes, double delay) {
+  caller_script_.push_back({delay, bytes});
+  Deliver();
+}
+
+void FakeWorld::CallerSendsAt(double at, const Text& bytes) {
+  caller_timed_.emplace(at, bytes);
+  Deliver();
+}
+
+void FakeWorld::SysopPresses(const Text& key, double delay) {
+  key_script_.push_back({delay, key});
+  Deliver();
+}
+
+void FakeWorld::Deliver() {
+  // Caller bytes and keys arrive only while the line is up: a local visit
+  // never sees the caller's script.
+  if (port_open) {
+    if (!caller_next_at_ && received_.empty() && !caller_script_.empty())
+      caller_next_at_ = now + caller_script_.front().delay;
+    if (caller_next_at_ && now >= *caller_next_at_) {
+      for (char c : caller_script_.front().bytes) received_.push_back(c);
+      caller_script_.pop_front();
+      caller_next_at_.reset();
+    }
+    while (!caller_timed_.empty() && caller_timed_.begin()->first <= now) {
+      for (char c : caller_timed_.begin()->second) received_.push_back(c);
+      caller_timed_.erase(caller_timed_.begin());
+    }
+  }
+  if (!key_next_at_ && keys_.empty() && !key_script_.empty()) key_next_at_ = now + key_script_.front().delay;
+  if (key_next_at_ && now >= *key_next_at_) {
+    keys_.push_back(key_script_.front().bytes);
+    key_script_.pop_front();
+    key_next_at_.reset();
+  }
+}
+
+std::optional<double> FakeWorld::NextEvent() const {
+  std::optional<double> next;
+  auto consider = [&](std::optional<double> t) {
+    if (t && *t > now && (!next || *t < *next)) next = t;
+  };
+  if (port_open) {
+    consider(caller_next_at_);
+    if (!caller_timed_.empty()) consider(caller_timed_.begin()->first);
+    consider(carrier_drop_at);
+  }
+  consider(key_next_at_);
+  return next;
+}
+
+void FakeWorld::Advance(double to) {
+  if (to > now) {
+    now = to;
+    still_waits_ = 0;
+  } else if (++still_waits_ > spin_limit) {
+    throw std::logic_error("the program waits without letting time pass: a spinning loop");
+  }
+  Deliver();
+}
+
+void FakeWorld::WaitForInput(double max_seconds) {
+  ++waits;
+  Deliver();
+  if (!received_.empty() || !keys_.empty() || CarrierLost() || stop_requested) {
+    Advance(now);
+    return;
+  }
+  double target = now + (max_seconds > 0 ? max_seconds : 0);
+  const auto next = NextEvent();
+  if (next && *next < target) target = *next;
+  Advance(target);
+}
+
+void FakeWorld::Sleep(double max_seconds) {
+  ++waits;
+  Advance(now + (max_seconds > 0 ? max_seconds : 0));
+}
+
+void FakeWorld::Open(platform::PortSettings& settings) {
+  ++open_count;
+  opened_with = settings;
+  if (settings.port == 0) return;
+  port_open = true;
+  if (settings.fossil == 1) settings.irq_or_status = fossil_status;
+  Deliver();
+}
+
+void FakeWorld::Close() {
+  ++close_count;
+  port_open = false;
+}
+
+void FakeWorld::Send(std::string_view bytes) {
+  if (!port_open) return;
+  for (char c : bytes) {
+    if (CarrierLost()) return;
+    sent.push_back(c);
+  }
+}
+
+bool FakeWorld::DataWaiting() {
+  Deliver();
+  return port_open && !received_.empty();
+}
+
+int FakeWorld::ReadChar() {
+  Deliver();
+  if (!port_open || received_.empty()) return -1;
+  const int c = static_cast<unsigned char>(received_.front());
+  received_.pop_front();
+  Deliver();
+  return c;
+}
+
+void FakeWorld::FlushReceive() {
+  received_.clear();
+  Deliver();
+}
+
+bool FakeWorld::CarrierLost() {
+  if (!port_open) return false;
+  if (carrier_drop_at && now >= *carrier_drop_at) return true;
+  if (carrier_drop_after_sent && sent.size() >= *carrier_drop_after_sent) return true;
+  return false;
+}
+
+Text FakeWorld::Poll() {
+  Deliver();
+  if (keys_.empty()) return Text();
+  Text key = keys_.front();
+  keys_.pop_front();
+  Deliver();
+  return key;
+}
+
+Text FakeWorld::Row(int row) const {
+  Text text = screen.RowText(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+Text FakeWorld::ScreenDump() const {
+  Text out;
+  for (int row = 1; row <= platform::kScreenRows; ++row) {
+    out += Row(row);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace gw::testing

@@ -1,0 +1,122 @@
+#pragma once
+// The machine as tests see it: a virtual clock that moves only when the
+// program waits, a scripted caller line, scripted local keys, a headless
+// screen and files in memory. A whole visit runs in milliseconds.
+#include <deque>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace gw::testing {
+
+// Files in memory, with the real files' name rules (case-blind fallback on
+// read, "\" as "/") and failures to order.
+class MemoryFiles : public platform::Files {
+ public:
+  std::map<Text, Text> files;
+  std::set<Text> fail_writes;   // names whose writes, appends and replaces throw
+  std::set<Text> fail_reads;    // names whose reads throw though they exist
+
+  bool Exists(const Text& name) override;
+  Text Read(const Text& name) override;
+  void Write(const Text& name, std::string_view bytes) override;
+  void Append(const Text& name, std::string_view bytes) override;
+  void ReplaceWhole(const Text& name, std::string_view bytes) override;
+  std::unique_ptr<platform::FileLock> Lock(const Text& name) override;
+
+  std::optional<Text> Find(const Text& name) const;  // the stored name a read would use
+};
+
+class FakeWorld : public platform::Clock,
+                  public platform::SerialKit,
+                  public platform::Keyboard,
+                  public platform::Waiter {
+ public:
+  FakeWorld();
+
+  // --- the clock ---
+  double now = 0;                          // virtual seconds since the start
+  double start_time_of_day = 12 * 3600.0;  // noon unless a test says otherwise
+  platform::LocalTime start_date{2026, 12, 22, 0, 0, 0};
+  double TimeOfDay() override;
+  double Monotonic() override { return now; }
+  platform::LocalTime Now() override;
+
+  // --- the caller ---
+  // Queues bytes that arrive together (one chunk) `delay` seconds after the
+  // door has read everything queued before them.
+  void CallerTypes(const Text& bytes, double delay = 0.5);
+  // Bytes that arrive at a fixed virtual time, whatever the door reads.
+  void CallerSendsAt(double at, const Text& bytes);
+  void DropCarrierAt(double at) { carrier_drop_at = at; }
+  void DropCarrierAfterSent(size_t bytes) { carrier_drop_after_sent = bytes; }
+  Text sent;  // every byte the door sent to the caller, in order
+  std::optional<double> carrier_drop_at;
+  std::optional<size_t> carrier_drop_after_sent;
+  bool port_open = false;
+  int open_count = 0, close_count = 0;
+  platform::PortSettings opened_with;
+  std::int16_t fossil_status = platform::kFossilPresent;  // what Open reports in FOSSIL mode
+  int carrier_watch = 2;
+
+  void Open(platform::PortSettings& settings) override;
+  void Close() override;
+  void Send(std::string_view bytes) override;
+  bool DataWaiting() override;
+  int ReadChar() override;
+  void FlushReceive() override;
+  bool CarrierLost() override;
+  void SetCarrierWatch(int mode) override { carrier_watch = mode; }
+
+  // --- the local keyboard ---
+  // A key (one byte, or 0 and a scan code) pressed `delay` seconds after the
+  // door has taken every key queued before it.
+  void SysopPresses(const Text& key, double delay = 0.5);
+  Text Poll() override;
+
+  // --- waiting ---
+  void WaitForInput(double max_seconds) override;
+  void Sleep(double max_seconds) override;
+  bool StopRequested() override { return stop_requested; }
+  bool stop_requested = false;
+  // A program that waits this often without time moving is spinning: fail.
+  long spin_limit = 1'000'000;
+  long waits = 0;
+
+  platform::TextScreen screen;
+  MemoryFiles files;
+  platform::Env env() { return platform::Env{*this, *this, *this, screen, files, *this}; }
+
+  // --- reading the screen ---
+  Text RowText(int row) const { return screen.RowText(row); }
+  // The row without trailing blanks.
+  Text Row(int row) const;
+  const platform::Cell& At(int row, int column) const { return screen.At(row, column); }
+  // All rows joined with "\n", trailing blanks removed: for failure messages.
+  Text ScreenDump() const;
+
+ private:
+  struct Scripted {
+    double delay;
+    Text bytes;
+  };
+  void Advance(double to);
+  void Deliver();
+  std::optional<double> NextEvent() const;
+
+  std::deque<Scripted> caller_script_;
+  std::optional<double> caller_next_at_;  // when the head of the script arrives
+  std::multimap<double, Text> caller_timed_;
+  std::deque<char> received_;
+
+  std::deque<Scripted> key_script_;
+  std::optional<double> key_next_at_;
+  std::deque<Text> keys_;
+  double last_now_seen_ = -1;
+  long still_waits_ = 0;
+};
+
+}  // namespace gw::testing
