@@ -1,0 +1,42 @@
+#pragma once
+// The serial kit on Linux: one of three backends behind the kit's operations,
+// chosen by Open from the settings.
+//   port 0                 -> none: nothing opened, nothing sent, no data, carrier present
+//   port > 0, FOSSIL 1     -> the inherited line on standard input and output
+//   port > 0, FOSSIL 0     -> a serial device: "COM<n>" in the current folder when it
+//                             exists (usually a symlink), else /dev/ttyS<n-1>
+#include <memory>
+
+#include "platform/serial_kit.h"
+
+namespace gw::platform {
+
+enum class LineKind { kNone, kInherited, kDevice };
+
+class LinuxSerialKit : public SerialKit {
+ public:
+  // The descriptors of the inherited line; tests hand in a socketpair or pty.
+  explicit LinuxSerialKit(int inherited_in = 0, int inherited_out = 1);
+  ~LinuxSerialKit() override;
+
+  void Open(PortSettings& settings) override;
+  void Close() override;
+  void Send(std::string_view bytes) override;
+  bool DataWaiting() override;
+  int ReadChar() override;
+  void FlushReceive() override;
+  bool CarrierLost() override;
+  void SetCarrierWatch(int mode) override;
+
+  LineKind Kind() const;
+  // The descriptor to poll for caller bytes and hang-ups; -1 with no line.
+  int PollFd() const;
+
+  struct Backend;
+
+ private:
+  int inherited_in_, inherited_out_;
+  std::unique_ptr<Backend> backend_;
+};
+
+}  // namespace gw::platform

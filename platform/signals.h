@@ -1,0 +1,15 @@
+#pragma once
+// SIGHUP and SIGTERM end a visit like a lost carrier; SIGPIPE never kills the
+// process. The handlers only set a flag and wake the waiter's poll.
+namespace gw::platform {
+
+// Installs the handlers (once per process) and ignores SIGPIPE.
+void InstallStopSignals();
+// SIGHUP or SIGTERM has arrived.
+bool StopSignalled();
+// A descriptor that becomes readable when a stop signal arrives, for poll().
+int StopSignalFd();
+// For tests: forget a stop signal.
+void ResetStopSignal();
+
+}  // namespace gw::platform
