@@ -98,6 +98,7 @@ struct Door {
   // The sysop watches the local screen on a terminal of his own (set by the
   // program's wiring); with a caller on a serial device this offers chat.
   bool console_shown = false;
+  bool caller_on_device = false;  // the line is a serial device the door opened itself
   // Output and waits poll the timer every this many bytes, not every byte.
   int bytes_since_poll = 0;
 };
