@@ -1,0 +1,37 @@
+// A whole visit of a remote caller whose bytes are the fuzzer's (chunks split
+// at 0xFF): menu keys, lines, signatures, junk. The visit ends with status 0
+// and the wall file stays ten whole records.
+#include <cstdint>
+#include <cstdlib>
+
+#include "door/visit/visit.h"
+#include "fuzz/fuzz_door.h"
+#include "testing/fake_world.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  gw::testing::FakeWorld world;
+  auto& f = world.files.files;
+  f["LINKTO.BBS"] = "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
+  gw::Text door_sys;
+  for (int line = 1; line <= 52; ++line) {
+    switch (line) {
+      case 1: door_sys += "COM1:"; break;
+      case 2: door_sys += "38400"; break;
+      case 10: door_sys += "FUZZY CALLER"; break;
+      case 19: door_sys += "30"; break;
+      case 20: door_sys += "GR"; break;
+      default: door_sys += "0"; break;
+    }
+    door_sys += "\r\n";
+  }
+  f["DOOR.SYS"] = door_sys;
+  f["GWT.DAT"] = "0 GLYPHWAL\r\n";
+  f["GLYPHWAL.ANS"] = "\x1b[2J\x1b[1;1H\x1b[1;33;40mWALL\x1b[20;60HA C G";
+  f["GLYPHWAL.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+  for (const auto& chunk : gw::fuzz::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 64))
+    world.CallerTypes(chunk, 0.3);
+  gw::door::Door door(world.env());
+  if (gw::door::RunVisit(door, "/N0") != 0) std::abort();
+  if (f.count("Wall.0") && f["Wall.0"].size() % 80 != 0) std::abort();
+  return 0;
+}
