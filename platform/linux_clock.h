@@ -1,0 +1,19 @@
+#pragma once
+// The machine's clocks: local wall-clock time for the door's timer and the
+// log, CLOCK_MONOTONIC for deadlines that must not jump with the wall clock.
+#include "platform/clock.h"
+
+namespace gw::platform {
+
+class LinuxClock : public Clock {
+ public:
+  double TimeOfDay() override;
+  double Monotonic() override;
+  LocalTime Now() override;
+};
+
+// Seconds since midnight of a broken-down local time, with `nanoseconds` as
+// the fraction. Kept apart so the arithmetic is tested without the clock.
+double SecondsSinceMidnight(int hour, int minute, int second, long nanoseconds);
+
+}  // namespace gw::platform

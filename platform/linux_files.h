@@ -1,0 +1,28 @@
+#pragma once
+// Files on a Linux file system, with the DOS habits the programs and the
+// sysops' files bring along: "\" as a folder separator and a case-blind
+// fallback when an existing file is read under another spelling.
+#include <optional>
+
+#include "platform/files.h"
+
+namespace gw::platform {
+
+class LinuxFiles : public Files {
+ public:
+  bool Exists(const Text& name) override;
+  Text Read(const Text& name) override;
+  void Write(const Text& name, std::string_view bytes) override;
+  void Append(const Text& name, std::string_view bytes) override;
+  void ReplaceWhole(const Text& name, std::string_view bytes) override;
+  std::unique_ptr<FileLock> Lock(const Text& name) override;
+};
+
+// The program's name as a Linux path: "\" becomes "/".
+Text LinuxPath(const Text& name);
+// The path an existing file is read from: the exact path when it exists,
+// else the one entry of its folder whose name matches the last part without
+// regard to case (the first in name order when several do); none otherwise.
+std::optional<Text> FindExisting(const Text& path);
+
+}  // namespace gw::platform

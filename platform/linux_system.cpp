@@ -1,0 +1,167 @@
+#include "platform/linux_system.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+
+#include "platform/cp437.h"
+#include "platform/linux_clock.h"
+#include "platform/linux_files.h"
+#include "platform/linux_keyboard.h"
+#include "platform/linux_waiter.h"
+#include "platform/signals.h"
+#include "platform/terminal_view.h"
+
+namespace gw::platform {
+namespace {
+
+// The caller's line as the programs see it: the real kit, and after a
+// successful Open the system decides whether the console can be shown
+// (only when the caller is not on standard input and output).
+class WatchedLine : public SerialKit {
+ public:
+  WatchedLine(LinuxSerialKit& real, std::function<void()> opened) : real_(real), opened_(std::move(opened)) {}
+  void Open(PortSettings& settings) override {
+    real_.Open(settings);
+    opened_();
+  }
+  void Close() override { real_.Close(); }
+  void Send(std::string_view bytes) override { real_.Send(bytes); }
+  bool DataWaiting() override { return real_.DataWaiting(); }
+  int ReadChar() override { return real_.ReadChar(); }
+  void FlushReceive() override { real_.FlushReceive(); }
+  bool CarrierLost() override { return real_.CarrierLost(); }
+  void SetCarrierWatch(int mode) override { real_.SetCarrierWatch(mode); }
+
+ private:
+  LinuxSerialKit& real_;
+  std::function<void()> opened_;
+};
+
+// The one system of the process, for the ways out that bypass destructors.
+LinuxSystem::Impl* active_system = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+
+void RestoreActive();
+
+}  // namespace
+
+struct LinuxSystem::Impl {
+  explicit Impl(LinuxSystemOptions opts)
+      : options(opts),
+        line(serial, [this] { LineOpened(); }),
+        keyboard(clock, STDIN_FILENO),
+        view(screen, STDOUT_FILENO),
+        waiter(clock, WaitSources{&keyboard, [this] { return serial.PollFd(); }, [this] { view.Refresh(); }}) {
+    screen.SetScrollBottom(options.scroll_bottom);
+  }
+
+  void Show() {
+    if (::isatty(STDOUT_FILENO)) {
+      view.Start();
+      shown = true;
+    }
+    keyboard.Activate();
+  }
+
+  void LineOpened() {
+    if (options.show_console || decided) return;
+    decided = true;
+    if (serial.Kind() != LineKind::kInherited) Show();
+  }
+
+  // The picture never reached a terminal: what it says (an error report) goes
+  // to standard error as plain lines.
+  void ReportScreenToStandardError() const {
+    Text out;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      Text text = Cp437ToUtf8(screen.RowText(row));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (text.empty()) continue;
+      out += text;
+      out += '\n';
+    }
+    std::string_view rest(out);
+    while (!rest.empty()) {
+      const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  void Restore() {
+    if (restored) return;
+    restored = true;
+    if (shown) view.Finish();
+    keyboard.Deactivate();
+    try {
+      serial.Close();
+    } catch (...) {
+      // On the way out a line that will not close has nothing left to tell.
+    }
+    if (!shown) ReportScreenToStandardError();
+  }
+
+  LinuxSystemOptions options;
+  LinuxClock clock;
+  LinuxSerialKit serial;
+  WatchedLine line;
+  LinuxKeyboard keyboard;
+  TextScreen screen;
+  LinuxFiles files;
+  TerminalView view;
+  LinuxWaiter waiter;
+  bool decided = false;
+  bool shown = false;
+  bool restored = false;
+};
+
+namespace {
+
+void RestoreActive() {
+  if (active_system != nullptr) active_system->Restore();
+}
+
+[[noreturn]] void RestoreAndTerminate() {
+  RestoreActive();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+LinuxSystem::LinuxSystem(LinuxSystemOptions options) : impl_(std::make_unique<Impl>(options)) {
+  InstallStopSignals();
+  static const bool hooks = [] {
+    std::atexit(RestoreActive);
+    previous_terminate = std::set_terminate(RestoreAndTerminate);
+    return true;
+  }();
+  (void)hooks;
+  active_system = impl_.get();
+  if (options.show_console) impl_->Show();
+}
+
+LinuxSystem::~LinuxSystem() {
+  impl_->Restore();
+  if (active_system == impl_.get()) active_system = nullptr;
+}
+
+Env LinuxSystem::env() {
+  return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter};
+}
+
+LinuxSerialKit& LinuxSystem::line() { return impl_->serial; }
+
+bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+bool LinuxSystem::ConsoleShown() const { return impl_->shown; }
+
+void LinuxSystem::Refresh() {
+  if (impl_->shown) impl_->view.Refresh();
+}
+
+void LinuxSystem::Restore() { impl_->Restore(); }
+
+}  // namespace gw::platform
