@@ -297,11 +297,11 @@ STARFISH = [
     "r.....r",
 ]
 CRAB = [
-    "rr.......rr",
-    "r.r.....r.r",
-    ".r.rRRRr.r.",
-    "..rRRRRRr..",
-    ".r.r.r.r.r.",
+    ".rr.......rr.",
+    "r..r.e.e.r..r",
+    ".rr.rRRRr.rr.",
+    "....RRRRR....",
+    "...r.r.r.r...",
 ]
 
 
@@ -339,16 +339,17 @@ def seafloor():
     # Fish.
     pic.sprite(12, 4, FISH, {"t": 6, "b": 6, "B": 14, "w": 15, "e": 0})
     pic.sprite(48, 2, FISH, {"t": 4, "b": 4, "B": 12, "w": 15, "e": 0}, mirror=True)
-    for (x, y) in ((36, 7), (41, 5), (44, 8)):
+    for (x, y) in ((33, 7), (40, 4), (41, 9)):
         pic.sprite(x, y, SMALL_FISH, {"t": 3, "b": 3, "B": 11, "e": 0})
     pic.sprite(68, 6, SMALL_FISH, {"t": 5, "b": 5, "B": 13, "e": 0}, mirror=True)
     # Bubbles rising from the fish.
     for (r, c, ch) in ((4, 26, "o"), (3, 27, 248), (2, 26, 249), (3, 47, "o"), (2, 46, 248)):
         pic.put(r, c, ch, 11, 1)
     # Kelp along both edges, rooted in the sand.
-    seaweed(pic, 0, 16, 0)
-    seaweed(pic, 77, 18, 3)
-    seaweed(pic, 78, 22, 6, (2, 2))
+    seaweed(pic, 0, 14, 0)
+    seaweed(pic, 2, 24, 4, (2, 2))
+    seaweed(pic, 76, 16, 3)
+    seaweed(pic, 78, 26, 6, (2, 2))
     # The sea floor: sand in three bands, shells and a crab.
     for y in range(42, 48):
         for x in range(80):
@@ -362,7 +363,7 @@ def seafloor():
                 pic.put(r, c, (176, 177)[rnd.random() < 0.3], 14, 6)
     pic.sprite(16, 44, SHELL, {"w": 15, "p": 13})
     pic.sprite(58, 43, STARFISH, {"r": 12, "R": 14})
-    pic.sprite(34, 43, CRAB, {"r": 12, "R": 4})
+    pic.sprite(34, 42, CRAB, {"r": 12, "R": 4, "e": 15})
     pic.sprite(70, 45, SHELL, {"w": 14, "p": 12})
     for (r, c, ch) in ((22, 9, 248), (23, 46, 250), (24, 27, 248), (23, 53, 250)):
         pic.put(r, c, ch, 7, 6)
@@ -398,7 +399,7 @@ def brickwal():
                 pic.pset(x, y, mortar)
             else:
                 n = (x + offset) // brick_len
-                hue = (4, 4, 4, 6, 4, 5)[(n * 7 + k * 3) % 6]
+                hue = (4, 4, 6, 4, 4, 4, 6)[(n * 5 + k * 3) % 7]
                 pic.pset(x, y, hue)
     # Weathering: some brick faces are speckled.
     for r in range(1, 25):
@@ -428,8 +429,10 @@ def brickwal():
         pic.put(lay.KeyRow - 1, c, 196 if c % 9 else 250, 8)
     pic.menu_labels(key_colour=15, word_colour=7)
     # A spray tag low on the bricks.
-    pic.text(23, 60, " kilroy ", 10, 0)
-    pic.text(23, 59, "~", 10, 0)
+    for i, ch in enumerate("~kilroy~"):
+        c = 61 + i
+        under = pic.px[2 * 23 - 1][c - 1]
+        pic.put(23, c, ch, 10, under if under < 8 else 0)
     pic.keep_wall_free()
     return pic
 
