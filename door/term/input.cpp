@@ -1,0 +1,199 @@
+#include "door/term/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "door/term/output.h"
+#include "door/visit/timer.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr char kCtrlT = '\x14';
+constexpr char kTab = '\t';
+constexpr char kEnter = '\r';
+constexpr unsigned char kFirstPrintable = 32;
+constexpr unsigned char kLastEchoed = 127;
+constexpr int kChatOffered = 1;
+constexpr int kChatOn = 2;
+constexpr int kChatSysopColour = 12;
+constexpr int kChatCallerColour = 10;
+constexpr int kChatWrapColumnAtBlank = 60;
+constexpr int kChatWrapColumn = 78;
+constexpr int kPauseIndent = 20;
+constexpr int kPauseBackspaces = 31;
+constexpr int kFieldColour = 15;
+constexpr int kFieldBackground = 1;
+// Waking a little after the idle limit, so the test that follows sees it passed.
+constexpr double kWakeMargin = 0.01;
+constexpr double kNoLimit = -1;
+
+const Text kGlyphHere = Text(1, kCursorGlyph) + kBackspace;
+
+// A wait starts from the time of day rounded to a whole second.
+double StartOfWait(Door& door) { return std::round(door.env.clock.TimeOfDay()); }
+
+// Seconds until the idle limit is reached, or kNoLimit when the clock has
+// wrapped at midnight (then the limit never comes for this wait).
+double IdleLeft(double time_of_day, double start) {
+  const double elapsed = time_of_day - start;
+  if (std::fabs(elapsed) > kIdleSeconds) return kNoLimit;
+  return kIdleSeconds - elapsed + kWakeMargin;
+}
+
+// Nothing came: let a due tick run, then block until input may be there, the
+// next tick falls due or the idle limit arrives. Never a busy loop.
+void WaitForSomething(Door& door, double idle_left) {
+  LetDueEventsRun(door);
+  double seconds = SecondsToNextTick(door);
+  if (idle_left != kNoLimit && idle_left < seconds) seconds = idle_left;
+  door.env.waiter.WaitForInput(seconds);
+}
+
+bool LineGone(Door& door) { return door.env.line.CarrierLost() || door.env.waiter.StopRequested(); }
+
+bool IsOneOf(const Text& key, unsigned char first, unsigned char last) {
+  if (key.size() != 1) return false;
+  const auto c = static_cast<unsigned char>(key[0]);
+  return c >= first && c <= last;
+}
+
+// One key in a chat: coloured by who typed it, echoed with the glyph, and the
+// line broken before it runs off the screen.
+void ServeChatKey(Door& door, const Text& key, bool local) {
+  SetColour(door, local ? kChatSysopColour : kChatCallerColour, 0, 0);
+  if (IsOneOf(key, kFirstPrintable, kLastEchoed) || key == Text(1, kTab)) {
+    SendText(door, key);
+    SendText(door, kGlyphHere);
+  } else if (key == Text(1, kBackspace)) {
+    SendText(door, Text(" \b\b") + kCursorGlyph + "\b");
+  }
+  const int column = door.env.screen.Column();
+  if ((column >= kChatWrapColumnAtBlank && key == " ") || column >= kChatWrapColumn || key == Text(1, kEnter))
+    SendText(door, " " + door.visit.CRLF + kGlyphHere);
+}
+
+}  // namespace
+
+Text GetKey(Door& door) {
+  for (;;) {
+    const double start = StartOfWait(door);
+    Text key;
+    bool local = false;
+    for (;;) {
+      const double now = door.env.clock.TimeOfDay();
+      const double t = std::fabs(now - start);
+      if (t > kIdleSeconds && t < kIdleUpperSeconds) ExitDoor(door);
+      if (LineGone(door)) break;
+      key = door.env.keyboard.Poll();
+      if (door.term.ChatState != 0 && key == Text(1, kCtrlT)) {
+        if (door.term.ChatState == kChatOn) {
+          door.term.ChatState = kChatOffered;
+          return "?";
+        }
+        door.term.ChatState = kChatOn;
+        const Text& crlf = door.visit.CRLF;
+        SendText(door, crlf + crlf + "`%     Doctor Brask `$has broken in to `%chat `$with you!" + crlf + crlf);
+      }
+      if (!key.empty()) {
+        local = true;
+        break;
+      }
+      if (door.env.line.DataWaiting()) break;
+      WaitForSomething(door, IdleLeft(now, start));
+    }
+    CarrierCheck(door);
+    if (door.env.line.DataWaiting()) {
+      // The caller's byte wins; a local key pressed at the same moment is lost.
+      const int c = door.env.line.ReadChar();
+      if (c >= 0) {
+        key = Text(1, static_cast<char>(c));
+        local = false;
+      }
+    }
+    if (door.term.ChatState != kChatOn) {
+      if (IsOneOf(key, kFirstPrintable, kLastEchoed)) SendText(door, key);
+      return key;
+    }
+    ServeChatKey(door, key, local);
+  }
+}
+
+Text ReadLine(Door& door, int max_length) {
+  Text line;
+  door.env.line.FlushReceive();
+  SendText(door, kGlyphHere);
+  for (;;) {
+    const double start = StartOfWait(door);
+    Text chunk;
+    bool local = false;
+    for (;;) {
+      const double now = door.env.clock.TimeOfDay();
+      const double t = std::fabs(now - start);
+      if (t >= kIdleSeconds && t <= kIdleUpperSeconds) ExitDoor(door);
+      chunk = door.env.keyboard.Poll();
+      if (!chunk.empty()) {
+        local = true;
+        break;
+      }
+      CarrierCheck(door);
+      if (door.env.line.DataWaiting()) break;
+      WaitForSomething(door, IdleLeft(now, start));
+    }
+    if (!local) {
+      // Everything that is waiting now is one chunk: a fast typist or a
+      // terminal that sends a paste gives several characters at once.
+      while (door.env.line.DataWaiting()) {
+        const int c = door.env.line.ReadChar();
+        if (c >= 0) chunk += static_cast<char>(c);
+        CarrierCheck(door);
+      }
+    }
+    for (const char c : chunk) {
+      CarrierCheck(door);
+      if (c == kBackspace && !line.empty()) {
+        SendText(door, " \b\b \b");
+        SendText(door, kGlyphHere);
+        line.pop_back();
+      }
+    }
+    if (chunk == Text(1, kEnter)) break;
+    // Byte-wise order, as unsigned bytes: in practice a first byte of 32 or more.
+    if (std::string_view(chunk) > std::string_view("\x1f")) {
+      CarrierCheck(door);
+      if (line.size() < static_cast<size_t>(std::max(max_length, 0))) {
+        // The caller's own text is echoed as typed: no codes, no sequences.
+        door.env.line.Send(chunk);
+        door.env.screen.Write(chunk);
+        line += chunk;
+        SendText(door, kGlyphHere);
+      }
+    }
+  }
+  SendText(door, " \b");
+  return line;
+}
+
+Text AskYesNo(Door& door) {
+  Text key;
+  do {
+    key = Upper(GetKey(door));
+  } while (key != "Y" && key != "N" && key != Text(1, kEnter));
+  SendText(door, door.visit.CRLF);
+  return key == "N" ? "N" : "Y";
+}
+
+void Pause(Door& door) {
+  SendText(door, Text(kPauseIndent, ' ') + "`%\xAE`7\xAE`8\xAEPresS AnY KeY To ContinuE\xAF`7\xAF`%\xAF");
+  GetKey(door);
+  SendText(door, "`7" + Text(kPauseBackspaces, kBackspace) + door.visit.CRLF);
+}
+
+void InputField(Door& door, int width) {
+  SetColour(door, kFieldColour, kFieldBackground, 0);
+  const size_t w = static_cast<size_t>(std::max(width, 0));
+  SendText(door, Text(w, ' ') + Text(w, kBackspace));
+}
+
+}  // namespace gw::door

@@ -1,0 +1,127 @@
+#include "door/term/output.h"
+
+#include <array>
+
+#include "door/term/show_local.h"
+#include "door/visit/timer.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr char kCodeMark = '`';
+constexpr int kDefaultCodeColour = 7;
+constexpr int kBrightFirst = 8;
+constexpr int kMaxColour = 15;
+constexpr int kMaxBackground = 7;
+constexpr int kColumns = 80;
+constexpr int kRows = 24;  // row 25 belongs to the status bar
+
+// PC palette order to the ANSI colour index, and the same table for the bright half.
+constexpr std::array<int, 8> kAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+int ColourOfCode(char code) {
+  if (code >= '1' && code <= '9') return code - '0';
+  switch (code) {
+    case '0': return 10;
+    case '!': return 11;
+    case '@': return 12;
+    case '#': return 13;
+    case '$': return 14;
+    case '%': return 15;
+    default: return kDefaultCodeColour;
+  }
+}
+
+Text ColourSequence(int colour, int background) {
+  int intensity = 0;
+  int fore = 30;
+  if (colour >= 0 && colour <= kMaxColour) {
+    intensity = colour >= kBrightFirst ? 1 : 0;
+    fore = 30 + kAnsiIndex[static_cast<size_t>(colour % kBrightFirst)];
+  }
+  const int back = 40 + (background >= 1 && background <= kMaxBackground ? kAnsiIndex[static_cast<size_t>(background)] : 0);
+  Text seq;
+  seq.reserve(12);
+  seq += kESC;
+  seq += '[';
+  seq += static_cast<char>('0' + intensity);
+  seq += ';';
+  seq += Decimal(fore);
+  seq += ';';
+  seq += Decimal(back);
+  seq += 'm';
+  return seq;
+}
+
+void CarrierCheck(Door& door) {
+  // A stop signal ends a local visit too: nobody else will ever end it.
+  if ((door.visit.ComPort > 0 && door.env.line.CarrierLost()) || door.env.waiter.StopRequested()) ExitDoor(door);
+}
+
+void SendText(Door& door, std::string_view text) {
+  LetDueEventsRun(door);
+  CarrierCheck(door);
+  const size_t length_passed = text.size();
+  Text out;
+  out.reserve(text.size() + 16);
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c != kCodeMark || i + 1 == text.size()) {
+      out += c;
+      ++i;
+      continue;
+    }
+    SetColour(door, ColourOfCode(text[i + 1]), 0, 1);
+    out += door.term.LastColour;
+    i += 2;
+  }
+  // A trailing backtick has no code character: it is dropped, except that a
+  // lone backtick is how a literal backtick is shown.
+  if (!out.empty() && out.back() == kCodeMark && length_passed != 1) out.pop_back();
+  if (out.empty()) return;
+  door.env.line.Send(out);
+  ShowLocal(door, out);
+}
+
+void SetColour(Door& door, int colour, int background, int quiet) {
+  Text seq = ColourSequence(colour, background);
+  CarrierCheck(door);
+  if (quiet == 0) SendText(door, seq);
+  door.term.LastColour = std::move(seq);
+}
+
+void GotoXY(Door& door, int column, int row) {
+  if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  const Text seq = Text(1, kESC) + "[" + Decimal(row) + ";" + Decimal(column) + "H";
+  CarrierCheck(door);
+  SendText(door, seq);
+}
+
+Text PadText(std::string_view text, long width) {
+  if (width <= 0) return Text();
+  Text out = Left(text, width);
+  out.resize(static_cast<size_t>(width), ' ');
+  return out;
+}
+
+Text StripCodes(std::string_view text) {
+  Text work(text);
+  work += ' ';
+  for (size_t p = 0; p < text.size(); ++p) {
+    if (text[p] == kCodeMark) {
+      work[p] = '*';
+      work[p + 1] = '*';
+    }
+  }
+  Text out;
+  out.reserve(work.size());
+  for (char c : work)
+    if (c != '*') out += c;
+  return out;
+}
+
+}  // namespace gw::door
