@@ -1,0 +1,116 @@
+#include "door/wall/add_line.h"
+
+#include <cstdio>
+
+#include "common/text_file.h"
+#include "door/term/input.h"
+#include "door/term/output.h"
+#include "door/wall/wall_store.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr int kTextField = 55;
+constexpr int kTextMax = 54;
+constexpr int kSigField = 14;
+constexpr int kSigMax = 13;
+constexpr size_t kShortestText = 3;
+constexpr int kTextFieldOffset = 9;   // after "You say:"
+constexpr int kSigQuestionOffset = 1;
+constexpr int kSigFieldOffset = 44;   // after the signature question
+constexpr size_t kEraserWidth = 64;
+constexpr long kLogSigWidth = 13;
+constexpr long kLogNameWidth = 25;
+constexpr char kDefaultSig[] = "Anonymous";
+constexpr char kDelete = '\x7f';
+
+// Two digits, or four for the year: the log's columns line up.
+Text Digits(int value, int width) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
+  return buffer;
+}
+
+void ErasePromptLine(Door& door, int column, int row) {
+  GotoXY(door, column, row);
+  SendText(door, "`7" + Text(kEraserWidth, ' '));
+}
+
+}  // namespace
+
+Text RemoveControlBytes(std::string_view text) {
+  Text kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == kDelete) continue;
+    kept += c;
+  }
+  return kept;
+}
+
+Text LogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name,
+              const Text& sig, const Text& text) {
+  Text entry;
+  entry += Digits(when.month, 2) + "-" + Digits(when.day, 2) + "-" + Digits(when.year, 4);
+  entry += " - ";
+  entry += Digits(when.hour, 2) + ":" + Digits(when.minute, 2) + ":" + Digits(when.second, 2);
+  entry += " - Conversation";
+  if (wall_number >= 0) entry += ' ';
+  entry += Decimal(wall_number);
+  entry += " - ";
+  entry += TrimRight(Left(caller_name, kLogNameWidth));
+  entry += kCRLF;
+  entry += StripCodes(TrimRight(Left(sig, kLogSigWidth)));
+  entry += " - ";
+  entry += StripCodes(text);
+  entry += kCRLF;
+  entry += " ";
+  entry += kCRLF;
+  return entry;
+}
+
+bool AddWallLine(Door& door) {
+  const int column = door.layout.PromptColumn;
+  const int row = door.layout.PromptRow;
+
+  GotoXY(door, column, row);
+  SendText(door, "`!You say:");
+  GotoXY(door, column + kTextFieldOffset, row);
+  InputField(door, kTextField);
+  // Stored lines are drawn for every later caller: no terminal controls may
+  // ride along. Colour codes are printable and stay.
+  const Text text = TrimRight(RemoveControlBytes(ReadLine(door, kTextMax)));
+  ErasePromptLine(door, column, row);
+  if (text.size() < kShortestText) return false;
+
+  Text sig;
+  if (door.visit.RealNameSig) {
+    sig = RemoveControlBytes(Left(door.visit.CallerName, kSigMax));
+  } else {
+    GotoXY(door, column + kSigQuestionOffset, row);
+    SendText(door, "`!Signature `3(<enter> blank for 'Anonymous'): ");
+    GotoXY(door, column + kSigFieldOffset, row);
+    InputField(door, kSigField);
+    sig = TrimRight(RemoveControlBytes(ReadLine(door, kSigMax)));
+    ErasePromptLine(door, column, row);
+    if (sig.empty()) sig = kDefaultSig;
+  }
+
+  {
+    // Another node may have added a line since this visit loaded the wall:
+    // push onto the wall as it stands now, and let no one write in between.
+    const auto lock = door.env.files.Lock(door.visit.WallFile);
+    LoadWall(door);
+    PushWallLine(door, sig, text);
+    SaveWall(door);
+  }
+
+  if (door.visit.NoLog) return true;
+  // One append per entry, so entries of several nodes never interleave.
+  door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), door.visit.WallNumber,
+                                           door.visit.CallerName, sig, text));
+  return true;
+}
+
+}  // namespace gw::door
