@@ -439,7 +439,7 @@ def brickwal():
 
 # ---------------------------------------------------------------- REDBONE
 
-REDBONE_LAYOUT = Layout(SigColumn=6, SigRow=9, TextColumn=22, TextRow=9, KeyColumn=72, KeyRow=20,
+REDBONE_LAYOUT = Layout(SigColumn=6, SigRow=8, TextColumn=22, TextRow=8, KeyColumn=72, KeyRow=20,
                         PromptColumn=8, PromptRow=22, SigColour=12, TextColour=7)
 
 SKULL = [
@@ -447,13 +447,13 @@ SKULL = [
     "..hhhhhhhhhhhh..",
     ".hhhhhhhhhhhhhh.",
     "hhhhhhhhhhhhhhhh",
-    "hhh....hh....hhh",
-    "hhh....hh....hhh",
-    "hhhh..hhhh..hhhh",
-    ".hhhhhhhhhhhhhh.",
-    "..hhhhh..hhhhh..",
+    "hhkkkkhhhhkkkkhh",
+    "hhkkkkhhhhkkkkhh",
+    "hhhkkhhhhhhkkhhh",
+    ".hhhhhhhkhhhhhh.",
+    "..hhhhhkkkhhhh..",
     "...hhhhhhhhhh...",
-    "...h.h.h.h.h.h..",
+    "...hkhkhkhkhkh..",
     "...dddddddddd...",
 ]
 
@@ -484,14 +484,15 @@ def bone_v(pic, x, y0, y1, light=12, dark=4):
         pic.pset(x + 2, y, dark)
 
 
-def bone_diag(pic, x0, y0, length, direction, light=12, dark=4):
+def bone_diag(pic, x0, y0, length, direction, light=12, dark=4, run=3):
+    """A bone falling one pixel every `run` columns, in `direction` (1 right, -1 left)."""
     for i in range(length):
         x = x0 + direction * i
-        y = y0 + i // 2
+        y = y0 + i // run
         pic.pset(x, y, light)
         pic.pset(x, y + 1, dark)
         pic.pset(x + direction, y + 1, dark)
-    for (x, y) in ((x0, y0), (x0 + direction * (length - 1), y0 + (length - 1) // 2)):
+    for (x, y) in ((x0, y0), (x0 + direction * (length - 1), y0 + (length - 1) // run)):
         pic.prect(x - 1, y - 1, x + 1, y, light)
         pic.prect(x - 1, y + 1, x + 1, y + 1, dark)
 
@@ -499,30 +500,27 @@ def bone_diag(pic, x0, y0, length, direction, light=12, dark=4):
 def redbone():
     lay = REDBONE_LAYOUT
     pic = Picture(lay)
-    # Skull and crossbones at the top.
-    bone_diag(pic, 24, 1, 32, 1)
-    bone_diag(pic, 55, 1, 32, -1)
-    pic.sprite(32, 0, SKULL, {"h": 12, "d": 4})
-    # Loose bones beside it.
-    bone_h(pic, 3, 18, 3)
-    bone_h(pic, 6, 15, 9)
-    bone_h(pic, 61, 76, 3)
-    bone_h(pic, 64, 73, 9)
-    pic.text(4, 4, " R E D ", 15, 0)
-    pic.text(4, 63, " B O N E ", 15, 0)
-    # The frame of the wall: bones end to end above and below, one on each side.
-    top_y, bottom_y = (lay.SigRow - 2) * 2 + 1, (lay.SigRow + 10) * 2 - 1
+    # Skull and crossbones at the top, the crossed bones' ends just above the wall.
+    bone_diag(pic, 20, 0, 40, 1)
+    bone_diag(pic, 59, 0, 40, -1)
+    pic.sprite(32, 0, SKULL, {"h": 12, "d": 4, "k": 0})
+    # Loose bones to both sides of it.
+    bone_h(pic, 2, 17, 2)
+    bone_h(pic, 5, 14, 8)
+    bone_h(pic, 62, 77, 2)
+    bone_h(pic, 65, 74, 8)
+    pic.text(7, 35, "R E D B O N E", 15)
+    # The wall between two standing bones, a row of bones lying along its foot.
+    foot_y = (lay.SigRow + 10) * 2 - 2
     for x0 in range(0, 80, 20):
-        bone_h(pic, x0 + 1, x0 + 18, top_y)
-    for x0 in range(0, 80, 20):
-        bone_h(pic, x0 + 1, x0 + 18, bottom_y)
-    bone_v(pic, 1, top_y + 4, bottom_y - 1)
-    bone_v(pic, 77, top_y + 4, bottom_y - 1)
+        bone_h(pic, x0 + 1, x0 + 18, foot_y)
+    bone_v(pic, 1, (lay.SigRow - 2) * 2, foot_y - 1)
+    bone_v(pic, 77, (lay.SigRow - 2) * 2, foot_y - 1)
     # A heap of bones at the foot of the screen.
-    heap = [(0, 15, 44), (13, 30, 46), (26, 41, 44), (40, 57, 46), (52, 66, 44), (62, 79, 45)]
+    heap = [(0, 15, 44), (13, 30, 46), (26, 41, 44), (40, 57, 46), (52, 66, 44), (63, 78, 45)]
     for (x0, x1, y) in heap:
         bone_h(pic, x0, x1, y)
-    for c in range(1, 8):
+    for c in range(1, lay.PromptColumn):
         pic.put(lay.PromptRow, c, 177 if c % 2 else 176, 4)
     pic.menu_labels(key_colour=12, word_colour=7)
     pic.put(lay.KeyRow, lay.KeyColumn - 2, 175, 4)
