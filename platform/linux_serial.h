@@ -5,6 +5,8 @@
 //   port > 0, FOSSIL 1     -> the inherited line on standard input and output
 //   port > 0, FOSSIL 0     -> a serial device: "COM<n>" in the current folder when it
 //                             exists (usually a symlink), else /dev/ttyS<n-1>
+#include <chrono>
+#include <cstddef>
 #include <memory>
 
 #include "platform/serial_kit.h"
@@ -12,6 +14,12 @@
 namespace gw::platform {
 
 enum class LineKind { kNone, kInherited, kDevice };
+
+// Received bytes kept for the door, like a UART driver's buffer; what arrives
+// beyond it while the door is not reading is dropped.
+inline constexpr std::size_t kReceiveBufferBytes = 4096;
+// A line that accepts no byte for this long (stuck flow control) is dead.
+inline constexpr std::chrono::milliseconds kSendStallLimit{10000};
 
 class LinuxSerialKit : public SerialKit {
  public:
@@ -31,11 +39,14 @@ class LinuxSerialKit : public SerialKit {
   LineKind Kind() const;
   // The descriptor to poll for caller bytes and hang-ups; -1 with no line.
   int PollFd() const;
+  // Tests shorten the stall limit so a stuck line is seen without a long wait.
+  void SetSendStallLimit(std::chrono::milliseconds limit);
 
   struct Backend;
 
  private:
   int inherited_in_, inherited_out_;
+  std::chrono::milliseconds send_stall_limit_ = kSendStallLimit;
   std::unique_ptr<Backend> backend_;
 };
 
