@@ -99,6 +99,9 @@ struct Door {
   // program's wiring); with a caller on a serial device this offers chat.
   bool console_shown = false;
   bool caller_on_device = false;  // the line is a serial device the door opened itself
+  // Run once the caller's line is open: the program's wiring learns only then
+  // whether the sysop's view is shown, and sets console_shown.
+  std::function<void(Door&)> line_opened;
   // Output and waits poll the timer every this many bytes, not every byte.
   int bytes_since_poll = 0;
 };

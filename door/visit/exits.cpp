@@ -1,0 +1,107 @@
+#include "door/visit/exits.h"
+
+#include <cmath>
+#include <limits>
+
+#include "door/term/output.h"
+#include "door/term/status_bar.h"
+#include "door/visit/timer.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr std::int32_t kSecondsPerMinute = 60;
+constexpr int kClockFore = 1;  // blue on cyan, like the rest of the status bar
+constexpr int kClockBack = 3;
+constexpr double kErrorReportSeconds = 2;
+constexpr double kFatalReportSeconds = 3;
+
+void WriteLocalLine(Door& door, std::string_view text) {
+  door.env.screen.Write(text);
+  door.env.screen.NewLine();
+}
+
+void CountDown(VisitState& visit) {
+  --visit.SecsLeft;
+  if (visit.SecsLeft < 0) {
+    visit.SecsLeft = kSecondsPerMinute - 1;
+    // Saturates: a drop file may claim the smallest minute count there is.
+    if (visit.MinsLeft > std::numeric_limits<std::int32_t>::min()) --visit.MinsLeft;
+  }
+}
+
+void ShowClock(Door& door) {
+  platform::TextScreen& screen = door.env.screen;
+  const platform::TextScreen::Cursor cursor = screen.GetCursor();
+  screen.Locate(kClockRow, kClockColumn);
+  screen.SetFore(kClockFore);
+  screen.SetBack(kClockBack);
+  screen.Write(PadText(ClockText(door.visit.MinsLeft, door.visit.SecsLeft), kClockWidth));
+  // The tick may fall in the middle of any output: put everything back.
+  screen.SetCursor(cursor);
+  screen.SetFore(door.term.LocalFore);
+  screen.SetBack(door.term.LocalBack);
+}
+
+}  // namespace
+
+void TimerTick(Door& door) {
+  CountDown(door.visit);
+  if (!door.visit.StatusBarOn) return;
+  ShowClock(door);
+  if (door.visit.MinsLeft >= 1) return;
+  const Text& crlf = door.visit.CRLF;
+  SendText(door, "`%" + crlf + crlf);
+  SendText(door, "`$You're out of time...." + crlf);
+  QuitDoor(door);
+}
+
+void QuitDoor(Door& door) {
+  NewScreen(door);
+  ExitDoor(door);
+}
+
+void ErrorHandler(Door& door) {
+  try {
+    WriteLocalLine(door, "Error Encountered:");
+    WriteLocalLine(door, "Possible: " + door.visit.LastStep);
+    WaitSeconds(door, kErrorReportSeconds);
+  } catch (const VisitEnded&) {
+    throw;  // the time ran out while the report stood: the visit ends anyway
+  } catch (...) {
+    FatalHandler(door);
+  }
+  ExitDoor(door);
+}
+
+void FatalHandler(Door& door) {
+  try {
+    WriteLocalLine(door, "Sysop: Fatal Error encountered!");
+    WaitSeconds(door, kFatalReportSeconds);
+  } catch (...) {
+    // The last level: whatever fails here, the program still ends.
+  }
+  throw VisitEnded{};
+}
+
+void WaitSeconds(Door& door, double seconds) {
+  platform::Clock& clock = door.env.clock;
+  platform::Waiter& waiter = door.env.waiter;
+  const double start = clock.TimeOfDay();
+  for (;;) {
+    LetDueEventsRun(door);
+    // Across midnight the time of day falls back to 0: the distance jumps
+    // up and the wait ends early rather than hanging.
+    const double passed = std::fabs(clock.TimeOfDay() - start);
+    if (passed >= seconds) return;
+    // A stop request makes every sleep return at once; waiting on would spin.
+    if (waiter.StopRequested()) return;
+    double wait = seconds - passed;
+    const double tick = SecondsToNextTick(door);
+    if (tick > 0 && tick < wait) wait = tick;
+    waiter.Sleep(wait);
+  }
+}
+
+}  // namespace gw::door

@@ -1,0 +1,146 @@
+#include "door/visit/link_reader.h"
+
+#include "common/error.h"
+#include "common/number.h"
+#include "common/text.h"
+#include "common/text_file.h"
+
+namespace gw::door {
+
+namespace {
+
+// The three two-character windows of a field position; characters 3, 6
+// and 9 only separate them.
+constexpr long kFieldLineAt = 1;
+constexpr long kFieldColumnAt = 4;
+constexpr long kFieldLengthAt = 7;
+constexpr long kFieldWindow = 2;
+// Line 5 holds the graphics position in its first nine characters, then the
+// words that mean colour.
+constexpr long kGraphicsWordsAfter = 9;
+
+constexpr std::int32_t kMinutesWithoutTimeField = 15;
+constexpr std::int32_t kStartSeconds = 30;
+
+long WindowNumber(std::string_view line, long at) { return RoundTo32(ReadNumber(Mid(line, at, kFieldWindow))); }
+
+bool AllAboveZero(const FieldSpec& field) { return field.line > 0 && field.column > 0 && field.length > 0; }
+
+// The drop file as it is at this moment: each field reads it afresh.
+std::vector<Text> DropLines(Door& door, const Text& drop_file) {
+  return SplitLines(door.env.files.Read(drop_file));
+}
+
+// Drop-file line n (1-based). A file that ends before it is an error; line 0
+// or below reads no line and stands for an empty one.
+Text DropLine(const std::vector<Text>& lines, long n) {
+  if (n < 1) return Text();
+  if (static_cast<size_t>(n) > lines.size()) throw Error("the drop file ends before line " + Decimal(n));
+  return lines[static_cast<size_t>(n - 1)];
+}
+
+Text FieldText(const std::vector<Text>& lines, const FieldSpec& field) {
+  return Mid(DropLine(lines, field.line), field.column, field.length);
+}
+
+bool ContainsDorinfo(const Text& drop_file) { return Upper(drop_file).find("DORINFO") != Text::npos; }
+
+}  // namespace
+
+FieldSpec ReadFieldSpec(std::string_view link_line) {
+  return FieldSpec{WindowNumber(link_line, kFieldLineAt), WindowNumber(link_line, kFieldColumnAt),
+                   WindowNumber(link_line, kFieldLengthAt)};
+}
+
+ModemSetup ReadModemSetup(std::string_view link_line) {
+  const Text setup = Upper(link_line);
+  ModemSetup out;
+  const char parity = setup.empty() ? ' ' : setup[0];
+  out.parity = parity == 'E' ? 2 : parity == 'O' ? 1 : 0;
+  out.data_bits = setup.size() > 1 && setup[1] == '7' ? 7 : 8;
+  out.stop_bits = ReadWhole16(Mid(setup, 3, 1));
+  return out;
+}
+
+std::int32_t FossilSpeed(std::int32_t speed) {
+  // Upwards to the next rate the driver offers; everything above 19200 is 38400.
+  static constexpr std::int32_t kRates[] = {300, 1200, 2400, 4800, 9600, 19200};
+  if (speed <= 0) return 0;
+  for (std::int32_t rate : kRates)
+    if (speed <= rate) return rate;
+  return 38400;
+}
+
+void ReadLinkFile(Door& door) {
+  VisitState& visit = door.visit;
+  platform::PortSettings settings;  // port, status and speed start at 0
+
+  visit.LastStep = "Unknown";
+  const Text link_bytes = door.env.files.Read(LinkFileName(visit.NodeNumber));
+
+  visit.LastStep = "Not all 10 lines in LINKTO";
+  const LinkSettings link = ParseLinkFile(link_bytes);
+  settings.fossil = ReadWhole16(link.Line(kUseFossilLine));
+  settings.handshake = ReadWhole16(link.Line(kHandshakeLine));
+  const FieldSpec name_field = ReadFieldSpec(link.Line(kNameFieldLine));
+  const FieldSpec port_field = ReadFieldSpec(link.Line(kPortFieldLine));
+  const FieldSpec time_field = ReadFieldSpec(link.Line(kTimeFieldLine));
+  const Text& graphics_line = link.Line(kGraphicsFieldLine);
+  const FieldSpec graphics_field = ReadFieldSpec(graphics_line);
+  if (graphics_line.size() < static_cast<size_t>(kGraphicsWordsAfter))
+    throw Error("line 5 of the link file is shorter than its field position");
+  const Text graphics_words = Trim(Upper(graphics_line.substr(static_cast<size_t>(kGraphicsWordsAfter))));
+  const FieldSpec speed_field = ReadFieldSpec(link.Line(kSpeedFieldLine));
+
+  visit.LastStep = "L:2";
+  const ModemSetup modem = ReadModemSetup(link.Line(kModemSetupLine));
+  settings.data_bits = modem.data_bits;
+  settings.parity = modem.parity;
+  settings.stop_bits = modem.stop_bits;
+  settings.irq_or_status = ReadWhole16(link.Line(kIrqLine));
+
+  const Text& drop_file = link.Line(kDropFileLine);
+  visit.LastStep = "Where's " + drop_file + " Door file?";
+  std::vector<Text> lines = DropLines(door, drop_file);
+
+  visit.LastStep = "ErrPars " + drop_file + ".";
+  Text name = FieldText(lines, name_field);
+  // DORINFO files keep the first and the last name on two lines.
+  if (ContainsDorinfo(drop_file)) name += " " + Trim(DropLine(lines, name_field.line + 1));
+
+  lines = DropLines(door, drop_file);
+  settings.port = ReadWhole16(FieldText(lines, port_field));
+
+  lines = DropLines(door, drop_file);
+  visit.MinsLeft = AllAboveZero(time_field) ? ReadWhole32(FieldText(lines, time_field)) : kMinutesWithoutTimeField;
+  visit.SecsLeft = kStartSeconds;
+
+  lines = DropLines(door, drop_file);
+  if (AllAboveZero(graphics_field)) {
+    visit.GraphicsKnown = 0;
+    const Text graphics = Trim(Upper(FieldText(lines, graphics_field)));
+    if (!graphics_words.empty() && graphics_words.find(graphics) != Text::npos) visit.GraphicsKnown = 1;
+  }
+
+  lines = DropLines(door, drop_file);
+  settings.speed = ReadWhole32(FieldText(lines, speed_field));
+
+  // A locked port keeps the speed and framing the BBS gave it.
+  if (ReadNumber(link.Line(kLockedPortLine)) == 1.0 && settings.fossil == 0) settings.speed = 0;
+  if (settings.fossil == 1) settings.speed = FossilSpeed(settings.speed);
+
+  visit.CallerName = Trim(name);
+
+  door.env.line.Open(settings);
+
+  if (settings.port > 0 && settings.fossil == 1 && settings.irq_or_status != platform::kFossilPresent) {
+    door.env.screen.Write(" SYSOP: Fossil was not initialized correctly.");
+    door.env.screen.NewLine();
+    throw VisitEnded{.close_port = false};
+  }
+
+  visit.ComPort = settings.port;
+  door.caller_on_device = settings.port > 0 && settings.fossil == 0;
+}
+
+}  // namespace gw::door

@@ -1,0 +1,410 @@
+#include "door/visit/link_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "common/error.h"
+#include "testing/fake_world.h"
+
+namespace gw::door {
+namespace {
+
+// --- drop files as the four packages write them -------------------------
+
+Text Join(const std::vector<Text>& lines, const Text& end) {
+  Text out;
+  for (const Text& line : lines) out += line + end;
+  return out;
+}
+
+// Sets the 1-based lines given, the rest hold the filler.
+std::vector<Text> Lines(size_t count, const std::map<size_t, Text>& set, const Text& filler = "0") {
+  std::vector<Text> lines(count, filler);
+  for (const auto& [n, text] : set) lines[n - 1] = text;
+  return lines;
+}
+
+// DOOR.SYS, 52 lines: port "COMn:" on 1, speed on 2, name on 10, minutes on 19, graphics on 20.
+std::vector<Text> DoorSys(bool remote) {
+  return Lines(52, {{1, remote ? "COM1:" : "COM0:"}, {2, remote ? "38400" : "0"}, {3, "8"}, {4, "1"},
+                    {5, "38400"}, {6, "Y"}, {7, "Y"}, {8, "Y"}, {9, "Y"}, {10, "JOHN DOE"},
+                    {11, "SPRINGFIELD, IL"}, {12, "555-1212"}, {13, "555-1213"}, {14, ""}, {15, "30"},
+                    {16, "12"}, {17, "12/01/96"}, {18, "2700"}, {19, "45"}, {20, remote ? "GR" : "NG"},
+                    {21, "23"}, {22, "N"}});
+}
+
+// CHAIN.TXT (WWIV): alias on 2, ANSI flag on 14, speed on 20 ("KB" local), port on 21.
+std::vector<Text> ChainTxt(bool remote) {
+  return Lines(33, {{1, "17"}, {2, "JOHN DOE"}, {3, "John Doe"}, {4, ""}, {5, "33"}, {6, "M"}, {7, "120.0"},
+                    {8, "12/01/96"}, {9, "80"}, {10, "25"}, {11, "30"}, {12, "0"}, {13, "0"},
+                    {14, remote ? "1" : "0"}, {15, remote ? "1" : "0"}, {16, "2700.00"}, {17, "C:\\WWIV\\GFILES\\"},
+                    {18, "C:\\WWIV\\DATA\\"}, {19, "961201.LOG"}, {20, remote ? "38400" : "KB"},
+                    {21, remote ? "1" : "0"}, {22, "Test BBS"}, {23, "The Sysop"}});
+}
+
+// DORINFO1.DEF: port on 4, "38400 BAUD,N,8,1" on 5, first and last name on 7 and 8,
+// graphics on 10, minutes on 12.
+std::vector<Text> DorinfoDef(bool remote) {
+  return {"TEST BBS", "THE", "SYSOP", remote ? "COM1" : "COM0", remote ? "38400 BAUD,N,8,1" : "0 BAUD,N,8,1",
+          " 0", "JOHN", " DOE ", "SPRINGFIELD, IL", remote ? "1" : "0", "30", "45", "-1"};
+}
+
+// CALLINFO.BBS (WILDCAT): name on 1, minutes on 5, COLOR/MONO on 6, port on 29, speed on 31.
+std::vector<Text> CallinfoBbs(bool remote) {
+  return Lines(36, {{1, "JOHN DOE"}, {2, remote ? "5" : "0"}, {3, "SPRINGFIELD, IL"}, {4, "30"}, {5, "45"},
+                    {6, remote ? "COLOR" : "MONO"}, {7, "SECRET"}, {8, "17"}, {9, "0"}, {10, "12:00"},
+                    {11, "12/01/96"}, {29, remote ? "COM1" : "COM0"}, {30, "N81"}, {31, remote ? "38400" : "0"}});
+}
+
+// --- link files ------------------------------------------------------------
+
+struct Preset {
+  const char* name;
+  const char* port;
+  const char* time;
+  const char* graphics;
+  const char* speed;
+};
+const Preset kWildcat{"01 01 25", "29 04 02", "05 01 06", "06 01 05 COLOR", "31 01 08"};
+const Preset kWwiv{"02 01 25", "21 01 2", "00 00 0", "14 01 01 1", "20 01 07"};
+const Preset kRbbs{"07 01 25", "04 04 02", "12 01 06", "10 01 01 1", "05 01 07"};
+const Preset kGap{"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"};
+
+struct Serial {
+  Text modem = "N81", irq = "0", handshake = "2", locked = "0", fossil = "0";
+};
+
+Text LinkFile(const Text& drop_file, const Preset& p, const Serial& s = {}) {
+  return Join({drop_file, p.name, p.port, p.time, p.graphics, p.speed, s.modem, s.irq, s.handshake, s.locked,
+               s.fossil},
+              "\r\n");
+}
+
+struct Read {
+  testing::FakeWorld w;
+  Door door{w.env()};
+  void Run() { ReadLinkFile(door); }
+};
+
+// --- the packages ----------------------------------------------------------
+
+struct PackageCase {
+  const char* label;
+  const char* drop_name;
+  std::vector<Text> (*drop)(bool remote);
+  Preset preset;
+  bool remote;
+  const char* line_end;
+  const char* name;
+  std::int16_t port;
+  std::int32_t minutes;
+  std::int16_t graphics;
+  std::int32_t speed;
+};
+
+class Packages : public ::testing::TestWithParam<PackageCase> {};
+
+TEST_P(Packages, PresetPicksTheCallerOutOfItsDropFile) {
+  const PackageCase& c = GetParam();
+  Read r;
+  r.w.files.files["LINKTO.BBS"] = LinkFile(c.drop_name, c.preset);
+  r.w.files.files[c.drop_name] = Join(c.drop(c.remote), c.line_end);
+  r.Run();
+  EXPECT_EQ(r.door.visit.CallerName, c.name);
+  EXPECT_EQ(r.w.opened_with.port, c.port);
+  EXPECT_EQ(r.door.visit.ComPort, c.port);
+  EXPECT_EQ(r.door.visit.MinsLeft, c.minutes);
+  EXPECT_EQ(r.door.visit.SecsLeft, 30);
+  EXPECT_EQ(r.door.visit.GraphicsKnown, c.graphics);
+  EXPECT_EQ(r.w.opened_with.speed, c.speed);
+  EXPECT_EQ(r.door.caller_on_device, c.port > 0);  // direct UART in this table
+}
+
+std::string CaseName(const ::testing::TestParamInfo<PackageCase>& info) { return info.param.label; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Packages,
+    ::testing::Values(
+        PackageCase{"DoorSysRemote", "DOOR.SYS", DoorSys, kGap, true, "\r\n", "JOHN DOE", 1, 45, 1, 38400},
+        PackageCase{"DoorSysLocalLf", "DOOR.SYS", DoorSys, kGap, false, "\n", "JOHN DOE", 0, 45, 0, 0},
+        PackageCase{"ChainRemote", "CHAIN.TXT", ChainTxt, kWwiv, true, "\r\n", "JOHN DOE", 1, 15, 1, 38400},
+        PackageCase{"ChainLocalLf", "CHAIN.TXT", ChainTxt, kWwiv, false, "\n", "JOHN DOE", 0, 15, 0, 0},
+        PackageCase{"DorinfoRemote", "DORINFO1.DEF", DorinfoDef, kRbbs, true, "\r\n", "JOHN DOE", 1, 45, 1, 38400},
+        PackageCase{"DorinfoLocalLf", "DORINFO1.DEF", DorinfoDef, kRbbs, false, "\n", "JOHN DOE", 0, 45, 0, 0},
+        PackageCase{"CallinfoRemote", "CALLINFO.BBS", CallinfoBbs, kWildcat, true, "\r\n", "JOHN DOE", 1, 45, 1,
+                    38400},
+        PackageCase{"CallinfoLocalCr", "CALLINFO.BBS", CallinfoBbs, kWildcat, false, "\r", "JOHN DOE", 0, 45, 0,
+                    0}),
+    CaseName);
+
+TEST(LinkFileName, NodeChoosesTheFile) {
+  for (auto [node, file] : {std::pair<std::int16_t, const char*>{0, "LINKTO.BBS"}, {4, "LINKTO.4"}}) {
+    Read r;
+    r.door.visit.NodeNumber = node;
+    r.w.files.files[file] = LinkFile("DOOR.SYS", kGap);
+    r.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+    EXPECT_NO_THROW(r.Run()) << file;
+  }
+  Read none;
+  none.w.files.files["LINKTO.0"] = LinkFile("DOOR.SYS", kGap);
+  none.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+  EXPECT_THROW(none.Run(), Error);
+  EXPECT_EQ(none.door.visit.LastStep, "Unknown");
+}
+
+// --- single fields ---------------------------------------------------------
+
+TEST(FieldSpec, WindowsSkipTheSeparators) {
+  EXPECT_EQ(ReadFieldSpec("21 01 2"), (FieldSpec{21, 1, 2}));
+  EXPECT_EQ(ReadFieldSpec("00 00 0"), (FieldSpec{0, 0, 0}));
+  EXPECT_EQ(ReadFieldSpec("06 01 05 COLOR"), (FieldSpec{6, 1, 5}));
+  EXPECT_EQ(ReadFieldSpec("12x34y56z"), (FieldSpec{12, 34, 56}));  // characters 3, 6 and 9 are not read
+  EXPECT_EQ(ReadFieldSpec("1x2y3z4"), (FieldSpec{1, 0, 4}));          // "y3" holds no number
+  EXPECT_EQ(ReadFieldSpec("7"), (FieldSpec{7, 0, 0}));
+}
+
+struct GraphicsCase {
+  const char* words;  // line 5 from its 10th character
+  const char* field;  // the drop file's graphics text
+  std::int16_t known;
+};
+
+class Graphics : public ::testing::TestWithParam<GraphicsCase> {};
+
+TEST_P(Graphics, WordsContainTheField) {
+  const GraphicsCase& c = GetParam();
+  Read r;
+  Preset p = kGap;
+  const Text graphics_line = Text("20 01 05 ") + c.words;
+  p.graphics = graphics_line.c_str();
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", p);
+  std::vector<Text> drop = DoorSys(true);
+  drop[19] = c.field;
+  r.w.files.files["DOOR.SYS"] = Join(drop, "\r\n");
+  r.Run();
+  EXPECT_EQ(r.door.visit.GraphicsKnown, c.known);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Graphics,
+                         ::testing::Values(GraphicsCase{"COLOR", " color ", 1}, GraphicsCase{"COLOR", "MONO", 0},
+                                           GraphicsCase{"GR RIP", "GR", 1}, GraphicsCase{"GR RIP", "RIP", 1},
+                                           GraphicsCase{"GR RIP", "RI", 1}, GraphicsCase{"GR RIP", "P", 1},
+                                           GraphicsCase{"GR RIP", "NG", 0}, GraphicsCase{"GR RIP", "   ", 1},
+                                           GraphicsCase{" gr rip ", "Gr", 1},
+                                           GraphicsCase{"", "", 0}));  // no words: nothing counts
+
+TEST(Graphics, ZeroPositionLeavesGraphicsUnknown) {
+  Read r;
+  Preset p = kGap;
+  p.graphics = "00 01 02 GR RIP";
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", p);
+  r.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+  r.Run();
+  EXPECT_EQ(r.door.visit.GraphicsKnown, 0);
+}
+
+TEST(Fields, DorinfoNameJoinsTrimmedLastName) {
+  Read r;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("C:\\RBBS\\dorinfo1.def", kRbbs);
+  std::vector<Text> drop = DorinfoDef(true);
+  drop[6] = "  JOHN";
+  r.w.files.files["C:/RBBS/dorinfo1.def"] = Join(drop, "\r\n");
+  r.Run();
+  EXPECT_EQ(r.door.visit.CallerName, "JOHN DOE");
+}
+
+TEST(Fields, FieldOnLineZeroIsEmpty) {
+  Read r;
+  Preset p = kGap;
+  p.port = "00 01 02";
+  p.name = "00 01 25";
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", p);
+  r.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+  r.Run();
+  EXPECT_EQ(r.door.visit.CallerName, "");
+  EXPECT_EQ(r.door.visit.ComPort, 0);
+}
+
+TEST(Fields, EachFieldReadsTheFileAfresh) {
+  // A BBS still writing the file: every read of it sees a longer one. The
+  // speed, read last, comes from the file as it is at that moment.
+  struct GrowingFiles : testing::MemoryFiles {
+    int reads = 0;
+    Text Read(const Text& name) override {
+      ++reads;
+      if (name == "DOOR.SYS") {
+        std::vector<Text> drop = DoorSys(true);
+        drop[1] = reads >= 6 ? "19200" : "2400";
+        files[name] = Join(drop, "\r\n");
+      }
+      return MemoryFiles::Read(name);
+    }
+  } files;
+  testing::FakeWorld w;
+  files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap);
+  Door door(platform::Env{w, w, w, w.screen, files, w});
+  ReadLinkFile(door);
+  EXPECT_EQ(files.reads, 6);  // the link file and five fields
+  EXPECT_EQ(w.opened_with.speed, 19200);
+}
+
+// --- serial settings ---------------------------------------------------------
+
+TEST(ModemSetupLine, ParityDataAndStopBits) {
+  EXPECT_EQ(ReadModemSetup("e71"), (ModemSetup{2, 7, 1}));
+  EXPECT_EQ(ReadModemSetup("N81"), (ModemSetup{0, 8, 1}));
+  EXPECT_EQ(ReadModemSetup("X91"), (ModemSetup{0, 8, 1}));
+  EXPECT_EQ(ReadModemSetup("O72"), (ModemSetup{1, 7, 2}));
+  EXPECT_EQ(ReadModemSetup(""), (ModemSetup{0, 8, 0}));
+}
+
+TEST(FossilSpeedTable, RoundsUpToTheDriversRates) {
+  const std::pair<std::int32_t, std::int32_t> table[] = {
+      {14400, 19200}, {28800, 38400}, {57600, 38400}, {19200, 19200}, {19201, 38400}, {300, 300}, {0, 0},
+      {-5, 0},        {1, 300},       {301, 1200},    {1200, 1200},   {2400, 2400},   {4801, 9600}, {9601, 19200}};
+  for (auto [read, handed] : table) EXPECT_EQ(FossilSpeed(read), handed) << read;
+}
+
+struct SpeedCase {
+  const char* locked;
+  const char* fossil;
+  const char* drop_speed;
+  std::int32_t handed;
+};
+
+class Speeds : public ::testing::TestWithParam<SpeedCase> {};
+
+TEST_P(Speeds, LockedPortAndFossilShapeTheSpeed) {
+  const SpeedCase& c = GetParam();
+  Read r;
+  Serial s;
+  s.locked = c.locked;
+  s.fossil = c.fossil;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap, s);
+  std::vector<Text> drop = DoorSys(true);
+  drop[1] = c.drop_speed;
+  r.w.files.files["DOOR.SYS"] = Join(drop, "\r\n");
+  r.Run();
+  EXPECT_EQ(r.w.opened_with.speed, c.handed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Speeds,
+                         ::testing::Values(SpeedCase{"1", "0", "14400", 0}, SpeedCase{"1.0", "0", "14400", 0},
+                                           SpeedCase{" 1", "0", "14400", 0}, SpeedCase{"1.4", "0", "14400", 14400},
+                                           SpeedCase{"0", "0", "14400", 14400}, SpeedCase{"1", "1", "14400", 19200},
+                                           SpeedCase{"0", "1", "57600", 38400}));
+
+TEST(PortSettingsHanded, EveryLinkLineReachesTheKit) {
+  Read r;
+  Serial s;
+  s.modem = "e72";
+  s.irq = "5";
+  s.handshake = "3";
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap, s);
+  r.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+  r.Run();
+  const platform::PortSettings want{1, 5, 7, 2, 2, 38400, 3, 0};
+  EXPECT_EQ(r.w.opened_with, want);
+}
+
+// --- failures ----------------------------------------------------------------
+
+TEST(FossilCheck, MissingDriverEndsAtOnceWithoutClosing) {
+  Read r;
+  Serial s;
+  s.fossil = "1";
+  r.w.fossil_status = 0;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap, s);
+  r.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+  try {
+    r.Run();
+    FAIL() << "the visit went on without a driver";
+  } catch (const VisitEnded& ended) {
+    EXPECT_FALSE(ended.close_port);
+  }
+  EXPECT_EQ(r.w.Row(1), " SYSOP: Fossil was not initialized correctly.");
+  EXPECT_EQ(r.w.screen.Row(), 2);  // with its line end
+  EXPECT_EQ(r.door.visit.ComPort, 0);
+  EXPECT_TRUE(r.w.sent.empty());
+}
+
+TEST(FossilCheck, LocalVisitMakesNoCheck) {
+  Read r;
+  Serial s;
+  s.fossil = "1";
+  r.w.fossil_status = 0;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap, s);
+  r.w.files.files["DOOR.SYS"] = Join(DoorSys(false), "\r\n");
+  EXPECT_NO_THROW(r.Run());
+  EXPECT_EQ(r.door.visit.ComPort, 0);
+  EXPECT_FALSE(r.door.caller_on_device);
+}
+
+struct FailCase {
+  const char* label;
+  Text link;
+  Text drop;
+  const char* last_step;
+};
+
+class Failures : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(Failures, LastStepSaysWhereItStopped) {
+  const FailCase& c = GetParam();
+  Read r;
+  if (!c.link.empty()) r.w.files.files["LINKTO.BBS"] = c.link;
+  if (!c.drop.empty()) r.w.files.files["DOOR.SYS"] = c.drop;
+  EXPECT_THROW(r.Run(), Error);
+  EXPECT_EQ(r.door.visit.LastStep, c.last_step);
+  EXPECT_EQ(r.w.open_count, 0);
+}
+
+Text WithLine(const Preset& p, int line, const Text& text, const Serial& s = {}) {
+  std::vector<Text> lines = {"DOOR.SYS", p.name,  p.port,         p.time,   p.graphics, p.speed,
+                             s.modem,    s.irq,   s.handshake,    s.locked, s.fossil};
+  lines[static_cast<size_t>(line - 1)] = text;
+  return Join(lines, "\r\n");
+}
+
+const Text kDoorSys = Join(DoorSys(true), "\r\n");
+
+// The link file without its last line.
+Text TenLines() {
+  const Text whole = LinkFile("DOOR.SYS", kGap);
+  return whole.substr(0, whole.rfind("\r\n", whole.size() - 3) + 2);
+}
+
+std::string FailName(const ::testing::TestParamInfo<FailCase>& info) { return info.param.label; }
+const char* kErrPars = "ErrPars DOOR.SYS.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailCase{"NoLinkFile", "", kDoorSys, "Unknown"},
+        FailCase{"TenLines", TenLines(), kDoorSys, "Not all 10 lines in LINKTO"},
+        FailCase{"ShortLineFive", WithLine(kGap, 5, "20 01 02"), kDoorSys, "Not all 10 lines in LINKTO"},
+        FailCase{"FossilTooBig", WithLine(kGap, 11, "40000"), kDoorSys, "Not all 10 lines in LINKTO"},
+        FailCase{"HandshakeTooBig", WithLine(kGap, 9, "1e9"), kDoorSys, "Not all 10 lines in LINKTO"},
+        FailCase{"IrqTooBig", WithLine(kGap, 8, "99999"), kDoorSys, "L:2"},
+        FailCase{"NoDropFile", LinkFile("DOOR.SYS", kGap), "", "Where's DOOR.SYS Door file?"},
+        FailCase{"DropFileTooShort", LinkFile("DOOR.SYS", kGap), "COM1:\r\n38400\r\n", kErrPars},
+        FailCase{"NameColumnZero", WithLine(kGap, 2, "10 00 25"), kDoorSys, kErrPars},
+        FailCase{"PortColumnZero", WithLine(kGap, 3, "01 00 02"), kDoorSys, kErrPars},
+        FailCase{"SpeedColumnZero", WithLine(kGap, 6, "02 00 07"), kDoorSys, kErrPars},
+        FailCase{"PortTooBig", WithLine(kGap, 3, "01 04 06"),
+                 Join(Lines(52, {{1, "COM99999"}, {2, "0"}}), "\r\n"), kErrPars},
+        FailCase{"SpeedTooBig", LinkFile("DOOR.SYS", kGap), Join(Lines(52, {{1, "COM1:"}, {2, "9e99"}}), "\r\n"),
+                 kErrPars},
+        FailCase{"MinutesTooBig", LinkFile("DOOR.SYS", kGap), Join(Lines(52, {{19, "9e99"}}), "\r\n"), kErrPars}),
+    FailName);
+
+TEST(Failures, TwelveLinesAreAccepted) {
+  Read r;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap) + "extra\r\n";
+  r.w.files.files["DOOR.SYS"] = kDoorSys;
+  EXPECT_NO_THROW(r.Run());
+}
+
+}  // namespace
+}  // namespace gw::door

@@ -1,0 +1,201 @@
+#include "door/visit/visit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+#include "door/term/input.h"
+#include "door/term/output.h"
+#include "door/term/status_bar.h"
+#include "door/visit/exits.h"
+#include "door/visit/link_reader.h"
+#include "door/visit/options.h"
+#include "door/visit/timer.h"
+#include "door/wall/add_line.h"
+#include "door/wall/colour_help.h"
+#include "door/wall/theme.h"
+#include "door/wall/wall_store.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr const char* kVersionText = "1.0b";
+constexpr const char* kStartThemeName = "SEAFLOOR";
+constexpr int kWelcomeColour = 14;  // yellow on black for every new menu screen
+constexpr int kStartQuestionAnswerOffset = 42;  // where the Y/n answer goes on the prompt line
+constexpr int kLineEraserWidth = 64;
+constexpr int kMillisPerSecond = 1000;
+
+const Text kStartQuestion = "`@Do you want to add your own line? `4(`7Y`4/`7n`4)`@:";
+const Text kHotKeyPrompt = "`7_\b";
+const Text kGameText = "`2Currently, no game is designed. :(  `8Press any key to continue";
+const Text kLineEraser = "`7" + Text(kLineEraserWidth, ' ');
+
+void SeedRandom(Door& door) {
+  const double ms = std::floor(door.env.clock.TimeOfDay() * kMillisPerSecond);
+  door.random.seed(static_cast<std::uint32_t>(ms));
+}
+
+// floor((p + 1) * r) with r uniform in [0, 1).
+std::int16_t DrawTheme(Door& door, std::int16_t highest) {
+  std::uniform_real_distribution<double> uniform(0.0, 1.0);
+  const double r = uniform(door.random);
+  const double drawn = std::floor((static_cast<double>(highest) + 1.0) * r);
+  // Some libraries may hand out 1.0 itself; keep the draw inside the range.
+  return static_cast<std::int16_t>(drawn > highest ? highest : drawn);
+}
+
+// Steps 11 to 13: the caller must have ANSI colour.
+void AnsiCheck(Door& door) {
+  const Text& crlf = door.visit.CRLF;
+  SendText(door, crlf + crlf + " Glyphwall requires ANSI graphics" + crlf + crlf);
+  SendText(door, "If the next line is in Color, you have ansi:" + crlf);
+  SendText(door, "`3IS `%THIS `@IN `!C`@OL`$O`#R?`7" + crlf + crlf);
+  SendText(door, "Do you have ANSI? (Y/n): ");
+  if (AskYesNo(door) == "N") QuitDoor(door);
+}
+
+// Closes the visit down: the timer stops and an open line is let go.
+void EndVisit(Door& door, const VisitEnded& ended) {
+  TimerOff(door);
+  if (ended.close_port && door.visit.ComPort > 0) {
+    door.visit.ComPort = 0;  // closed once, even if the close itself fails
+    door.env.line.Close();
+  }
+}
+
+// The error report and its own fallback; ends the visit in every case.
+void ReportError(Door& door) {
+  try {
+    ErrorHandler(door);
+  } catch (const VisitEnded& ended) {
+    try {
+      EndVisit(door, ended);
+    } catch (...) {
+      try {
+        FatalHandler(door);
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+    try {
+      FatalHandler(door);
+    } catch (...) {
+    }
+  }
+  TimerOff(door);
+}
+
+}  // namespace
+
+void StartUp(Door& door, std::string_view command_tail) {
+  VisitState& visit = door.visit;
+  visit.CRLF = "\r\n";
+  visit.StatusBarOn = false;
+  door.term = TermState{};
+
+  const Text tail = CommandTail(command_tail);
+  ReadStartOptions(visit, tail);
+  SeedRandom(door);
+
+  door.ThemeName = kStartThemeName;
+  if (visit.RandomThemes > 0) visit.ThemeNumber = DrawTheme(door, visit.RandomThemes);
+  LoadTheme(door);
+  LetDueEventsRun(door);
+
+  visit.WallFile = "Wall.0";
+  ReadWallOption(visit, tail);
+
+  ArmTimerHeld(door, [&door] { TimerTick(door); });
+
+  ReadLinkFile(door);
+  if (door.line_opened) door.line_opened(door);
+  LetDueEventsRun(door);
+
+  visit.VersionText = kVersionText;
+  visit.LastStep = "Unknown.";
+  ReleaseTimer(door);
+
+  if (visit.GraphicsKnown != 1) AnsiCheck(door);
+  LetDueEventsRun(door);
+
+  visit.StatusBarOn = true;
+  door.env.line.SetCarrierWatch(1);
+  LetDueEventsRun(door);
+  LoadWall(door);
+  // The sysop can break in only where he watches a screen of his own and
+  // the caller is not on that terminal.
+  if (door.console_shown && door.caller_on_device) door.term.ChatState = 1;
+  LetDueEventsRun(door);
+}
+
+void MainLoop(Door& door) {
+  enum class Entry { kTop, kPrompt, kDispatch };
+  VisitState& visit = door.visit;
+  const ThemeLayout& layout = door.layout;
+  Entry entry = Entry::kTop;
+  Text key;
+  for (;;) {
+    if (entry == Entry::kTop) {
+      SetColour(door, kWelcomeColour, 0, 0);
+      NewScreen(door);
+      DrawWall(door);
+      LetDueEventsRun(door);
+      entry = Entry::kPrompt;
+      if (visit.AskToAdd) {
+        GotoXY(door, layout.PromptColumn + 1, layout.PromptRow);
+        SendText(door, kStartQuestion);
+        GotoXY(door, layout.PromptColumn + kStartQuestionAnswerOffset, layout.PromptRow);
+        const Text answer = AskYesNo(door);
+        visit.AskToAdd = false;
+        GotoXY(door, layout.PromptColumn, layout.PromptRow);
+        SendText(door, kLineEraser);
+        if (answer != "Y") QuitDoor(door);
+        key = "A";
+        entry = Entry::kDispatch;
+      }
+    }
+    if (entry == Entry::kPrompt) {
+      GotoXY(door, layout.KeyColumn, layout.KeyRow);
+      SendText(door, kHotKeyPrompt);
+      key = Upper(GetKey(door));
+      LetDueEventsRun(door);
+    }
+    if (key == "C") {
+      ShowColourHelp(door);
+      entry = Entry::kTop;
+    } else if (key == "G") {
+      GotoXY(door, layout.PromptColumn + 1, layout.PromptRow);
+      SendText(door, kGameText);
+      GetKey(door);
+      GotoXY(door, layout.PromptColumn, layout.PromptRow);
+      SendText(door, kLineEraser);
+      entry = Entry::kPrompt;
+    } else if (key == "A") {
+      entry = AddWallLine(door) ? Entry::kTop : Entry::kPrompt;
+    } else {
+      QuitDoor(door);
+    }
+    LetDueEventsRun(door);
+  }
+}
+
+int RunVisit(Door& door, std::string_view command_tail) {
+  try {
+    try {
+      StartUp(door, command_tail);
+      MainLoop(door);
+    } catch (const VisitEnded& ended) {
+      EndVisit(door, ended);
+    }
+  } catch (...) {
+    // gw::Error from a step, and anything else (memory, library errors):
+    // the one trap. Before the trap is armed the report is the same, with
+    // an empty LastStep.
+    ReportError(door);
+  }
+  return 0;
+}
+
+}  // namespace gw::door
