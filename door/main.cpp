@@ -1,1 +1,37 @@
-int main() { return 0; }
+// glyphwal: the door. The BBS starts it once per caller; it always ends with
+// status 0 so the BBS takes its line back whatever happened.
+#include <string>
+
+#include "door/visit/door.h"
+#include "door/visit/visit.h"
+#include "platform/linux_system.h"
+
+namespace {
+
+// The command line after the program's name, its words joined by blanks as
+// DOS handed a door its command tail.
+std::string CommandTailOf(int argc, char** argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) tail += ' ';
+    tail += argv[i];
+  }
+  return tail;
+}
+
+constexpr int kDoorScrollBottom = 24;  // row 25 is the status bar
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = kDoorScrollBottom});
+    gw::door::Door door(system.env());
+    door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };
+    gw::door::RunVisit(door, CommandTailOf(argc, argv));
+    system.Restore();
+  } catch (...) {
+    // Even the machine failing to come up must not leave the BBS with an error status.
+  }
+  return 0;
+}
