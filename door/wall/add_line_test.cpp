@@ -1,0 +1,311 @@
+#include "door/wall/add_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "common/error.h"
+#include "door/wall/wall_store.h"
+#include "testing/fake_world.h"
+
+namespace gw::door {
+namespace {
+
+const Text kEsc(1, kESC);
+
+Text Record(std::string_view sig, std::string_view text) {
+  Text record(sig);
+  record.resize(kSigWidth, ' ');
+  record += text;
+  record.resize(kSigWidth + kTextWidth, ' ');
+  record.append(kSpareWidth, '\0');
+  return record;
+}
+
+TEST(RemoveControlBytes, DropsControlsAndDeleteOnly) {
+  struct Case {
+    Text in, out;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"`4red `%white", "`4red `%white"},
+      {"a\x1b[2Jb", "a[2Jb"},
+      {Text("x\0y\r\n\t\x1f\x7fz", 10), "xyz"},
+      {"\xDE\xAE\x80 high bytes", "\xDE\xAE\x80 high bytes"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemoveControlBytes(c.in), c.out) << c.in;
+}
+
+TEST(LogEntry, ThreeLinesByteForByte) {
+  const platform::LocalTime when{2027, 3, 4, 9, 5, 7};
+  EXPECT_EQ(LogEntry(when, 12, "Bob Smith", "Anonymous", "hi"),
+            "03-04-2027 - 09:05:07 - Conversation 12 - Bob Smith\r\n"
+            "Anonymous  - hi \r\n"
+            " \r\n");
+}
+
+TEST(LogEntry, CutsAndStripsLikeTheSysopReadsIt) {
+  const platform::LocalTime when{2026, 12, 22, 23, 59, 0};
+  struct Case {
+    const char* what;
+    std::int16_t wall;
+    Text name, sig, text, line1_tail, line2;
+  };
+  const Case cases[] = {
+      {"a negative wall has its minus sign, no blank", -3, "Al", "Al", "abc", "Conversation-3 - Al",
+       "Al  - abc "},
+      {"the name is cut to 25, then trailing blanks go", 0, "Twenty five characters ok and more",
+       "s", "abc", "Conversation 0 - Twenty five characters ok", "s  - abc "},
+      {"a name whose 25th character is a blank", 0, Text("Name") + Text(21, ' ') + "X", "s", "abc",
+       "Conversation 0 - Name", "s  - abc "},
+      {"the sig is cut to 13 before the codes go", 0, "A", "`4Colourful signature", "x`%y*z*",
+       "Conversation 0 - A", "Colourful s  - xyz "},
+      {"a text ending in a backtick gets no blank", 0, "A", "Sig  ", "end`", "Conversation 0 - A",
+       "Sig  - end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Text entry = LogEntry(when, c.wall, c.name, c.sig, c.text);
+    EXPECT_EQ(entry, "12-22-2026 - 23:59:00 - " + c.line1_tail + "\r\n" + c.line2 + "\r\n \r\n");
+  }
+}
+
+class AddLineTest : public ::testing::Test {
+ protected:
+  testing::FakeWorld w;
+  Door d{w.env()};
+  void SetUp() override {
+    d.visit.CRLF = "\r\n";
+    d.visit.ComPort = 1;
+    d.visit.CallerName = "Caller Name";
+    platform::PortSettings s;
+    s.port = 1;
+    w.Open(s);
+  }
+  // A line typed and ended with Enter, as two arrivals.
+  void Types(const Text& text) {
+    if (!text.empty()) w.CallerTypes(text);
+    w.CallerTypes("\r");
+  }
+  Text& Wall() { return w.files.files["Wall.0"]; }
+  bool HasLog() const { return w.files.files.count("GLYPHWAL.LOG") > 0; }
+  Text Log() { return w.files.files["GLYPHWAL.LOG"]; }
+  Text LogStamp() {
+    const platform::LocalTime t = w.Now();
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02d-%02d-%04d - %02d:%02d:%02d", t.month, t.day, t.year, t.hour, t.minute,
+                  t.second);
+    return stamp;
+  }
+};
+
+TEST_F(AddLineTest, AsksOnThePromptLineOfTheTheme) {
+  d.layout.PromptColumn = 5;
+  d.layout.PromptRow = 20;
+  Types("hello wall");
+  Types("Zed");
+  ASSERT_TRUE(AddWallLine(d));
+  const Text eraser = kEsc + "[20;5H" + kEsc + "[0;37;40m" + Text(64, ' ');
+  const Text steps[] = {
+      kEsc + "[20;5H" + kEsc + "[1;36;40mYou say:" + kEsc + "[20;14H" + kEsc + "[1;37;44m" + Text(55, ' ') +
+          Text(55, '\b'),
+      eraser,
+      kEsc + "[20;6H" + kEsc + "[1;36;40mSignature " + kEsc + "[0;36;40m(<enter> blank for 'Anonymous'): ",
+      kEsc + "[20;49H" + kEsc + "[1;37;44m" + Text(14, ' ') + Text(14, '\b'),
+      eraser,
+  };
+  size_t at = 0;
+  for (const Text& step : steps) {
+    const size_t found = w.sent.find(step, at);
+    ASSERT_NE(found, Text::npos) << "missing in order: " << step;
+    at = found + step.size();
+  }
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("Zed", "hello wall"));
+}
+
+TEST_F(AddLineTest, RefusesATextShorterThanThree) {
+  const Text refused[] = {"", "ab", "ab   ", "   ", " a", "a\x01\x02"};
+  for (const Text& text : refused) {
+    SCOPED_TRACE(text);
+    testing::FakeWorld world;
+    Door door(world.env());
+    door.visit.ComPort = 1;
+    platform::PortSettings s;
+    s.port = 1;
+    world.Open(s);
+    if (!text.empty()) world.CallerTypes(text);
+    world.CallerTypes("\r");
+    EXPECT_FALSE(AddWallLine(door));
+    EXPECT_EQ(world.sent.find("Signature"), Text::npos);
+    EXPECT_FALSE(world.files.files.count("Wall.0"));
+    EXPECT_FALSE(world.files.files.count("GLYPHWAL.LOG"));
+  }
+}
+
+TEST_F(AddLineTest, StoresTheSignatureOrAnonymous) {
+  struct Case {
+    Text typed, stored;
+  };
+  const Case cases[] = {{"", "Anonymous"}, {"    ", "Anonymous"}, {"Zed  ", "Zed"}, {"  Zed", "  Zed"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    testing::FakeWorld world;
+    Door door(world.env());
+    door.visit.ComPort = 1;
+    platform::PortSettings s;
+    s.port = 1;
+    world.Open(s);
+    world.CallerTypes("  a");  // leading blanks count toward the three
+    world.CallerTypes("\r");
+    if (!c.typed.empty()) world.CallerTypes(c.typed);
+    world.CallerTypes("\r");
+    ASSERT_TRUE(AddWallLine(door));
+    EXPECT_EQ(door.wall.WallSig[10], c.stored);
+    EXPECT_EQ(door.wall.WallText[10], "  a");
+    EXPECT_EQ(world.files.files["Wall.0"].substr(9 * kRecordSize), Record(c.stored, "  a"));
+  }
+}
+
+TEST_F(AddLineTest, RealNameSignatureAsksNothing) {
+  d.visit.RealNameSig = true;
+  d.visit.CallerName = "Abcdefghijklmnopqrst";  // 20
+  Types("a line of mine");
+  ASSERT_TRUE(AddWallLine(d));
+  EXPECT_EQ(w.sent.find("Signature"), Text::npos);
+  EXPECT_EQ(d.wall.WallSig[10], "Abcdefghijklm");
+  EXPECT_EQ(Log(), LogStamp() + " - Conversation 0 - Abcdefghijklmnopqrst\r\n"
+                                "Abcdefghijklm  - a line of mine \r\n \r\n");
+}
+
+TEST_F(AddLineTest, WritesTheLogEntryForTheWallNumber) {
+  d.visit.WallNumber = 12;
+  d.visit.WallFile = "Wall.12";
+  w.files.files["GLYPHWAL.LOG"] = "earlier entries\r\n";
+  Types("`4red and *bold* `%white");
+  Types("`!Me");
+  ASSERT_TRUE(AddWallLine(d));
+  // Stored with its codes and asterisks, logged without them.
+  EXPECT_EQ(d.wall.WallText[10], "`4red and *bold* `%white");
+  EXPECT_EQ(w.files.files["Wall.12"].substr(9 * kRecordSize), Record("`!Me", "`4red and *bold* `%white"));
+  EXPECT_EQ(Log(), "earlier entries\r\n" + LogStamp() +
+                       " - Conversation 12 - Caller Name\r\n"
+                       "Me  - red and bold white \r\n \r\n");
+}
+
+TEST_F(AddLineTest, NoLogLeavesTheLogUntouched) {
+  d.visit.NoLog = true;
+  Types("quiet line");
+  Types("");
+  ASSERT_TRUE(AddWallLine(d));
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("Anonymous", "quiet line"));
+  EXPECT_FALSE(HasLog());
+}
+
+TEST_F(AddLineTest, ALongChunkIsKeptWholeButTheFileHoldsItsWidth) {
+  const Text pasted = "0123456789" + Text(50, 'p');  // 60, in one arrival
+  const Text long_sig = "SignatureOfSixteen";
+  Types(pasted);
+  Types(long_sig);
+  ASSERT_TRUE(AddWallLine(d));
+  EXPECT_EQ(d.wall.WallText[10], pasted);
+  EXPECT_EQ(d.wall.WallSig[10], long_sig);
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("SignatureOfSi", pasted.substr(0, 55)));
+  EXPECT_NE(Log().find("SignatureOfSi  - " + pasted + " \r\n"), Text::npos) << Log();
+}
+
+TEST_F(AddLineTest, TerminalControlsNeverReachTheWall) {
+  Types("hi\x1b[2J there\ragain\x7f");
+  Types("Bad\x1b[5mSig");
+  ASSERT_TRUE(AddWallLine(d));
+  EXPECT_EQ(d.wall.WallText[10], "hi[2J thereagain");
+  EXPECT_EQ(d.wall.WallSig[10], "Bad[5mSig");
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("Bad[5mSig", "hi[2J thereagain"));
+  EXPECT_EQ(Log().find(kEsc), Text::npos);
+  EXPECT_EQ(Log().find("\r\n\r\n"), Text::npos);  // no stray CR ended a line early
+}
+
+TEST_F(AddLineTest, TwoNodesOnOneWallKeepBothLines) {
+  w.files.files["Wall.0"] = Text(720, '\0') + Record("old", "newest line");
+  LoadWall(d);
+  Door other(w.env());
+  other.visit = d.visit;
+  LoadWall(other);
+  // The other node adds its line while this visit still shows the old wall.
+  Types("from the other node");
+  Types("Other");
+  ASSERT_TRUE(AddWallLine(other));
+  Types("from this node");
+  Types("This");
+  ASSERT_TRUE(AddWallLine(d));
+  const WallLines wall = DecodeWall(Wall());
+  EXPECT_EQ(wall.WallSig[8], "old");
+  EXPECT_EQ(wall.WallText[9], "from the other node");
+  EXPECT_EQ(wall.WallText[10], "from this node");
+  // This visit now shows the wall as it stands.
+  EXPECT_EQ(d.wall.WallText[9], "from the other node");
+}
+
+// Records what reaches the files, to show what happens under the wall's lock.
+class Recorder : public platform::Files {
+ public:
+  explicit Recorder(platform::Files& files) : files_(files) {}
+  std::vector<Text> events;
+  bool Exists(const Text& name) override { return files_.Exists(name); }
+  Text Read(const Text& name) override {
+    events.push_back("read " + name);
+    return files_.Read(name);
+  }
+  void Write(const Text& name, std::string_view bytes) override {
+    events.push_back("write " + name);
+    files_.Write(name, bytes);
+  }
+  void Append(const Text& name, std::string_view bytes) override {
+    events.push_back("append " + name);
+    files_.Append(name, bytes);
+  }
+  void ReplaceWhole(const Text& name, std::string_view bytes) override {
+    events.push_back("replace " + name);
+    files_.ReplaceWhole(name, bytes);
+  }
+  std::unique_ptr<platform::FileLock> Lock(const Text& name) override {
+    events.push_back("lock " + name);
+    return std::make_unique<Held>(events, name);
+  }
+
+ private:
+  struct Held : platform::FileLock {
+    Held(std::vector<Text>& e, Text n) : events(e), name(std::move(n)) {}
+    ~Held() override { events.push_back("unlock " + name); }
+    std::vector<Text>& events;
+    Text name;
+  };
+  platform::Files& files_;
+};
+
+TEST_F(AddLineTest, ReadsAndSavesTheWallUnderItsLockThenLogsOnce) {
+  Recorder files(w.files);
+  Door door(platform::Env{w, w, w, w.screen, files, w});
+  door.visit = d.visit;
+  w.files.files["Wall.0"] = "";
+  Types("locked line");
+  Types("");
+  ASSERT_TRUE(AddWallLine(door));
+  const std::vector<Text> expected = {"lock Wall.0",    "read Wall.0",   "read Wall.0",
+                                      "replace Wall.0", "unlock Wall.0", "append GLYPHWAL.LOG"};
+  EXPECT_EQ(files.events, expected);
+}
+
+TEST_F(AddLineTest, AFailedSaveLeavesTheWallAndLogsNothing) {
+  const Text old = Record("old", "wall") + Text(720, '\0');
+  w.files.files["Wall.0"] = old;
+  w.files.fail_writes.insert("Wall.0");
+  Types("never stored");
+  Types("");
+  EXPECT_THROW(AddWallLine(d), Error);
+  EXPECT_EQ(Wall(), old);
+  EXPECT_FALSE(HasLog());
+}
+
+}  // namespace
+}  // namespace gw::door
