@@ -1,0 +1,326 @@
+#include "door/term/input.h"
+
+#include <gtest/gtest.h>
+
+#include "door/visit/timer.h"
+#include "testing/fake_world.h"
+
+namespace gw::door {
+namespace {
+
+const Text E(1, kESC);
+const Text kGlyph = "\xDE\b";
+
+struct Visit {
+  testing::FakeWorld w;
+  Door d{w.env()};
+  explicit Visit(bool remote = true) {
+    d.visit.CRLF = "\r\n";
+    if (!remote) return;
+    d.visit.ComPort = 1;
+    platform::PortSettings s;
+    s.port = 1;
+    w.Open(s);
+  }
+};
+
+TEST(GetKey, EchoesOnlyPrintableKeys) {
+  const struct {
+    Text key, echo;
+  } cases[] = {
+      {"a", "a"},  {" ", " "},   {"`", "`"},   {"\x7f", "\x7f"}, {"~", "~"},
+      {"\x01", ""}, {"\r", ""},  {"\x1b", ""}, {"\xC8", ""},     {"\x80", ""},
+  };
+  for (const auto& c : cases) {
+    Visit v;
+    v.w.CallerTypes(c.key);
+    EXPECT_EQ(GetKey(v.d), c.key);
+    EXPECT_EQ(v.w.sent, c.echo) << "key " << static_cast<int>(static_cast<unsigned char>(c.key[0]));
+  }
+}
+
+TEST(GetKey, LocalKeysIncludingSpecialOnes) {
+  Visit v(false);
+  v.w.SysopPresses("q");
+  v.w.SysopPresses(platform::SpecialKey(platform::kKeyUp));
+  EXPECT_EQ(GetKey(v.d), "q");
+  EXPECT_EQ(v.w.Row(1), "q");
+  EXPECT_EQ(GetKey(v.d), Text({'\0', '\x48'}));
+  EXPECT_EQ(v.w.Row(1), "q");
+  EXPECT_EQ(v.w.screen.Column(), 2);
+}
+
+TEST(GetKey, ACallerByteWinsOverALocalKeyAtTheSameMoment) {
+  Visit v;
+  v.w.CallerSendsAt(1.0, "x");
+  v.w.SysopPresses("y", 1.0);
+  v.w.CallerSendsAt(5.0, "z");
+  EXPECT_EQ(GetKey(v.d), "x");
+  EXPECT_EQ(GetKey(v.d), "z");
+  EXPECT_EQ(v.w.sent, "xz");
+}
+
+TEST(GetKey, TicksRunWhileItWaits) {
+  Visit v;
+  int ticks = 0;
+  ArmTimerHeld(v.d, [&] { ++ticks; });
+  ReleaseTimer(v.d);
+  v.w.CallerSendsAt(30.5, "k");
+  EXPECT_EQ(GetKey(v.d), "k");
+  EXPECT_GE(ticks, 29);
+  EXPECT_LE(ticks, 31);
+}
+
+TEST(Idle, EndsTheVisitAfterTwoMinutesOfSilence) {
+  for (const bool remote : {false, true}) {
+    for (const bool line : {false, true}) {
+      Visit v(remote);
+      int ticks = 0;
+      ArmTimerHeld(v.d, [&] { ++ticks; });
+      ReleaseTimer(v.d);
+      EXPECT_THROW(line ? static_cast<void>(ReadLine(v.d, 10)) : static_cast<void>(GetKey(v.d)), VisitEnded);
+      EXPECT_GE(v.w.now, 120.0);
+      EXPECT_LT(v.w.now, 121.0);
+      EXPECT_GE(ticks, 119);
+    }
+  }
+}
+
+TEST(Idle, AKeyAtExactlyTwoMinutes) {
+  // GetKey ends only once more than 120 seconds have passed, ReadLine at 120.
+  Visit key;
+  key.w.CallerSendsAt(120.0, "k");
+  EXPECT_EQ(GetKey(key.d), "k");
+
+  Visit line;
+  line.w.CallerSendsAt(120.0, "k");
+  EXPECT_THROW(ReadLine(line.d, 10), VisitEnded);
+  EXPECT_EQ(line.w.now, 120.0);
+  EXPECT_EQ(line.w.sent, kGlyph);
+}
+
+TEST(Idle, TheWaitStartsAtTheRoundedSecond) {
+  // 12:00:00.6 rounds to 12:00:01, so the limit falls 0.4 s later than 120 s
+  // from the real start.
+  Visit key;
+  key.w.start_time_of_day = 12 * 3600 + 0.6;
+  key.w.CallerSendsAt(120.3, "k");
+  EXPECT_EQ(GetKey(key.d), "k");
+
+  Visit early;
+  early.w.start_time_of_day = 12 * 3600 + 0.4;
+  early.w.CallerSendsAt(120.3, "k");
+  EXPECT_THROW(GetKey(early.d), VisitEnded);
+}
+
+TEST(Idle, AWaitAcrossMidnightDoesNotTimeOut) {
+  Visit key;
+  key.w.start_time_of_day = 23 * 3600 + 59 * 60;
+  key.w.CallerSendsAt(200.0, "k");
+  EXPECT_EQ(GetKey(key.d), "k");
+
+  Visit line;
+  line.w.start_time_of_day = 23 * 3600 + 59 * 60;
+  line.w.CallerSendsAt(200.0, "ok");
+  line.w.CallerSendsAt(210.0, "\r");
+  EXPECT_EQ(ReadLine(line.d, 10), "ok");
+}
+
+TEST(Idle, ReadLineStartsAFreshWaitAfterEveryChunk) {
+  Visit v;
+  v.w.CallerSendsAt(100.0, "a");
+  v.w.CallerSendsAt(200.0, "b");
+  EXPECT_THROW(ReadLine(v.d, 10), VisitEnded);
+  EXPECT_GE(v.w.now, 320.0);
+  EXPECT_LT(v.w.now, 321.0);
+}
+
+TEST(CarrierDrop, EndsEveryWait) {
+  for (const int which : {0, 1, 2, 3}) {
+    Visit v;
+    v.w.DropCarrierAt(5.0);
+    switch (which) {
+      case 0: EXPECT_THROW(GetKey(v.d), VisitEnded); break;
+      case 1: EXPECT_THROW(ReadLine(v.d, 10), VisitEnded); break;
+      case 2: EXPECT_THROW(AskYesNo(v.d), VisitEnded); break;
+      default: EXPECT_THROW(Pause(v.d), VisitEnded); break;
+    }
+    EXPECT_LT(v.w.now, 6.0) << which;
+  }
+}
+
+TEST(StopRequest, EndsALocalWait) {
+  Visit v(false);
+  v.w.stop_requested = true;
+  EXPECT_THROW(GetKey(v.d), VisitEnded);
+  EXPECT_THROW(ReadLine(v.d, 5), VisitEnded);
+}
+
+TEST(ReadLine, ChunkRules) {
+  const struct {
+    const char* name;
+    int max;
+    std::vector<Text> chunks;
+    Text line;
+  } cases[] = {
+      {"a chunk past the limit is appended whole", 5, {"a", "b", "c", "d", "xyz", "\r"}, "abcdxyz"},
+      {"one keystroke at a time never passes the limit", 3, {"a", "b", "c", "d", "e", "\r"}, "abc"},
+      {"127 is an ordinary character", 5, {"a", "\x7f", "\r"}, "a\x7f"},
+      {"a CR inside a chunk is appended", 9, {"ab\rc", "\r"}, "ab\rc"},
+      {"letter and backspace in one chunk", 9, {"ab", "c\b", "\r"}, "ac\b"},
+      {"backspace erases", 9, {"ab", "\b", "\r"}, "a"},
+      {"backspace on an empty line", 9, {"\b", "x", "\r"}, "x"},
+      {"Enter on an empty line", 9, {"\r"}, ""},
+      {"a full line drops", 2, {"ab", "c", "\b", "d", "\r"}, "ad"},
+      {"control chunks are not appended", 9, {"\x01", "\x1b", "\r"}, ""},
+      {"a chunk sorting after 31 is appended", 9, {"\x1f" "a", "\r"}, "\x1f" "a"},
+      {"two CRs at once do not end the line", 9, {"\r\r", "z", "\r"}, "z"},
+      {"high bytes are characters", 9, {"\xDB\xB0", "\r"}, "\xDB\xB0"},
+  };
+  for (const auto& c : cases) {
+    Visit v;
+    for (const Text& chunk : c.chunks) v.w.CallerTypes(chunk);
+    EXPECT_EQ(ReadLine(v.d, c.max), c.line) << c.name;
+  }
+}
+
+TEST(ReadLine, EchoesRawWithTheGlyph) {
+  Visit v;
+  v.w.CallerTypes("hi");
+  v.w.CallerTypes("\b");
+  v.w.CallerTypes("\r");
+  EXPECT_EQ(ReadLine(v.d, 10), "h");
+  EXPECT_EQ(v.w.sent, kGlyph + "hi" + kGlyph + " \b\b \b" + kGlyph + " \b");
+  EXPECT_EQ(v.w.Row(1), "h");
+  EXPECT_EQ(v.w.screen.Column(), 2);
+}
+
+TEST(ReadLine, TheCallersCodesAndSequencesAreNotInterpreted) {
+  Visit v;
+  const Text typed = "`4" + E + "[2J";
+  v.w.CallerTypes(typed);
+  v.w.CallerTypes("\r");
+  EXPECT_EQ(ReadLine(v.d, 20), typed);
+  EXPECT_EQ(v.w.sent, kGlyph + typed + kGlyph + " \b");
+  EXPECT_EQ(v.w.RowText(1).substr(0, typed.size()), typed);
+  EXPECT_EQ(v.w.At(1, 1).fore, 7);
+}
+
+TEST(ReadLine, FlushesWhatCameBefore) {
+  Visit v;
+  v.w.CallerSendsAt(0, "junk");
+  v.w.CallerSendsAt(1, "ok\r");
+  v.w.CallerSendsAt(2, "\r");
+  EXPECT_EQ(ReadLine(v.d, 10), "ok\r");
+}
+
+TEST(ReadLine, LocalKeysAreChunksOfTheirOwn) {
+  Visit v(false);
+  v.w.SysopPresses("o");
+  v.w.SysopPresses("k");
+  v.w.SysopPresses(platform::SpecialKey(platform::kKeyLeft));
+  v.w.SysopPresses("\r");
+  EXPECT_EQ(ReadLine(v.d, 10), "ok");
+  EXPECT_EQ(v.w.Row(1), "ok");
+}
+
+TEST(AskYesNo, YesNoAndEnter) {
+  const struct {
+    std::vector<Text> keys;
+    Text answer, sent;
+  } cases[] = {
+      {{"y"}, "Y", "y\r\n"},
+      {{"N"}, "N", "N\r\n"},
+      {{"n"}, "N", "n\r\n"},
+      {{"\r"}, "Y", "\r\n"},
+      {{"x", "\x01", "q", "Y"}, "Y", "xqY\r\n"},
+  };
+  for (const auto& c : cases) {
+    Visit v;
+    for (const Text& key : c.keys) v.w.CallerTypes(key);
+    EXPECT_EQ(AskYesNo(v.d), c.answer);
+    EXPECT_EQ(v.w.sent, c.sent);
+  }
+}
+
+TEST(Pause, PromptKeyAndWayBack) {
+  Visit v;
+  v.w.CallerTypes("k");
+  Pause(v.d);
+  const Text white = E + "[1;37;40m", grey = E + "[0;37;40m", dark = E + "[1;30;40m";
+  EXPECT_EQ(v.w.sent, Text(20, ' ') + white + "\xAE" + grey + "\xAE" + dark + "\xAEPresS AnY KeY To ContinuE\xAF" +
+                          grey + "\xAF" + white + "\xAF" + "k" + grey + Text(31, '\b') + "\r\n");
+  EXPECT_EQ(v.w.screen.Row(), 2);
+  EXPECT_EQ(v.w.screen.Column(), 1);
+  EXPECT_EQ(v.w.screen.Fore(), 7);
+}
+
+TEST(InputField, ABlueFieldWithTheCursorAtItsStart) {
+  Visit v;
+  v.w.screen.Locate(5, 10);
+  InputField(v.d, 3);
+  EXPECT_EQ(v.w.sent, E + "[1;37;44m   \b\b\b");
+  EXPECT_EQ(v.w.screen.Column(), 10);
+  for (int column = 10; column <= 12; ++column) EXPECT_EQ(v.w.At(5, column).back, 1);
+  EXPECT_EQ(v.w.At(5, 13).back, 0);
+  EXPECT_EQ(v.d.term.LocalFore, 15);
+}
+
+// --- sysop chat ---
+
+const Text kCtrlT = "\x14";
+const Text kBanner = "\r\n\r\n" + E + "[1;37;40m     Doctor Brask " + E + "[1;33;40mhas broken in to " + E +
+                     "[1;37;40mchat " + E + "[1;33;40mwith you!\r\n\r\n";
+const Text kSysop = E + "[1;31;40m", kCaller = E + "[1;32;40m";
+
+TEST(Chat, CtrlTOpensAndClosesIt) {
+  Visit v;
+  v.d.term.ChatState = 1;
+  v.w.SysopPresses(kCtrlT, 0.5);
+  v.w.SysopPresses("h", 0.5);
+  v.w.CallerSendsAt(3.0, "i");
+  v.w.SysopPresses(kCtrlT, 5.0);
+  EXPECT_EQ(GetKey(v.d), "?");
+  EXPECT_EQ(v.d.term.ChatState, 1);
+  EXPECT_EQ(v.w.sent, kBanner + kSysop + kSysop + "h" + kGlyph + kCaller + "i" + kGlyph);
+}
+
+TEST(Chat, BreaksLinesAndErases) {
+  Visit v;
+  v.d.term.ChatState = 2;
+  v.w.CallerSendsAt(1.0, "\r");
+  v.w.CallerSendsAt(2.0, "\b");
+  v.w.CallerSendsAt(3.0, "\t");
+  v.w.SysopPresses(kCtrlT, 4.0);
+  EXPECT_EQ(GetKey(v.d), "?");
+  EXPECT_EQ(v.w.sent, kCaller + " \r\n" + kGlyph + kCaller + " \b\b\xDE\b" + kCaller + "\t" + kGlyph);
+}
+
+TEST(Chat, WrapsNearTheRightEdge) {
+  Visit v;
+  v.d.term.ChatState = 2;
+  v.w.screen.Locate(1, 59);
+  v.w.CallerSendsAt(1.0, " ");  // at column 60 a blank breaks the line
+  v.w.SysopPresses(kCtrlT, 2.0);
+  EXPECT_EQ(GetKey(v.d), "?");
+  EXPECT_EQ(v.w.sent, kCaller + " " + kGlyph + " \r\n" + kGlyph);
+}
+
+TEST(Chat, NotOfferedCtrlTIsAPlainKey) {
+  Visit v;
+  v.w.SysopPresses(kCtrlT);
+  EXPECT_EQ(GetKey(v.d), kCtrlT);
+  EXPECT_EQ(v.w.sent, "");
+  EXPECT_EQ(v.d.term.ChatState, 0);
+}
+
+TEST(Chat, OnlyTheSysopCanOpenIt) {
+  Visit v;
+  v.d.term.ChatState = 1;
+  v.w.CallerTypes(kCtrlT);
+  EXPECT_EQ(GetKey(v.d), kCtrlT);
+  EXPECT_EQ(v.d.term.ChatState, 1);
+}
+
+}  // namespace
+}  // namespace gw::door
