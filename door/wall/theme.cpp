@@ -1,5 +1,6 @@
 #include "door/wall/theme.h"
 
+#include <array>
 #include <vector>
 
 #include "common/error.h"
