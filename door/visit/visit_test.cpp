@@ -1,0 +1,420 @@
+// Whole visits on the fake machine: start-up, the menu loop and every way out.
+#include "door/visit/visit.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <new>
+#include <set>
+
+#include "testing/fake_world.h"
+
+namespace gw::door {
+namespace {
+
+struct Caller {
+  Text port = "COM1:";
+  Text minutes = "45";
+  Text graphics = "GR";
+};
+
+Text DoorSys(const Caller& c) {
+  Text out;
+  for (int line = 1; line <= 52; ++line) {
+    switch (line) {
+      case 1: out += c.port; break;
+      case 2: out += "38400"; break;
+      case 10: out += "JOHN DOE"; break;
+      case 19: out += c.minutes; break;
+      case 20: out += c.graphics; break;
+      default: out += "0"; break;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+Text LinkTo(const Text& fossil = "1") {
+  return "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n" +
+         fossil + "\r\n";
+}
+
+// A node folder: four themes whose art names itself, a link file and a drop file.
+struct Visit {
+  testing::FakeWorld w;
+  Door door{w.env()};
+  int status = -1;
+
+  explicit Visit(const Caller& caller = {}) {
+    auto& f = w.files.files;
+    f["LINKTO.BBS"] = LinkTo();
+    f["DOOR.SYS"] = DoorSys(caller);
+    f["GWT.DAT"] = "0 THEME0\r\n1 THEME1\r\n2 THEME2\r\n3 THEME3\r\n";
+    for (int n = 0; n <= 3; ++n) {
+      const Text name = "THEME" + std::to_string(n);
+      f[name + ".ANS"] = "\x1b[1;1HART OF " + name;
+      f[name + ".POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+    }
+  }
+  void Run(std::string_view tail = "") { status = RunVisit(door, tail); }
+  size_t Clears() const {
+    size_t n = 0;
+    for (size_t at = w.sent.find("\x1b[2J"); at != Text::npos; at = w.sent.find("\x1b[2J", at + 1)) ++n;
+    return n;
+  }
+  bool Sent(const Text& text) const { return w.sent.find(text) != Text::npos; }
+};
+
+// The line editor takes a chunk with a carriage return in it as text: the
+// caller types the line, then presses Enter on its own.
+void TypesLine(testing::FakeWorld& w, const Text& line) {
+  w.CallerTypes(line);
+  w.CallerTypes("\r");
+}
+
+const Text kAnsiQuestion = "Do you have ANSI? (Y/n): ";
+const Text kStartQuestionText = "Do you want to add your own line?";
+
+// --- the plain visit -------------------------------------------------------------
+
+TEST(Visit, NoOptionsShowsTheWallOfThemeZeroAndQuitsOnAnyOtherKey) {
+  Visit v;
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.door.visit.NodeNumber, 0);
+  EXPECT_EQ(v.door.ThemeName, "THEME0");
+  EXPECT_TRUE(v.Sent("ART OF THEME0"));
+  EXPECT_TRUE(v.w.files.files.count("Wall.0"));
+  EXPECT_FALSE(v.Sent(kAnsiQuestion));  // the drop file reported colour
+  EXPECT_FALSE(v.Sent(kStartQuestionText));
+  EXPECT_TRUE(v.Sent("\x1b[20;71H\x1b[0;37;40m_\b"));  // the hot key waits at the theme's key position
+  EXPECT_EQ(v.Clears(), 2u);  // the menu screen, then QuitDoor
+  EXPECT_NE(v.w.Row(25).find("GlyphWal 1.0b"), Text::npos);
+  EXPECT_NE(v.w.Row(25).find("JOHN DOE"), Text::npos);
+  EXPECT_EQ(v.w.carrier_watch, 1);
+  EXPECT_EQ(v.w.close_count, 1);
+  EXPECT_FALSE(v.w.port_open);
+}
+
+TEST(Visit, LocalVisitRunsOnTheSysopsKeys) {
+  Caller local;
+  local.port = "COM0:";
+  Visit v(local);
+  v.w.SysopPresses("x");
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.door.visit.ComPort, 0);
+  EXPECT_EQ(v.w.close_count, 0);  // no line was ever opened
+  EXPECT_NE(v.w.Row(25).find("JOHN DOE"), Text::npos);
+}
+
+TEST(Visit, EveryOtherKeyEndsTheVisit) {
+  for (const Text key : {"\r", "\x1b", "x", "1", " "}) {
+    Visit v;
+    v.w.CallerTypes(key);
+    v.Run();
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.Clears(), 2u) << static_cast<int>(key[0]);
+    EXPECT_EQ(v.w.close_count, 1);
+  }
+}
+
+TEST(Visit, GameKeyShowsItsMessageAndWaitsWithoutRedrawing) {
+  Visit v;
+  v.w.CallerTypes("g");
+  v.w.CallerTypes("z");  // any key after the message
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_TRUE(v.Sent("\x1b[22;10H\x1b[0;32;40mCurrently, no game is designed. :(  \x1b[1;30;40mPress any key"));
+  EXPECT_TRUE(v.Sent("continuez\x1b[22;9H\x1b[0;37;40m" + Text(64, ' ') + "\x1b[20;71H"));
+  EXPECT_EQ(v.Clears(), 2u);  // "z" was the any key, "q" the menu key
+}
+
+TEST(Visit, LowerCaseColourKeyShowsTheHelpAndRedraws) {
+  Visit v;
+  v.w.CallerTypes("c");
+  v.w.CallerTypes(" ");  // leaves the help page
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_GE(v.Clears(), 3u);
+  EXPECT_GT(v.w.sent.rfind("ART OF THEME0"), v.w.sent.find("ART OF THEME0"));  // the wall came back
+}
+
+TEST(Visit, LowerCaseAddKeyWritesOnTheWall) {
+  Visit v;
+  v.w.CallerTypes("a");
+  TypesLine(v.w, "Hello from the test");
+  TypesLine(v.w, "Tester");
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_NE(v.w.files.files["Wall.0"].find("Hello from the test"), Text::npos);
+  EXPECT_EQ(v.Clears(), 3u);  // the new line is shown on a fresh screen
+}
+
+TEST(Visit, AShortLineGoesBackToTheKeyPromptWithoutRedrawing) {
+  Visit v;
+  v.w.CallerTypes("a");
+  TypesLine(v.w, "Hi");
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_EQ(v.Clears(), 2u);
+}
+
+// --- the ANSI check -------------------------------------------------------------
+
+TEST(AnsiCheck, AskedWhenTheDropFileDoesNotReportColour) {
+  Caller mono;
+  mono.graphics = "NG";
+  for (const Text answer : {"n", "N"}) {
+    Visit v(mono);
+    v.w.CallerTypes(answer);
+    v.Run();
+    EXPECT_EQ(v.status, 0);
+    EXPECT_TRUE(v.Sent("\r\n\r\n Glyphwall requires ANSI graphics\r\n\r\nIf the next line is in Color, you have ansi:\r\n"
+                       "\x1b[0;36;40mIS \x1b[1;37;40mTHIS "));
+    EXPECT_TRUE(v.Sent(kAnsiQuestion));
+    EXPECT_FALSE(v.Sent("ART OF THEME0"));
+    EXPECT_EQ(v.w.Row(25), "");  // QuitDoor cleared before the status bar was ever on
+    EXPECT_EQ(v.w.close_count, 1);
+  }
+}
+
+TEST(AnsiCheck, EnterCountsAsYes) {
+  Caller mono;
+  mono.graphics = "NG";
+  Visit v(mono);
+  v.w.CallerTypes("\r");
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_TRUE(v.Sent("ART OF THEME0"));
+}
+
+// --- the start-up question --------------------------------------------------------
+
+TEST(StartQuestion, NoEndsAfterTheFirstScreen) {
+  Visit v;
+  v.w.CallerTypes("n");
+  v.Run("/A");
+  EXPECT_TRUE(v.Sent("\x1b[22;10H\x1b[1;31;40mDo you want to add your own line? "));
+  EXPECT_TRUE(v.Sent("\x1b[22;51H"));  // the answer goes 42 columns into the prompt line
+  EXPECT_EQ(v.Clears(), 2u);
+  EXPECT_FALSE(v.Sent("_\b"));  // never got to the key prompt
+}
+
+TEST(StartQuestion, YesGoesStraightIntoAddingALine) {
+  for (const Text yes : {"y", "\r"}) {
+    Visit v;
+    v.w.CallerTypes(yes);
+    TypesLine(v.w, "Straight onto the wall");
+    TypesLine(v.w, "Tester");
+    v.w.CallerTypes("q");
+    v.Run("/a");
+    EXPECT_NE(v.w.files.files["Wall.0"].find("Straight onto the wall"), Text::npos);
+    EXPECT_FALSE(v.door.visit.AskToAdd);
+    // Asked once: the redraw after the line goes to the key prompt.
+    EXPECT_EQ(v.w.sent.find(kStartQuestionText), v.w.sent.rfind(kStartQuestionText));
+  }
+}
+
+// --- options through a whole start-up ---------------------------------------------
+
+TEST(Options, NodeAndWallChooseTheirFiles) {
+  Visit v;
+  v.w.files.files["LINKTO.12"] = LinkTo();
+  v.w.files.files.erase("LINKTO.BBS");
+  v.w.CallerTypes("q");
+  v.Run("/n123 /w7 /G2");
+  EXPECT_EQ(v.door.visit.NodeNumber, 12);
+  EXPECT_TRUE(v.w.files.files.count("Wall.7"));
+  EXPECT_TRUE(v.Sent("ART OF THEME2"));
+}
+
+TEST(Options, RandomThemeDrawsEveryNumberUpToP) {
+  for (const char* tail : {"/P3", "/G2 /P3"}) {
+    std::set<int> drawn;
+    for (int run = 0; run < 200; ++run) {
+      Visit v;
+      v.w.start_time_of_day = 3600.0 + run * 0.731;
+      v.w.CallerTypes("q");
+      v.Run(tail);
+      drawn.insert(v.door.visit.ThemeNumber);
+    }
+    EXPECT_EQ(drawn, (std::set<int>{0, 1, 2, 3})) << tail;
+  }
+}
+
+TEST(Options, PZeroKeepsTheTheme) {
+  Visit v;
+  v.w.CallerTypes("q");
+  v.Run("/G3 /P0");
+  EXPECT_EQ(v.door.visit.ThemeNumber, 3);
+}
+
+TEST(Options, JunkAndLongCommandLinesStartNormally) {
+  Text junk;
+  for (int i = 0; i < 10000; ++i) {
+    const char c = static_cast<char>((i * 131 + 7) % 256);
+    junk.push_back(c == '/' ? 'x' : c);
+  }
+  for (const Text& tail : {junk, Text(10000, 'A'), Text(10000, ' ') + "/N0"}) {
+    Visit v;
+    v.w.CallerTypes("q");
+    v.Run(tail);
+    EXPECT_EQ(v.status, 0);
+    EXPECT_TRUE(v.Sent("ART OF THEME0"));
+  }
+}
+
+// --- the clock --------------------------------------------------------------------
+
+TEST(TimeLimit, OneMinuteThrowsTheCallerOutAfter31Ticks) {
+  Caller c;
+  c.minutes = "1";
+  Visit v(c);
+  v.Run();  // the caller never presses a key
+  EXPECT_TRUE(v.Sent("You're out of time...."));
+  EXPECT_GE(v.w.now, 31.0);
+  EXPECT_LT(v.w.now, 32.0);
+  EXPECT_NE(v.w.Row(25).find("0:59"), Text::npos);
+  EXPECT_EQ(v.w.close_count, 1);
+}
+
+TEST(TimeLimit, NoMinutesEndOnTheFirstTickAfterTheAnsiCheck) {
+  Caller c;
+  c.minutes = "0";
+  c.graphics = "NG";
+  Visit v(c);
+  v.w.CallerTypes("y", 5.0);
+  v.Run();
+  EXPECT_TRUE(v.Sent("You're out of time...."));
+  EXPECT_GE(v.w.now, 5.0);
+  EXPECT_LE(v.w.now, 6.0);
+}
+
+TEST(TimeLimit, FiftySecondsOverTheAnsiQuestionCostNothingUntilAnswered) {
+  Caller c;
+  c.minutes = "1";
+  c.graphics = "NG";
+  Visit v(c);
+  v.w.CallerTypes("y", 50.0);
+  v.Run();
+  const size_t answer = v.w.sent.find(kAnsiQuestion) + kAnsiQuestion.size();
+  EXPECT_EQ(v.w.sent.find("out of time"), v.w.sent.find("out of time", answer));
+  EXPECT_TRUE(v.Sent("You're out of time...."));
+  EXPECT_GE(v.w.now, 50.0);
+  EXPECT_LE(v.w.now, 51.0);
+}
+
+// --- failures ---------------------------------------------------------------------
+
+struct FailCase {
+  const char* label;
+  void (*spoil)(testing::FakeWorld&);
+  const char* report;
+};
+
+class Failures : public ::testing::TestWithParam<FailCase> {};
+
+std::string FailName(const ::testing::TestParamInfo<FailCase>& info) { return info.param.label; }
+
+TEST_P(Failures, ReportOnTheLocalScreenThenEnd) {
+  const FailCase& c = GetParam();
+  Visit v;
+  c.spoil(v.w);
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  const Text screen = v.w.ScreenDump();
+  EXPECT_NE(screen.find(Text("Error Encountered:\n") + c.report + "\n"), Text::npos) << screen;
+  EXPECT_FALSE(v.Sent("Error"));
+  EXPECT_FALSE(v.w.port_open);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Failures,
+    ::testing::Values(
+        FailCase{"NoLinkFile", [](testing::FakeWorld& w) { w.files.files.erase("LINKTO.BBS"); }, "Possible: Unknown"},
+        FailCase{"TenLines",
+                 [](testing::FakeWorld& w) {
+                   Text& l = w.files.files["LINKTO.BBS"];
+                   l = l.substr(0, l.size() - 3);
+                   l = l.substr(0, l.rfind("\r\n") + 2);
+                 },
+                 "Possible: Not all 10 lines in LINKTO"},
+        FailCase{"IrqTooBig",
+                 [](testing::FakeWorld& w) {
+                   Text& l = w.files.files["LINKTO.BBS"];
+                   l.replace(l.find("N81\r\n0\r\n"), 8, "N81\r\n77777\r\n");
+                 },
+                 "Possible: L:2"},
+        FailCase{"NoDropFile", [](testing::FakeWorld& w) { w.files.files.erase("DOOR.SYS"); },
+                 "Possible: Where's DOOR.SYS Door file?"},
+        FailCase{"ShortDropFile", [](testing::FakeWorld& w) { w.files.files["DOOR.SYS"] = "COM1:\r\n"; },
+                 "Possible: ErrPars DOOR.SYS."},
+        FailCase{"WallUnreadable", [](testing::FakeWorld& w) {
+                   w.files.files["Wall.0"] = "";
+                   w.files.fail_reads.insert("Wall.0");
+                 },
+                 "Possible: Unknown."}),
+    FailName);
+
+TEST(Failures, ReportWaitsTwoSecondsAndLetsTheLineGo) {
+  Visit v;
+  v.w.files.fail_reads.insert("Wall.0");
+  v.w.files.files["Wall.0"] = "";
+  v.Run();
+  EXPECT_DOUBLE_EQ(v.w.now, 2.0);
+  EXPECT_EQ(v.w.close_count, 1);
+}
+
+TEST(Failures, NumberTooBigOnTheCommandLineIsReportedBeforeAnything) {
+  Visit v;
+  v.Run("/G9e9");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.w.Row(1), "Error Encountered:");
+  EXPECT_EQ(v.w.Row(2), "Possible:");
+  EXPECT_EQ(v.w.open_count, 0);
+}
+
+TEST(Failures, AnyExceptionIsTrapped) {
+  Visit v;
+  v.door.line_opened = [](Door&) { throw std::bad_alloc(); };
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.w.Row(2), "Possible: ErrPars DOOR.SYS.");
+  EXPECT_EQ(v.w.close_count, 1);  // the line was open: the exit lets it go
+}
+
+TEST(Failures, MissingFossilDriverEndsWithoutClosingTheLine) {
+  Visit v;
+  v.w.fossil_status = 0;
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.w.Row(1), " SYSOP: Fossil was not initialized correctly.");
+  EXPECT_EQ(v.w.close_count, 0);
+  EXPECT_TRUE(v.w.sent.empty());
+}
+
+// --- chat -------------------------------------------------------------------------
+
+TEST(Chat, OfferedOnlyWithTheSysopWatchingADeviceCaller) {
+  struct Case {
+    const char* fossil;
+    bool shown;
+    int chat;
+  };
+  for (const Case c : {Case{"0", true, 1}, Case{"0", false, 0}, Case{"1", true, 0}}) {
+    Visit v;
+    v.w.files.files["LINKTO.BBS"] = LinkTo(c.fossil);
+    v.door.line_opened = [&c](Door& d) { d.console_shown = c.shown; };
+    v.w.CallerTypes("q");
+    v.Run();
+    EXPECT_EQ(v.door.term.ChatState, c.chat) << c.fossil << c.shown;
+  }
+}
+
+}  // namespace
+}  // namespace gw::door
