@@ -27,8 +27,10 @@ void ArmTimerHeld(Door& door, std::function<void()> tick) {
 
 void ReleaseTimer(Door& door) {
   if (door.timer.state == Timer::State::kOff) return;
-  door.timer.state = Timer::State::kOn;
+  // A tick due right now joins the remembered one while still held, so the
+  // release runs one tick at most, not a remembered one and a due one.
   LetDueEventsRun(door);
+  door.timer.state = Timer::State::kOn;
   if (door.timer.remembered) {
     door.timer.remembered = false;
     RunTick(door);
