@@ -1,0 +1,170 @@
+#include "install/link_menu.h"
+
+namespace gw::install {
+namespace {
+
+constexpr int kFirstItemRow = 10;  // the row above item A
+constexpr int kQuestionRow = 19;
+// Nothing is due while a question waits for its key.
+constexpr double kKeyWaitSeconds = 60.0;
+const Text kNodeZeroLink = "LINKTO.BBS";
+const Text kDefaultDropPath = "C:\\GWALL\\";
+
+constexpr std::array<std::string_view, 4> kItems{
+    " Link to WILDCAT door (Callinfo.Bbs)",
+    " Link to WWIV door (Chain.Txt)",
+    " Link to RBBS door (Dorinfo1.Def)",
+    " Link to Gap door (Door.Sys)",
+};
+
+struct ModemQuestion {
+  std::array<std::string_view, 3> explanation;  // unused lines are empty
+  std::string_view prompt;
+  std::string_view default_text;
+  int line;
+};
+
+const std::array<ModemQuestion, 5> kModemQuestions{{
+    {{"     Modem Setup: Express in Parity,Databits,StopBits order"}, "Your Modem SETUP?", "N81", kModemSetupLine},
+    {{"             IRQ: If your IRQ is standard for the port, (0) will work"},
+     "Your IRQ (0 is default, or 2 through 7)",
+     "0",
+     kIrqLine},
+    {{"     Handshaking: if the default (2) causes trouble, try other values"},
+     "Handshaking: 0=None, 1=XON/XOFF, 2=RTS/CTS, 3=Both",
+     "2",
+     kHandshakeLine},
+    {{"     Locked Port: Select (1) if your Com Port is locked, (0) otherwise"},
+     "Locked Com Port? 0=NO, 1=YES",
+     "1",
+     kLockedPortLine},
+    {{"          Fossil: Choose (1) if a Fossil driver will be in use",
+      "                  If Glyphwall refuses to use your Fossil, or if you",
+      "        have lockup-problems, try changing this value to (0)"},
+     "Fossil Driver in use? 0=NO, 1=YES",
+     "1",
+     kUseFossilLine},
+}};
+
+// The tests run in this order on the whole name; a later match wins.
+struct PresetMatch {
+  std::string_view word;
+  size_t preset;
+};
+constexpr std::array<PresetMatch, 4> kPresetMatches{{
+    {"CALLINFO", 0},
+    {"CHAIN.TXT", 1},
+    {"DOOR.SYS", 3},
+    {"DORINFO", 2},
+}};
+
+bool EndsAsFolder(std::string_view path) { return path.ends_with('\\') || path.ends_with('/'); }
+
+// Polls until Y or N in either case; nothing is echoed.
+char AskYesOrNo(Installer& in) {
+  for (;;) {
+    const Text key = in.env.keyboard.Poll();
+    if (key.empty()) {
+      WaitForKey(in, kKeyWaitSeconds);
+      continue;
+    }
+    if (key.size() != 1) continue;
+    const char upper = Upper(key)[0];
+    if (upper == 'Y' || upper == 'N') return upper;
+  }
+}
+
+}  // namespace
+
+void LinkMenu(Installer& in) {
+  platform::TextScreen& s = in.env.screen;
+  s.Clear();
+  s.PrintLine("");
+  s.PrintLine("");
+  // No colour of its own: it shows in the cursor's colour of the main menu.
+  s.PrintLine(CenterText("Glyphwall: Written by Tovrin"));
+  s.SetFore(14);
+  s.SetBack(0);
+  s.PrintLine(CenterText("LINKTO.BBS Creation Menu"));
+  s.SetFore(8);
+  s.PrintLine(CenterText("Use the UP and DOWN arrows to select and press [enter]"));
+  s.SetFore(10);
+  s.PrintLine("");
+  s.PrintLine(CenterText("If your door file format is listed here, you will not need to worry"));
+  s.PrintLine(CenterText("about the format of the LINKTO.BBS file.  This will be done for you."));
+  s.PrintLine("");
+  s.PrintLine("");
+  for (size_t i = 0; i < kItems.size(); ++i) {
+    s.Write(in.margin);
+    PrintItemKey(s, Text{'(', static_cast<char>('A' + i), ')'});
+    s.SetFore(14);
+    s.PrintLine(kItems[i]);
+  }
+  const int choice = PickFromMenu(in, static_cast<int>(kItems.size()), kFirstItemRow);
+  if (choice >= 1) WriteLinkFile(in, kPresets[static_cast<size_t>(choice - 1)]);
+}
+
+void WriteLinkFile(Installer& in, const Preset& preset) {
+  // The old file goes at once: from the choice on, there is no way back.
+  WriteLink(in, kNodeZeroLink, "");
+  in.env.screen.Locate(kQuestionRow, 1);
+  const Text path = AskDropPath(in, preset.drop_file);
+  in.link_lines.Line(kDropFileLine) = path + Text(preset.drop_file);
+  for (int i = 0; i < kPresetLineCount; ++i)
+    in.link_lines.Line(kNameFieldLine + i) = Text(preset.lines[static_cast<size_t>(i)]);
+  AskModem(in);
+  WriteLink(in, kNodeZeroLink, FormatLinkFile(in.link_lines));
+  in.env.screen.SetFore(14);
+  in.env.screen.PrintLine("       A new LINKTO.BBS has now been created.");
+  WaitForEnter(in);
+}
+
+Text AskDefault(Installer& in, std::string_view prompt, std::string_view default_text) {
+  platform::TextScreen& s = in.env.screen;
+  s.SetFore(3);
+  s.Write(prompt);
+  s.Write(" [");
+  s.SetFore(11);
+  s.Write(default_text);
+  s.SetFore(3);
+  s.Write("]: ");
+  const Text line = ReadLine(in);
+  return line.empty() ? Text(default_text) : line;
+}
+
+Text AskDropPath(Installer& in, std::string_view drop_file) {
+  Text answer = AskDefault(in, "Path to Drop File " + Text(drop_file), kDefaultDropPath);
+  // A Linux folder ends with "/"; it needs no "\" behind it.
+  if (!EndsAsFolder(answer)) {
+    platform::TextScreen& s = in.env.screen;
+    s.SetFore(4);
+    s.Write(" -=-=- ");
+    s.SetFore(12);
+    s.Write("Paths almost always end with a '\\' symbol.  Add it now? ");
+    s.SetFore(14);
+    s.Write("(Y/N)");
+    if (AskYesOrNo(in) == 'Y') answer += '\\';
+  }
+  return answer;
+}
+
+void AskModem(Installer& in) {
+  for (const ModemQuestion& q : kModemQuestions) {
+    in.env.screen.SetFore(12);
+    for (std::string_view line : q.explanation)
+      if (!line.empty()) in.env.screen.PrintLine(line);
+    in.link_lines.Line(q.line) = AskDefault(in, q.prompt, q.default_text);
+  }
+}
+
+void ChoosePresets(LinkSettings& link, std::string_view drop_file) {
+  const Text upper = Upper(drop_file);
+  for (const PresetMatch& match : kPresetMatches) {
+    if (upper.find(match.word) == Text::npos) continue;
+    const Preset& preset = kPresets[match.preset];
+    for (int i = 0; i < kPresetLineCount; ++i)
+      link.Line(kNameFieldLine + i) = Text(preset.lines[static_cast<size_t>(i)]);
+  }
+}
+
+}  // namespace gw::install

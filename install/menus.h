@@ -1,0 +1,58 @@
+#pragma once
+// install: the sysop's configuration program. Its state for one run, the
+// centred headings, the colour-cycling menu cursor, the Enter wait, the main
+// menu and the run itself.
+#include <string_view>
+
+#include "common/link_file.h"
+#include "common/text.h"
+#include "platform/env.h"
+
+namespace gw::install {
+
+inline constexpr int kMarginWidth = 18;
+inline constexpr int kScreenRows = 25;  // install scrolls the whole screen
+
+// What one run of install holds: the machine, the menu margin, the lines of
+// the link file being written or edited, and the node the editor shows.
+struct Installer {
+  platform::Env env;
+  Text margin;
+  LinkSettings link_lines;
+  long node_number = 0;
+};
+
+// Thrown to end the program from deep inside (a page that must stay on the
+// screen, a stop signal); main turns it into status 0.
+struct ProgramEnded {};
+
+// The text cut to 79 characters, behind (80 - length) / 2 blanks.
+Text CenterText(std::string_view text);
+
+// "(A)": the parentheses in colour 15, the letter in colour 12; no line end.
+void PrintItemKey(platform::TextScreen& screen, std::string_view label);
+
+// The cursor over rows top + 1 .. top + count; the chosen row, or 0 for ESC.
+int PickFromMenu(Installer& in, int count, int top);
+
+// Drops keys typed ahead, asks for Enter and waits for it.
+void WaitForEnter(Installer& in);
+
+// A whole line typed at the cursor, echoed in the current colour.
+Text ReadLine(Installer& in);
+
+// Waits for the next key or until `seconds` have passed; a stop signal ends
+// the program.
+void WaitForKey(Installer& in, double seconds);
+
+// Writes a link file; a failure shows one line naming the file and the
+// system's reason and ends the program.
+void WriteLink(Installer& in, const Text& name, std::string_view bytes);
+
+void MainMenu(Installer& in);
+
+// The whole run: the main menu twice (the first ESC shows it again), then the
+// screen is cleared. Every way out gives status 0.
+int RunInstall(platform::Env env);
+
+}  // namespace gw::install

@@ -1,0 +1,259 @@
+#include "install/node_editor.h"
+
+#include <array>
+#include <cmath>
+
+#include "common/error.h"
+#include "common/number.h"
+#include "install/link_menu.h"
+
+namespace gw::install {
+namespace {
+
+constexpr long kLastNode = 99;
+constexpr size_t kNodeAnswerLength = 2;
+constexpr size_t kSaveAnswerLength = 3;
+constexpr size_t kCommandLength = 3;
+constexpr size_t kShortestDropFile = 2;
+
+constexpr int kCommandRow = 23;
+constexpr int kCommandColumn = 7;
+constexpr int kCommandBlanks = 73;
+constexpr int kHelpRow = 21;
+constexpr int kFirstOption = 1;
+constexpr int kLastOption = 7;
+constexpr int kLastOptionNumber = 13;  // 8 to 13 are taken and change nothing
+
+const Text kNodeQuestion = "  View/Edit configuration of which existing Node? (0-99): ";
+
+constexpr std::array<std::string_view, 13> kIntroduction{
+    " Okay, now comes an important part, which you can skip if you just have",
+    " a single-node BBS.  The setup file for node 0 is LINKTO.BBS.",
+    " Other nodes will have LINKTO.x file such as LINKTO.4 for node #4.",
+    " (Note: There will be NO Linkto.0, as the 0-node file is the LINKTO.BBS)",
+    " You also must call GLYPHWAL with an Nx command, GLYPHWAL N0 or",
+    " GLYPHWAL N1 or GLYPHWAL N18 and so on.",
+    "",
+    " You can load any available node setup file now, and edit it if you",
+    " need, then save it as either the same node config, or another node",
+    " config.  In this manner, you can rapidly duplicate your setup files",
+    " for each node, and change anything you need to for the configuration",
+    " of each node.",
+    "",
+};
+
+constexpr std::array<std::string_view, 5> kLoadFailure{
+    "To set-up Configuration information for the remaining nodes,",
+    "you must first create LINKTO.BBS which is for the first node.  In other",
+    "words, you'll load up node 0 to begin with and then edit (if needed) the",
+    "info and save it as node 1, then node 2, and so on.  You may also pull",
+    "up an existing node config file (LINKTO.BBS or LINKTO.x)",
+};
+
+struct Option {
+  std::string_view label;
+  int row;     // where the value stands
+  int column;
+  int blanks;  // what clearing the value writes
+};
+
+// Options 1 to 7; option 2's value stands on the row below its label.
+constexpr std::array<Option, 7> kOptions{{
+    {"Name of DROP file: ", 4, 24, 50},
+    {"Path to the DROP file for this node:", 6, 5, 49},
+    {"Modem Setup (such as N81, E71, etc...): ", 7, 45, 23},
+    {"Handshaking (0=none,1=XON,XOFF,2=RTS,CTS,3=Both): ", 8, 55, 19},
+    {"IRQ for this node (0=default for the port): ", 9, 49, 22},
+    {"Com Port Locked or Speed pre-set? (1=Yes, 0=No): ", 10, 54, 19},
+    {"FOSSIL driver will be in use? (1=Yes, 0=No): ", 11, 50, 19},
+}};
+
+// Options 3 to 7 and their link lines; 4 and 5 are the other way round in the file.
+constexpr std::array<int, 5> kOptionLines{kModemSetupLine, kHandshakeLine, kIrqLine, kLockedPortLine,
+                                          kUseFossilLine};
+
+const Option& OptionAt(int option) { return kOptions[static_cast<size_t>(option - 1)]; }
+
+Text& OptionValue(Installer& in, DropFileParts& drop, int option) {
+  if (option == 1) return drop.name;
+  if (option == 2) return drop.path;
+  return in.link_lines.Line(kOptionLines[static_cast<size_t>(option - 3)]);
+}
+
+Text CutAtFirstBlank(std::string_view line) {
+  return Text(line.substr(0, std::min(line.find(' '), line.size())));
+}
+
+void ShowIntroduction(Installer& in) {
+  platform::TextScreen& s = in.env.screen;
+  s.Clear();
+  s.SetFore(2);
+  for (std::string_view line : kIntroduction) s.PrintLine(line);
+}
+
+[[noreturn]] void ShowLoadFailure(Installer& in) {
+  platform::TextScreen& s = in.env.screen;
+  s.Clear();
+  s.SetFore(15);
+  s.Write("WARNING: ");
+  s.SetFore(7);
+  for (std::string_view line : kLoadFailure) s.PrintLine(line);
+  s.PrintLine("");
+  s.PrintLine("");
+  s.SetFore(14);
+  s.PrintLine("Setup files for node " + Decimal(in.node_number) + " could not be found.");
+  s.PrintLine("");
+  s.PrintLine("");
+  throw ProgramEnded{};
+}
+
+// Reads the node's file into the link lines; nothing when line 1 is too short
+// to name a drop file (the editor is left). A file that cannot be read ends
+// the program on the failure page.
+std::optional<DropFileParts> Load(Installer& in, const Text& file) {
+  in.env.screen.Clear();
+  LinkSettings loaded;
+  try {
+    loaded = ParseLinkFile(in.env.files.Read(file));
+  } catch (const Error&) {
+    ShowLoadFailure(in);
+  }
+  in.link_lines = loaded;
+  const Text cut = CutAtFirstBlank(loaded.Line(kDropFileLine));
+  if (cut.size() < kShortestDropFile) return std::nullopt;
+  return SplitDropFile(cut);
+}
+
+void DrawNode(Installer& in, DropFileParts& drop) {
+  platform::TextScreen& s = in.env.screen;
+  s.SetFore(14);
+  s.Write("------- ");
+  s.SetFore(10);
+  s.Write("NODE " + Decimal(in.node_number) + " ");
+  s.SetFore(14);
+  s.PrintLine("-------");
+  s.PrintLine("");
+  s.PrintLine("");
+  for (int option = kFirstOption; option <= kLastOption; ++option) {
+    s.SetFore(11);
+    s.Write(" " + Decimal(option) + ") ");
+    s.SetFore(9);
+    s.Write(OptionAt(option).label);
+    if (option == 2) {
+      s.NewLine();
+      s.SetFore(12);
+      s.Write("    ");
+    }
+    s.SetFore(12);
+    s.PrintLine(OptionValue(in, drop, option));
+  }
+  s.PrintLine("");
+  s.Locate(kHelpRow, 1);
+  const std::array<std::string_view, 8> help{"1-13 ", "= Change Option, ", "S ", "= Save as Node#, ",
+                                             "L ", "= Load existing Node# ", "Q ", "= Quit/Abort"};
+  for (size_t i = 0; i < help.size(); ++i) {
+    s.SetFore(i % 2 == 0 ? 15 : 10);
+    s.Write(help[i]);
+  }
+  s.NewLine();
+}
+
+void EditOption(Installer& in, DropFileParts& drop, int option) {
+  platform::TextScreen& s = in.env.screen;
+  const Option& at = OptionAt(option);
+  s.Locate(at.row, at.column);
+  s.Write(Text(static_cast<size_t>(at.blanks), ' '));
+  s.Locate(at.row, at.column);
+  Text& value = OptionValue(in, drop, option);
+  const Text typed = ReadLine(in);
+  if (typed.empty()) {
+    s.Locate(at.row, at.column);
+    s.Write(value);
+  } else {
+    value = typed;
+  }
+}
+
+// Writes the node's file under the answer's number; nothing when the answer
+// is empty or no node number.
+std::optional<long> Save(Installer& in, DropFileParts& drop) {
+  platform::TextScreen& s = in.env.screen;
+  s.Locate(kCommandRow, 1);
+  s.SetFore(13);
+  s.Write("Save this information as which Node? (0-99) <enter> alone = cancel: ");
+  s.SetFore(12);
+  const Text answer = ReadLine(in);
+  if (answer.empty()) return std::nullopt;
+  const std::optional<long> node = ReadNodeAnswer(answer, kSaveAnswerLength);
+  if (!node) return std::nullopt;
+  ChoosePresets(in.link_lines, drop.name);
+  in.link_lines.Line(kDropFileLine) = drop.path + drop.name;
+  WriteLink(in, LinkFileName(*node), FormatLinkFile(in.link_lines));
+  return node;
+}
+
+// What the command loop ends with: the node to load next, or leaving the editor.
+struct NextStep {
+  std::optional<long> load;
+};
+
+NextStep CommandLoop(Installer& in, DropFileParts& drop) {
+  platform::TextScreen& s = in.env.screen;
+  for (;;) {
+    s.Locate(kCommandRow, 1);
+    s.SetFore(14);
+    s.Write(" -==>" + Text(kCommandBlanks, ' '));
+    s.Locate(kCommandRow, kCommandColumn);
+    const Text command = ReadLine(in);
+    if (command.size() > kCommandLength) continue;
+    const double v = std::nearbyint(ReadNumber(command));
+    if (v >= kFirstOption && v <= kLastOptionNumber) {
+      s.SetFore(12);
+      if (v <= kLastOption) EditOption(in, drop, static_cast<int>(v));
+      continue;
+    }
+    const char first = command.empty() ? '\0' : Upper(command)[0];
+    if (first == 'L') {
+      s.Locate(kCommandRow, 1);
+      s.Write(kNodeQuestion);
+      return {ReadNodeAnswer(ReadLine(in), kNodeAnswerLength)};
+    }
+    if (first == 'S') {
+      if (std::optional<long> saved = Save(in, drop)) return {saved};
+      continue;
+    }
+    return {};  // Q, and anything else, leaves without saving
+  }
+}
+
+}  // namespace
+
+DropFileParts SplitDropFile(std::string_view line) {
+  const Text cut = CutAtFirstBlank(line);
+  const size_t last = cut.find_last_of(":\\/");
+  if (last == Text::npos) return {cut, ""};
+  return {cut.substr(0, last + 1), cut.substr(last + 1)};
+}
+
+std::optional<long> ReadNodeAnswer(std::string_view answer, size_t max_length) {
+  if (answer.size() > max_length) return std::nullopt;
+  const double value = ReadNumber(answer);
+  if (value > kLastNode || value < 0) return std::nullopt;
+  return RoundTo32(value);
+}
+
+void NodeEditor(Installer& in) {
+  ShowIntroduction(in);
+  in.env.screen.SetFore(12);
+  in.env.screen.Write(kNodeQuestion);
+  std::optional<long> node = ReadNodeAnswer(ReadLine(in), kNodeAnswerLength);
+  while (node) {
+    in.node_number = *node;
+    std::optional<DropFileParts> drop = Load(in, LinkFileName(*node));
+    if (!drop) return;
+    DrawNode(in, *drop);
+    node = CommandLoop(in, *drop).load;
+  }
+}
+
+}  // namespace gw::install
