@@ -1,0 +1,165 @@
+#include "platform/screen.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+
+namespace gw::platform {
+namespace {
+
+Text Blanks(size_t n) { return Text(n, ' '); }
+
+TEST(TextScreen, The80thCharacterWaitsAndTheNextWraps) {
+  TextScreen screen;
+  screen.Write(Text(80, 'a'));
+  EXPECT_EQ(screen.Row(), 1);
+  EXPECT_EQ(screen.Column(), 80);
+  EXPECT_EQ(screen.At(2, 1).ch, ' ');
+  screen.Put('b');
+  EXPECT_EQ(screen.At(2, 1).ch, 'b');
+  EXPECT_EQ(screen.Row(), 2);
+  EXPECT_EQ(screen.Column(), 2);
+}
+
+TEST(TextScreen, APictureMayFillTheLastRowWithoutScrolling) {
+  TextScreen screen;
+  screen.Locate(1, 1);
+  screen.Put('T');
+  screen.Locate(24, 1);
+  screen.Write(Text(80, 'z'));
+  EXPECT_EQ(screen.At(1, 1).ch, 'T');
+  EXPECT_EQ(screen.RowText(24), Text(80, 'z'));
+  screen.Put('n');  // only now the region scrolls
+  EXPECT_EQ(screen.At(1, 1).ch, ' ');
+  EXPECT_EQ(screen.RowText(23), Text(80, 'z'));
+  EXPECT_EQ(screen.RowText(24), "n" + Blanks(79));
+}
+
+TEST(TextScreen, ScrollingRows1To24LeavesRow25) {
+  TextScreen screen;
+  screen.Locate(25, 1);
+  screen.SetBack(3);
+  screen.Write("status");
+  screen.SetBack(0);
+  screen.Locate(1, 1);
+  for (int i = 1; i <= 30; ++i) screen.PrintLine("line " + Decimal(i));
+  EXPECT_EQ(screen.RowText(25).substr(0, 6), "status");
+  EXPECT_EQ(screen.At(25, 1).back, 3);
+  EXPECT_EQ(screen.RowText(1).substr(0, 7), "line 8 ");
+  EXPECT_EQ(screen.RowText(23).substr(0, 7), "line 30");
+  EXPECT_EQ(screen.RowText(24), Blanks(80));
+  EXPECT_EQ(screen.Row(), 24);
+}
+
+TEST(TextScreen, InstallScrollsTheWholeScreen) {
+  TextScreen screen;
+  screen.SetScrollBottom(25);
+  for (int i = 1; i <= 26; ++i) screen.PrintLine("line " + Decimal(i));
+  EXPECT_EQ(screen.RowText(1).substr(0, 7), "line 3 ");
+  EXPECT_EQ(screen.RowText(24).substr(0, 7), "line 26");
+  EXPECT_EQ(screen.RowText(25), Blanks(80));
+  EXPECT_EQ(screen.Row(), 25);
+  // Filling the bottom row's last column then writing on scrolls too.
+  screen.Locate(25, 80);
+  screen.Put('x');
+  screen.Put('y');
+  EXPECT_EQ(screen.At(24, 80).ch, 'x');
+  EXPECT_EQ(screen.At(25, 1).ch, 'y');
+}
+
+TEST(TextScreen, WritingOnTheStatusRowStopsAtColumn80) {
+  TextScreen screen;
+  screen.Locate(1, 1);
+  screen.Put('T');
+  screen.Locate(25, 1);
+  screen.Write(Text(79, '-') + "AB");
+  EXPECT_EQ(screen.At(25, 80).ch, 'B');
+  EXPECT_EQ(screen.At(1, 1).ch, 'T');  // nothing scrolled
+  EXPECT_EQ(screen.Row(), 25);
+}
+
+TEST(TextScreen, RefusesPositionsOutsideTheScreen) {
+  struct Position {
+    int row, column;
+    bool ok;
+  };
+  const Position cases[] = {{0, 1, false},  {26, 1, false}, {1, 0, false},  {1, 81, false},
+                            {-1, 5, false}, {1, 1, true},   {25, 80, true}, {24, 1, true}};
+  for (const Position& p : cases) {
+    TextScreen screen;
+    if (p.ok) {
+      screen.Locate(p.row, p.column);
+      EXPECT_EQ(screen.Row(), p.row);
+      EXPECT_EQ(screen.Column(), p.column);
+    } else {
+      EXPECT_THROW(screen.Locate(p.row, p.column), Error) << p.row << "," << p.column;
+    }
+  }
+  TextScreen screen;
+  EXPECT_THROW(screen.SetScrollBottom(0), Error);
+  EXPECT_THROW(screen.SetScrollBottom(26), Error);
+}
+
+TEST(TextScreen, ClearBlanksOnlyTheScrollRegionInTheCurrentBackground) {
+  TextScreen screen;
+  screen.Locate(25, 1);
+  screen.Write("bar");
+  screen.Locate(10, 10);
+  screen.Write("text");
+  screen.SetBack(1);
+  screen.Clear();
+  EXPECT_EQ(screen.RowText(10), Blanks(80));
+  EXPECT_EQ(screen.At(10, 10).back, 1);
+  EXPECT_EQ(screen.RowText(25).substr(0, 3), "bar");
+  EXPECT_EQ(screen.At(25, 1).back, 0);
+  EXPECT_EQ(screen.Row(), 1);
+  EXPECT_EQ(screen.Column(), 1);
+  screen.ClearAll();
+  EXPECT_EQ(screen.RowText(25), Blanks(80));
+}
+
+TEST(TextScreen, CharactersKeepTheirColours) {
+  TextScreen screen;
+  screen.SetFore(14);
+  screen.SetBack(1);
+  screen.Put('\xDB');
+  screen.SetFore(7);
+  screen.SetBack(0);
+  screen.Put('x');
+  EXPECT_EQ(screen.At(1, 1), (Cell{0xDB, 14, 1}));
+  EXPECT_EQ(screen.At(1, 2), (Cell{'x', 7, 0}));
+}
+
+TEST(TextScreen, ACursorPutBackKeepsItsPendingWrap) {
+  TextScreen screen;
+  screen.Locate(3, 1);
+  screen.Write(Text(80, 'a'));
+  const TextScreen::Cursor saved = screen.GetCursor();
+  screen.Locate(25, 55);
+  screen.Write("12:05");
+  screen.SetCursor(saved);
+  screen.Put('b');
+  EXPECT_EQ(screen.At(4, 1).ch, 'b');
+  EXPECT_EQ(screen.At(3, 80).ch, 'a');
+}
+
+TEST(TextScreen, EveryVisibleChangeMovesTheVersion) {
+  TextScreen screen;
+  std::uint64_t last = screen.Version();
+  auto changed = [&] {
+    const bool moved = screen.Version() != last;
+    last = screen.Version();
+    return moved;
+  };
+  screen.Put('a');
+  EXPECT_TRUE(changed());
+  screen.Locate(5, 5);
+  EXPECT_TRUE(changed());
+  screen.NewLine();
+  EXPECT_TRUE(changed());
+  screen.Clear();
+  EXPECT_TRUE(changed());
+}
+
+}  // namespace
+}  // namespace gw::platform
