@@ -1,0 +1,193 @@
+#include "install/link_menu.h"
+
+#include <gtest/gtest.h>
+
+#include "common/link_file.h"
+#include "install/test_harness.h"
+
+namespace gw::install {
+namespace {
+
+constexpr std::string_view kEnter = "\r";
+
+// The whole path from the main menu: package `letter`, then the answers.
+void ChoosePackage(Harness& h, char letter, std::string_view answers) {
+  h.Type("a");
+  h.Type(Text(1, letter));
+  h.Type(answers);
+}
+
+TEST(LinkMenu, AllDefaultsForWildcatWriteTheElevenLinesExactly) {
+  Harness h;
+  ChoosePackage(h, 'A', "\r\r\r\r\r\r");
+  h.Type("\r");  // after the report
+  h.Type("\x1b\x1b");
+  EXPECT_EQ(h.Run(), 0);
+  EXPECT_EQ(h.w.files.files["LINKTO.BBS"],
+            "C:\\GWALL\\CALLINFO.BBS\r\n01 01 25\r\n29 04 02\r\n05 01 06\r\n06 01 05 COLOR\r\n31 01 08\r\n"
+            "N81\r\n0\r\n2\r\n1\r\n1\r\n");
+}
+
+TEST(LinkMenu, EachPackageWritesItsDropFileAndFivePresetLines) {
+  struct Case {
+    char letter;
+    const char* drop_file;
+    std::array<const char*, 5> lines;
+  };
+  const Case cases[] = {
+      {'A', "CALLINFO.BBS", {"01 01 25", "29 04 02", "05 01 06", "06 01 05 COLOR", "31 01 08"}},
+      {'b', "CHAIN.TXT", {"02 01 25", "21 01 2", "00 00 0", "14 01 01 1", "20 01 07"}},
+      {'C', "DORINFO1.DEF", {"07 01 25", "04 04 02", "12 01 06", "10 01 01 1", "05 01 07"}},
+      {'d', "DOOR.SYS", {"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"}},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.Type(Text(1, c.letter));
+    h.Type("\r\r\r\r\r\r\r");
+    LinkMenu(h.in);
+    const LinkSettings link = ParseLinkFile(h.w.files.files["LINKTO.BBS"]);
+    EXPECT_EQ(link.Line(kDropFileLine), Text("C:\\GWALL\\") + c.drop_file) << c.letter;
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(link.Line(kNameFieldLine + i), c.lines[static_cast<size_t>(i)]) << c.letter;
+  }
+}
+
+TEST(LinkMenu, ShowsItsItemsAndTitleInTheMainMenuCursorColour) {
+  Harness h;
+  h.in.env.screen.SetFore(13);
+  h.Press("\x1b");
+  LinkMenu(h.in);
+  EXPECT_EQ(h.w.Row(3), CenterText("Glyphwall: Written by Tovrin"));
+  EXPECT_EQ(h.w.At(3, 30).fore, 13);
+  EXPECT_EQ(h.w.Row(7), CenterText("If your door file format is listed here, you will not need to worry"));
+  EXPECT_EQ(h.w.Row(12), Text(18, ' ') + "(B) Link to WWIV door (Chain.Txt)");
+  EXPECT_EQ(h.w.Row(14), Text(18, ' ') + "(D) Link to Gap door (Door.Sys)");
+}
+
+TEST(LinkMenu, TypedAnswersAreWrittenAsTheyAre) {
+  Harness h;
+  h.Type("A");
+  h.Type("/srv/bbs/node1/\r");  // a Linux folder: no question
+  h.Type("X\r3\r7\r1.0\r0\r");
+  h.Type("\r");
+  LinkMenu(h.in);
+  const LinkSettings link = ParseLinkFile(h.w.files.files["LINKTO.BBS"]);
+  EXPECT_EQ(link.Line(kDropFileLine), "/srv/bbs/node1/CALLINFO.BBS");
+  EXPECT_EQ(link.Line(kModemSetupLine), "X");
+  EXPECT_EQ(link.Line(kIrqLine), "3");
+  EXPECT_EQ(link.Line(kHandshakeLine), "7");
+  EXPECT_EQ(link.Line(kLockedPortLine), "1.0");
+  EXPECT_EQ(link.Line(kUseFossilLine), "0");
+  EXPECT_EQ(h.w.ScreenDump().find("Add it now?"), Text::npos);
+}
+
+TEST(AskDropPath, APathWithoutTheClosingBackslashAsksWhetherToAddIt) {
+  struct Case {
+    const char* keys;
+    const char* path;
+    bool asks;
+  };
+  const Case cases[] = {
+      {"D:\\BBS\rxy", "D:\\BBS\\", true},  // x is ignored
+      {"D:\\BBS\rN", "D:\\BBS", true},
+      {"D\rn", "D", true},
+      {"\r", "C:\\GWALL\\", false},
+      {"D:\\BBS\\\r", "D:\\BBS\\", false},
+      {"/home/bbs/\r", "/home/bbs/", false},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.w.screen.Locate(19, 1);
+    h.Type(c.keys);
+    EXPECT_EQ(AskDropPath(h.in, "CALLINFO.BBS"), c.path) << c.keys;
+    EXPECT_EQ(h.w.RowText(19).starts_with("Path to Drop File CALLINFO.BBS [C:\\GWALL\\]: "), true) << h.w.RowText(19);
+    const Text question = " -=-=- Paths almost always end with a '\\' symbol.  Add it now? (Y/N)";
+    EXPECT_EQ(h.w.Row(20), c.asks ? question : "") << c.keys;
+    if (c.asks) {
+      EXPECT_EQ(h.w.screen.Row(), 20) << "no line end after the answer";
+    }
+  }
+}
+
+TEST(AskDefault, PromptColoursAndTheDefaultForAnEmptyLine) {
+  Harness h;
+  h.Type("\r");
+  EXPECT_EQ(AskDefault(h.in, "Your IRQ", "0"), "0");
+  EXPECT_EQ(h.w.Row(1), "Your IRQ [0]:");
+  EXPECT_EQ(h.w.At(1, 1).fore, 3);
+  EXPECT_EQ(h.w.At(1, 11).fore, 11);
+  EXPECT_EQ(h.w.At(1, 12).fore, 3);
+  h.Type("5\r");
+  EXPECT_EQ(AskDefault(h.in, "Your IRQ", "0"), "5");
+  EXPECT_EQ(h.w.At(2, 15).fore, 3);  // the echo
+}
+
+TEST(ChoosePresets, TakesTheRowWhoseDropFileTheNameHolds) {
+  struct Case {
+    const char* name;
+    const char* name_field;  // line 2 afterwards
+  };
+  const Case cases[] = {
+      {"c:\\bbs\\callinfo.bbs", "01 01 25"},
+      {"CHAIN.TXT", "02 01 25"},
+      {"DORINFO3.DEF", "07 01 25"},
+      {"/srv/bbs/door.sys", "10 01 25"},
+      {"CALLINFO.DOOR.SYS", "10 01 25"},  // a later match wins
+      {"DOOR.SYS.DORINFO", "07 01 25"},
+      {"CHAIN.DAT", "kept"},
+      {"", "kept"},
+  };
+  for (const Case& c : cases) {
+    LinkSettings link;
+    for (int line = kNameFieldLine; line <= kSpeedFieldLine; ++line) link.Line(line) = "kept";
+    link.Line(kModemSetupLine) = "N81";
+    ChoosePresets(link, c.name);
+    EXPECT_EQ(link.Line(kNameFieldLine), c.name_field) << c.name;
+    EXPECT_EQ(link.Line(kModemSetupLine), "N81") << c.name;
+    if (Text(c.name_field) == "kept") {
+      EXPECT_EQ(link.Line(kSpeedFieldLine), "kept") << c.name;
+    }
+  }
+}
+
+TEST(WriteLinkFile, AFailureToCreateTheFileShowsOneLineAndEndsTheProgram) {
+  Harness h;
+  h.w.files.files["LINKTO.BBS"] = "old";
+  h.w.files.fail_writes.insert("LINKTO.BBS");
+  ChoosePackage(h, 'A', "\r\r\r\r\r\r\r");
+  h.Type("\x1b\x1b");
+  EXPECT_EQ(h.Run(), 0);
+  const Text screen = h.w.ScreenDump();
+  EXPECT_NE(screen.find("Could not write LINKTO.BBS: No space left on device"), Text::npos) << screen;
+  EXPECT_EQ(screen.find("Path to Drop File"), Text::npos) << "asked questions after the failure";
+  EXPECT_EQ(h.w.files.files["LINKTO.BBS"], "old");
+  EXPECT_TRUE(h.KeysLeft());
+}
+
+TEST(WriteLinkFile, TheFileIsEmptiedBeforeTheFirstQuestion) {
+  Harness h;
+  h.w.files.files["LINKTO.BBS"] = "old";
+  Text during_question = "unset";
+  h.keys.on_poll = [&] {
+    if (during_question == "unset" && h.w.Row(19).starts_with("Path to Drop File"))
+      during_question = h.w.files.files["LINKTO.BBS"];
+  };
+  h.Type("\r\r\r\r\r\r\r");
+  WriteLinkFile(h.in, kPresets[3]);
+  EXPECT_EQ(during_question, "");
+  EXPECT_EQ(ParseLinkFile(h.w.files.files["LINKTO.BBS"]).Line(kDropFileLine), "C:\\GWALL\\DOOR.SYS");
+}
+
+TEST(WriteLinkFile, ReportsAndWaitsForEnter) {
+  Harness h;
+  h.Type("\r\r\r\r\r\r");
+  h.w.SysopPresses("\r", 5.0);
+  WriteLinkFile(h.in, kPresets[0]);
+  EXPECT_GE(h.w.now, 5.0);
+  const Text screen = h.w.ScreenDump();
+  EXPECT_NE(screen.find("       A new LINKTO.BBS has now been created.\n"), Text::npos) << screen;
+  EXPECT_NE(screen.find("Fossil Driver in use? 0=NO, 1=YES [1]:\n"), Text::npos) << screen;
+  EXPECT_NE(screen.find("        have lockup-problems, try changing this value to (0)\n"), Text::npos) << screen;
+}
+
+}  // namespace
+}  // namespace gw::install
