@@ -1,0 +1,42 @@
+# Remote callers. On the inherited line (the BBS hands the door its pty on
+# standard input and output) the caller sees the ANSI question and the wall;
+# on a serial device (a pty pair, COM1 linked to one end in the node folder)
+# the caller sees the same while the sysop's console shows the status bar.
+# In both, hanging up ends the door within a second with status 0.
+source "$(dirname "$0")/lib.sh"
+
+# 1. The inherited line: the tmux pane is the caller's terminal.
+dir=$WORK/inherited
+make_door_folder "$dir" "COM1:" "REMOTE CALLER"
+start_session caller "$dir" "$BUILD/glyphwal /N0 /G2"
+wait_for caller "Do you have ANSI?"
+keys caller y
+wait_for caller "[A]"
+cp "$dir/Wall.0" "$dir/Wall.0.before" 2>/dev/null || true
+"${TMUX_CMD[@]}" kill-session -t caller   # the caller hangs up: SIGHUP to the door
+deadline=$((SECONDS + 3))
+while pgrep -f "$BUILD/glyphwal /N0 /G2" >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
+pgrep -f "$BUILD/glyphwal /N0 /G2" >/dev/null && fail "door still running after the hang-up"
+
+# 2. A serial device.
+if command -v socat >/dev/null; then
+  dir=$WORK/device
+  make_door_folder "$dir" "COM1:" "MODEM CALLER"
+  # FOSSIL 0: the door opens COM1 itself.
+  sed -i '11s/.*/0\r/' "$dir/LINKTO.BBS"
+  socat pty,raw,echo=0,link="$dir/COM1" pty,raw,echo=0,link="$dir/LINE" </dev/null >/dev/null 2>&1 &
+  socat_pid=$!
+  BACKGROUND+=("$socat_pid")
+  wait_for_file "$dir/LINE" 5
+  start_session caller "$dir" "socat -,raw,echo=0 '$dir/LINE'"
+  start_session sysop "$dir" "$BUILD/glyphwal /N0 /G2"
+  wait_for caller "Do you have ANSI?"
+  keys caller y
+  wait_for caller "[A]"
+  wait_for sysop "MODEM CALLER"
+  wait_for sysop "Mins:"
+  kill "$socat_pid"        # the line drops
+  wait_for_file "$dir/status" 3
+  [ "$(cat "$dir/status")" = 0 ] || fail "exit status $(cat "$dir/status")"
+fi
+echo "door_remote_e2e: ok"

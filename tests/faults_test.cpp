@@ -1,0 +1,160 @@
+// Faults a BBS can throw at a visit, driven in-process on the fake machine:
+// the carrier dropping at every byte of a visit that adds a line, and saves
+// that fail. Whatever happens, the visit ends with status 0, the line is
+// let go, and the wall file is either untouched or holds the whole new line.
+#include <gtest/gtest.h>
+
+#include "door/visit/visit.h"
+#include "door/wall/wall_store.h"
+#include "testing/fake_world.h"
+
+namespace gw {
+namespace {
+
+const Text kLine = "Hello wall, written under fire";
+const Text kSig = "Tester";
+
+Text DoorSys(const Text& port) {
+  Text out;
+  for (int line = 1; line <= 52; ++line) {
+    switch (line) {
+      case 1: out += port; break;
+      case 2: out += "38400"; break;
+      case 10: out += "JOHN DOE"; break;
+      case 19: out += "30"; break;
+      case 20: out += "GR"; break;
+      default: out += "0"; break;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+// A node folder for a remote caller whose drop file reports colour.
+void MakeNode(testing::FakeWorld& w) {
+  auto& f = w.files.files;
+  f["LINKTO.BBS"] =
+      "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
+  f["DOOR.SYS"] = DoorSys("COM1:");
+  f["GWT.DAT"] = "0 GLYPHWAL\r\n";
+  f["GLYPHWAL.ANS"] = "\x1b[2J\x1b[1;1H\x1b[1;33;40m-= THE WALL =-\x1b[20;60H[A]dd [C]olours";
+  f["GLYPHWAL.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+}
+
+void ScriptAddingALine(testing::FakeWorld& w) {
+  w.CallerTypes("a");
+  // Enter comes on its own: a CR that arrives with other characters is text.
+  w.CallerTypes(kLine);
+  w.CallerTypes("\r");
+  w.CallerTypes(kSig);
+  w.CallerTypes("\r");
+  w.CallerTypes("q");
+}
+
+// The screen as one run of text: the report is written where the cursor
+// stood, so it may wrap across rows.
+Text Flat(const testing::FakeWorld& w) {
+  Text out;
+  for (int row = 1; row <= platform::kScreenRows; ++row) out += w.RowText(row);
+  return out;
+}
+
+bool WallHoldsTheNewLine(const Text& wall) {
+  const door::WallLines lines = door::DecodeWall(wall);
+  return lines.WallText[10] == kLine && lines.WallSig[10] == kSig;
+}
+
+TEST(Faults, AVisitWithoutFaultsAddsTheLine) {
+  testing::FakeWorld w;
+  MakeNode(w);
+  ScriptAddingALine(w);
+  door::Door d(w.env());
+  EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
+  ASSERT_TRUE(w.files.files.count("Wall.0"));
+  EXPECT_TRUE(WallHoldsTheNewLine(w.files.files["Wall.0"]));
+  EXPECT_EQ(w.close_count, 1);
+  EXPECT_FALSE(w.port_open);
+}
+
+TEST(Faults, CarrierDroppedAfterEveryByteOfTheVisit) {
+  size_t visit_length = 0;
+  {
+    testing::FakeWorld w;
+    MakeNode(w);
+    ScriptAddingALine(w);
+    door::Door d(w.env());
+    ASSERT_EQ(door::RunVisit(d, "/N0"), 0);
+    visit_length = w.sent.size();
+  }
+  ASSERT_GT(visit_length, 100u);
+  for (size_t k = 1; k <= visit_length; ++k) {
+    testing::FakeWorld w;
+    MakeNode(w);
+    const Text old_wall(800, 'x');
+    w.files.files["Wall.0"] = old_wall;
+    ScriptAddingALine(w);
+    w.DropCarrierAfterSent(k);
+    door::Door d(w.env());
+    ASSERT_EQ(door::RunVisit(d, "/N0"), 0) << "k=" << k;
+    ASSERT_FALSE(w.port_open) << "line not let go, k=" << k;
+    ASSERT_LE(w.sent.size(), k) << "bytes sent after the carrier dropped, k=" << k;
+    const Text& wall = w.files.files["Wall.0"];
+    ASSERT_TRUE(wall == old_wall || WallHoldsTheNewLine(wall)) << "torn wall, k=" << k;
+    // Idle or carrier: a dropped line never waits out the inactivity limit.
+    ASSERT_LT(w.now, 5.0 * 60) << "k=" << k;
+  }
+}
+
+TEST(Faults, AFailedWallSaveIsReportedAndLeavesTheWallWhole) {
+  testing::FakeWorld w;
+  MakeNode(w);
+  const Text old_wall(800, 'x');
+  w.files.files["Wall.0"] = old_wall;
+  w.files.fail_writes.insert("Wall.0");
+  ScriptAddingALine(w);
+  door::Door d(w.env());
+  EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
+  EXPECT_EQ(w.files.files["Wall.0"], old_wall);
+  const Text screen = Flat(w);
+  EXPECT_NE(screen.find("Error Encountered:"), Text::npos) << screen;
+  EXPECT_NE(screen.find("Possible: Unknown."), Text::npos) << screen;
+  EXPECT_FALSE(w.files.files.count("GLYPHWAL.LOG"));
+  EXPECT_FALSE(w.port_open);
+}
+
+TEST(Faults, AFailedLogWriteIsReportedAfterTheWallWasSaved) {
+  testing::FakeWorld w;
+  MakeNode(w);
+  w.files.fail_writes.insert("GLYPHWAL.LOG");
+  ScriptAddingALine(w);
+  door::Door d(w.env());
+  EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
+  EXPECT_TRUE(WallHoldsTheNewLine(w.files.files["Wall.0"]));
+  const Text screen = Flat(w);
+  EXPECT_NE(screen.find("Error Encountered:"), Text::npos) << screen;
+  EXPECT_FALSE(w.port_open);
+}
+
+TEST(Faults, AStopSignalEndsTheVisitAtTheMenu) {
+  testing::FakeWorld w;
+  MakeNode(w);
+  w.CallerTypes("g");  // the game message, then the door waits for a key
+  // SIGTERM arrives while the door waits; it must not wait out the 120 s.
+  struct Stopper : platform::Waiter {
+    testing::FakeWorld& w;
+    explicit Stopper(testing::FakeWorld& world) : w(world) {}
+    void WaitForInput(double s) override {
+      if (w.now > 2.0) w.stop_requested = true;
+      w.WaitForInput(s);
+    }
+    void Sleep(double s) override { w.Sleep(s); }
+    bool StopRequested() override { return w.StopRequested(); }
+  } stopper{w};
+  door::Door stopped(platform::Env{w, w, w, w.screen, w.files, stopper});
+  EXPECT_EQ(door::RunVisit(stopped, "/N0"), 0);
+  EXPECT_LT(w.now, 4.0);
+  EXPECT_FALSE(w.port_open);
+}
+
+}  // namespace
+}  // namespace gw
