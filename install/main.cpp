@@ -5,12 +5,6 @@
 #include "install/menus.h"
 #include "platform/linux_system.h"
 
-namespace {
-
-constexpr int kInstallScrollBottom = 25;  // install scrolls the whole screen
-
-}  // namespace
-
 int main() {
   // Without a terminal nobody could answer the menus; waiting would last for ever.
   if (!gw::platform::LinuxSystem::StdioIsTerminal()) {
@@ -19,7 +13,7 @@ int main() {
   }
   try {
     gw::platform::LinuxSystem system(
-        gw::platform::LinuxSystemOptions{.scroll_bottom = kInstallScrollBottom, .show_console = true});
+        gw::platform::LinuxSystemOptions{.scroll_bottom = gw::install::kScrollBottom, .show_console = true});
     gw::install::RunInstall(system.env());
     system.Restore();
   } catch (...) {

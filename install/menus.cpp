@@ -180,6 +180,7 @@ void MainMenu(Installer& in) {
 
 int RunInstall(platform::Env env) {
   Installer in{env, Text(kMarginWidth, ' '), {}, 0};
+  in.env.screen.SetScrollBottom(kScrollBottom);
   try {
     MainMenu(in);
     in.env.screen.Clear();

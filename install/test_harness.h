@@ -33,7 +33,7 @@ struct Harness {
   GuardedKeys keys{w};
   Installer in{platform::Env{w, w, keys, w.screen, w.files, w}, Text(kMarginWidth, ' '), {}, 0};
 
-  Harness() { w.screen.SetScrollBottom(kScreenRows); }
+  Harness() { w.screen.SetScrollBottom(kScrollBottom); }
 
   // Each character a key of its own.
   void Type(std::string_view text) {
