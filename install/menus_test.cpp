@@ -54,7 +54,7 @@ TEST(PickFromMenu, KeysChooseMoveAndLeave) {
       {"P typed moves down", 4, {"P", "\r"}, 2},
       {"P is row 16 in a long menu: letters come first", 16, {"P"}, 16},
       {"ESC", 4, {down, "\x1b"}, 0},
-      {"other keys are ignored", 4, {"1", SpecialKey(75), "\x7f", down, "\r"}, 2},
+      {"other keys are ignored", 4, {"1", SpecialKey(platform::kKeyLeft), "\x7f", down, "\r"}, 2},
   };
   for (const Case& c : cases) {
     Harness h;
