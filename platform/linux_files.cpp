@@ -162,7 +162,9 @@ void LinuxFiles::Write(const Text& name, std::string_view bytes) {
 
 void LinuxFiles::Append(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
-  Descriptor file(OpenRetrying(LinuxPath(name), O_WRONLY | O_CREAT | O_APPEND));
+  // A log the sysop created as glyphwal.log goes on growing, not a second one beside it.
+  const Text path = LinuxPath(name);
+  Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
   if (file.get() < 0) ThrowSystemError(name);
   // One write(2) with O_APPEND lands whole at the end, so entries of two
   // nodes never mix; WriteAll only goes on when the kernel took less.
@@ -172,7 +174,9 @@ void LinuxFiles::Append(const Text& name, std::string_view bytes) {
 
 void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
-  const Text target = LinuxPath(name);
+  // An existing file of another spelling is the one replaced, as reading finds it.
+  const Text path = LinuxPath(name);
+  const Text target = FindExisting(path).value_or(path);
   const PathParts parts = SplitPath(target);
   Text temp;
   int fd = -1;

@@ -1,7 +1,9 @@
 #pragma once
 // Files on a Linux file system, with the DOS habits the programs and the
 // sysops' files bring along: "\" as a folder separator and a case-blind
-// fallback when an existing file is read under another spelling.
+// fallback when an existing file is read under another spelling. Appending
+// and replacing find an existing file the same way, so that what is read is
+// what is updated; Write and Lock use the name as given.
 #include <optional>
 
 #include "platform/files.h"

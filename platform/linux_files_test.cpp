@@ -80,6 +80,16 @@ TEST_F(LinuxFilesTest, ReadingFallsBackToAnyCaseOfTheLastPart) {
   EXPECT_EQ(files_.Read(Path("SEAFLOOR.ANS")), "exact");
 }
 
+TEST_F(LinuxFilesTest, AppendAndReplaceUpdateTheFileThatReadingFinds) {
+  files_.Write(Path("glyphwal.log"), "old\r\n");
+  files_.Append(Path("GLYPHWAL.LOG"), "new\r\n");
+  files_.Write(Path("wall.0"), "old wall");
+  files_.ReplaceWhole(Path("Wall.0"), "new wall");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"glyphwal.log", "wall.0"}));
+  EXPECT_EQ(files_.Read(Path("GLYPHWAL.LOG")), "old\r\nnew\r\n");
+  EXPECT_EQ(files_.Read(Path("Wall.0")), "new wall");
+}
+
 TEST_F(LinuxFilesTest, BackslashSeparatesFoldersAndDriveLettersFail) {
   ASSERT_EQ(::mkdir(Path("BBS").c_str(), 0700), 0);
   files_.Write(Path("BBS/CHAIN.TXT"), "chain");

@@ -1,5 +1,6 @@
 #include "platform/linux_system.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -45,6 +46,11 @@ std::terminate_handler previous_terminate = nullptr;
 
 void RestoreActive();
 
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 }  // namespace
 
 struct LinuxSystem::Impl {
@@ -69,6 +75,7 @@ struct LinuxSystem::Impl {
     if (options.show_console || decided) return;
     decided = true;
     if (serial.Kind() != LineKind::kInherited) Show();
+    else caller_on_stdio = true;
   }
 
   // The picture never reached a terminal: what it says (an error report) goes
@@ -100,7 +107,11 @@ struct LinuxSystem::Impl {
     } catch (...) {
       // On the way out a line that will not close has nothing left to tell.
     }
-    if (!shown) ReportScreenToStandardError();
+    // Standard error that is the caller's own line is no place for the
+    // sysop's screen: the caller would get it after the door has ended.
+    const bool stderr_is_caller = caller_on_stdio && (SameFile(STDERR_FILENO, STDOUT_FILENO) ||
+                                                      SameFile(STDERR_FILENO, STDIN_FILENO));
+    if (!shown && !stderr_is_caller) ReportScreenToStandardError();
   }
 
   LinuxSystemOptions options;
@@ -113,6 +124,7 @@ struct LinuxSystem::Impl {
   TerminalView view;
   LinuxWaiter waiter;
   bool decided = false;
+  bool caller_on_stdio = false;  // the line was opened on standard input and output
   bool shown = false;
   bool restored = false;
 };

@@ -1,6 +1,9 @@
 #include "platform/linux_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,55 @@ TEST(LinuxSystem, ALocalVisitWithoutATerminalStaysHeadless) {
   system.env().line.Open(none);
   EXPECT_FALSE(system.ConsoleShown());
   EXPECT_EQ(system.env().keyboard.Poll(), "");
+}
+
+// A door whose caller came on standard input and output, standard error
+// included (as a BBS may hand it over): all that `run` sends reaches the
+// other end, which is returned once the door has ended.
+template <typename Run>
+Text CallerSeesFromADoor(Run run) {
+  int ends[2];
+  EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) ::dup2(ends[1], fd);
+    ::close(ends[1]);
+    {
+      LinuxSystem system(LinuxSystemOptions{});
+      run(system);
+      system.Restore();
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  Text seen;
+  char buffer[4096];
+  pollfd p{ends[0], POLLIN, 0};
+  // Until the child's end closes, with a deadline.
+  while (::poll(&p, 1, 10000) == 1) {
+    const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(ends[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  return seen;
+}
+
+TEST(LinuxSystem, TheCallersLineNeverGetsTheSysopsScreen) {
+  const Text seen = CallerSeesFromADoor([](LinuxSystem& system) {
+    PortSettings inherited;
+    inherited.port = 1;
+    inherited.fossil = 1;
+    system.env().line.Open(inherited);
+    system.env().line.Send("to the caller");
+    system.env().screen.Write("Mins: 12:05 for the sysop only");
+    if (system.ConsoleShown()) ::_exit(3);
+  });
+  EXPECT_EQ(seen, "to the caller");
 }
 
 }  // namespace
