@@ -85,13 +85,24 @@ class Caller:
         elif self.state == "text" and GLYPH in self.seen:
             self.seen = b""
             self.seq += 1
-            line = "node%02d line%05d" % (self.node, self.seq)
-            self.added.append(line)
-            self.sock.sendall(line.encode() + b"\r")
+            self.line = "node%02d line%05d" % (self.node, self.seq)
+            self.sock.sendall(self.line.encode())
+            self.state = "text-enter"
+        elif self.state == "text-enter" and self.line.encode() + GLYPH in self.seen:
+            # Enter goes alone, after the echo: a CR that arrives with other
+            # characters is taken as text.
+            self.seen = b""
+            self.added.append(self.line)
+            self.sock.sendall(b"\r")
             self.state = "sig"
         elif self.state == "sig" and b"Signature" in self.seen and GLYPH in self.seen.split(b"Signature", 1)[1]:
             self.seen = b""
-            self.sock.sendall(b"n%02d\r" % self.node)
+            self.sig = b"n%02d" % self.node
+            self.sock.sendall(self.sig)
+            self.state = "sig-enter"
+        elif self.state == "sig-enter" and self.sig + GLYPH in self.seen:
+            self.seen = b""
+            self.sock.sendall(b"\r")
             self.state = "menu"
         return True
 
