@@ -25,6 +25,9 @@ class LinuxKeyboard : public Keyboard {
   // Stops reading and puts the terminal's settings back. Safe to repeat.
   void Deactivate();
   bool Active() const { return active_; }
+  // The terminal's settings from before raw mode, while raw mode is on; for
+  // putting them back from a crash's signal handler.
+  const termios* SavedMode() const { return raw_ ? &saved_ : nullptr; }
 
   Text Poll() override;
 

@@ -1,8 +1,10 @@
 #include "platform/linux_system.h"
 
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <exception>
 
@@ -46,6 +48,37 @@ std::terminate_handler previous_terminate = nullptr;
 
 void RestoreActive();
 
+// A crash or a signal that kills (SIGINT, SIGQUIT, SIGSEGV, an abort) runs
+// no destructor: its handler puts the sysop's terminal back with what is
+// safe inside a signal handler, then lets the signal do what it does.
+termios emergency_mode{};
+volatile std::sig_atomic_t emergency_armed = 0;
+constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\r\n";
+constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void OnFatalSignal(int signal_number) {
+  if (emergency_armed) {
+    emergency_armed = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &emergency_mode);
+    [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
+  }
+  // SA_RESETHAND has put the default action back: raised again, it ends the process.
+  ::raise(signal_number);
+}
+
+void InstallFatalSignalRestore() {
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal_number : kFatalSignals) {
+    struct sigaction previous {};
+    // A signal the starter chose to ignore stays ignored.
+    if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
 bool SameFile(int a, int b) {
   struct stat sa {}, sb {};
   return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -68,7 +101,14 @@ struct LinuxSystem::Impl {
       view.Start();
       shown = true;
     }
-    keyboard.Activate();
+    // The door reads local keys only with its console on the screen; install
+    // always reads them, as it has nothing else.
+    if (shown || options.show_console) keyboard.Activate();
+    if (const termios* saved = keyboard.SavedMode()) {
+      emergency_mode = *saved;
+      emergency_armed = 1;
+      InstallFatalSignalRestore();
+    }
   }
 
   void LineOpened() {
@@ -100,6 +140,7 @@ struct LinuxSystem::Impl {
   void Restore() {
     if (restored) return;
     restored = true;
+    emergency_armed = 0;
     if (shown) view.Finish();
     keyboard.Deactivate();
     try {

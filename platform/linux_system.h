@@ -22,6 +22,9 @@ class LinuxSystem {
   LinuxSystem(const LinuxSystem&) = delete;
   LinuxSystem& operator=(const LinuxSystem&) = delete;
 
+  // env().line is the kit to open: opening through it is what lets the door
+  // show its console once it knows the caller is not on standard input and
+  // output. line() is the same kit underneath, for its Kind() and PollFd().
   Env env();
   LinuxSerialKit& line();
 
