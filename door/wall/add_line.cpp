@@ -97,14 +97,14 @@ bool AddWallLine(Door& door) {
     if (sig.empty()) sig = kDefaultSig;
   }
 
-  {
-    // Another node may have added a line since this visit loaded the wall:
-    // push onto the wall as it stands now, and let no one write in between.
-    const auto lock = door.env.files.Lock(door.visit.WallFile);
-    LoadWall(door);
-    PushWallLine(door, sig, text);
-    SaveWall(door);
-  }
+  // Another node may have added a line since this visit loaded the wall:
+  // push onto the wall as it stands now, and let no one write in between.
+  // The log entry is written under the same lock, so the log tells the lines
+  // in the order they went onto the wall.
+  const auto lock = door.env.files.Lock(door.visit.WallFile);
+  LoadWall(door);
+  PushWallLine(door, sig, text);
+  SaveWall(door);
 
   if (door.visit.NoLog) return true;
   // One append per entry, so entries of several nodes never interleave.
