@@ -283,7 +283,7 @@ class Recorder : public platform::Files {
   platform::Files& files_;
 };
 
-TEST_F(AddLineTest, ReadsAndSavesTheWallUnderItsLockThenLogsOnce) {
+TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
   Recorder files(w.files);
   Door door(platform::Env{w, w, w, w.screen, files, w});
   door.visit = d.visit;
@@ -291,8 +291,9 @@ TEST_F(AddLineTest, ReadsAndSavesTheWallUnderItsLockThenLogsOnce) {
   Types("locked line");
   Types("");
   ASSERT_TRUE(AddWallLine(door));
-  const std::vector<Text> expected = {"lock Wall.0",    "read Wall.0",   "read Wall.0",
-                                      "replace Wall.0", "unlock Wall.0", "append GLYPHWAL.LOG"};
+  // The log is written before the lock goes, so it keeps the wall's order.
+  const std::vector<Text> expected = {"lock Wall.0",    "read Wall.0",         "read Wall.0",
+                                      "replace Wall.0", "append GLYPHWAL.LOG", "unlock Wall.0"};
   EXPECT_EQ(files.events, expected);
 }
 
