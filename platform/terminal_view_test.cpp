@@ -1,6 +1,14 @@
 #include "platform/terminal_view.h"
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <random>
 #include <vector>
@@ -229,6 +237,89 @@ TEST(TerminalView, FinishingLeavesThePictureAndPutsTheCursorBelowIt) {
   EXPECT_EQ(tall.find("2J"), Text::npos);
   const Text exact = RenderFinish(shown, 25);
   EXPECT_NE(exact.find("\x1b[25;1H\r\n"), Text::npos);
+}
+
+// The view on a real terminal device: one write per refresh, and a resize
+// makes the next refresh draw everything again.
+class TerminalViewOnPtyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    termios raw{};
+    ASSERT_EQ(::tcgetattr(slave_, &raw), 0);
+    ::cfmakeraw(&raw);
+    ASSERT_EQ(::tcsetattr(slave_, TCSANOW, &raw), 0);
+  }
+  void TearDown() override {
+    ::close(master_);
+    ::close(slave_);
+  }
+  // Everything the terminal got so far; waits (with a deadline) for the first byte.
+  Text Received() {
+    Text out;
+    pollfd p{master_, POLLIN, 0};
+    int timeout = 5000;
+    char buffer[65536];
+    while (::poll(&p, 1, timeout) == 1) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<size_t>(n));
+      timeout = 0;
+    }
+    return out;
+  }
+  bool NothingReceived() {
+    pollfd p{master_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+  }
+
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(TerminalViewOnPtyTest, SendsChangesAndRedrawsAfterAResize) {
+  TextScreen screen;
+  screen.Write("wall");
+  TerminalView view(screen, slave_);
+  view.Refresh();
+  EXPECT_TRUE(NothingReceived()) << "nothing is drawn before the view starts";
+  view.Start();
+  view.Refresh();
+  Terminal terminal(25, 80);
+  const Text first = Received();
+  EXPECT_NE(first.find("\x1b[2J"), Text::npos);
+  terminal.Play(first);
+  terminal.ExpectShows(screen);
+
+  view.Refresh();
+  EXPECT_TRUE(NothingReceived()) << "an unchanged screen sends nothing";
+
+  screen.Locate(25, 55);
+  screen.Write("9");
+  view.Refresh();
+  const Text change = Received();
+  EXPECT_LT(change.size(), 32u);
+  terminal.Play(change);
+  terminal.ExpectShows(screen);
+
+  winsize smaller{};
+  smaller.ws_row = 20;
+  smaller.ws_col = 60;
+  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &smaller), 0);
+  ASSERT_EQ(::raise(SIGWINCH), 0);
+  view.Refresh();
+  const Text redraw = Received();
+  EXPECT_NE(redraw.find("\x1b[2J"), Text::npos);
+  Terminal small(20, 60);
+  small.Play(redraw);
+  small.ExpectShows(screen);
+
+  view.Finish();
+  const Text finish = Received();
+  EXPECT_NE(finish.find("\x1b[?25h"), Text::npos);
+  EXPECT_EQ(finish.find("2J"), Text::npos);
 }
 
 }  // namespace
