@@ -19,8 +19,11 @@ std::optional<speed_t> SpeedConstant(std::int32_t bits_per_second) {
       {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
       {3500000, B3500000}, {4000000, B4000000},
   };
+  // Drop files carry modem connect speeds such as 14400 or 28800 that no
+  // UART divisor gives; the line then runs at the next rate it offers, as a
+  // FOSSIL driver does, rather than turning the caller away.
   for (const auto& [rate, constant] : kSpeeds) {
-    if (rate == bits_per_second) return constant;
+    if (rate >= bits_per_second) return constant;
   }
   return std::nullopt;
 }

@@ -116,20 +116,35 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeviceHandshakeTest,
                                            HandshakeCase{2, false, true},
                                            HandshakeCase{3, true, true}));
 
-TEST(DeviceSettings, ASpeedTheLineCannotRunIsAnErrorNamingTheLine) {
-  for (const std::int32_t speed : {14400, 28800, 1}) {
+TEST(DeviceSettings, AModemSpeedRunsAtTheNextRateTheLineOffers) {
+  const struct {
+    std::int32_t read;
+    speed_t runs;
+  } cases[] = {{14400, B19200}, {28800, B38400}, {33600, B38400}, {1, B50},
+               {19200, B19200}, {38400, B38400}, {115200, B115200}};
+  for (const auto& c : cases) {
     termios settings = CookedLine();
     PortSettings port;
     port.port = 2;
-    port.speed = speed;
-    try {
-      ConfigureDevice(settings, port, "/dev/ttyS1");
-      ADD_FAILURE() << speed << " accepted";
-    } catch (const Error& error) {
-      const std::string text = error.what();
-      EXPECT_NE(text.find("/dev/ttyS1"), std::string::npos) << text;
-      EXPECT_NE(text.find(std::to_string(speed)), std::string::npos) << text;
-    }
+    port.speed = c.read;
+    ConfigureDevice(settings, port, "/dev/ttyS1");
+    EXPECT_EQ(cfgetospeed(&settings), c.runs) << c.read;
+    EXPECT_EQ(cfgetispeed(&settings), c.runs) << c.read;
+  }
+}
+
+TEST(DeviceSettings, ASpeedAboveEveryRateIsAnErrorNamingTheLine) {
+  termios settings = CookedLine();
+  PortSettings port;
+  port.port = 2;
+  port.speed = 5000000;
+  try {
+    ConfigureDevice(settings, port, "/dev/ttyS1");
+    ADD_FAILURE() << "accepted";
+  } catch (const Error& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("/dev/ttyS1"), std::string::npos) << text;
+    EXPECT_NE(text.find("5000000"), std::string::npos) << text;
   }
 }
 
