@@ -241,12 +241,12 @@ TEST_F(DeviceLineTest, SpeedZeroLeavesSpeedAndFramingAsTheyAre) {
 TEST_F(DeviceLineTest, ASpeedTheLineCannotRunIsAnErrorThatChangesNothing) {
   const termios original = Settings(pty_.slave);
   LinuxSerialKit kit;
-  PortSettings port = DevicePort(1, 14400);
+  PortSettings port = DevicePort(1, 5000000);
   try {
     kit.Open(port);
-    FAIL() << "opened at 14400";
+    FAIL() << "opened at 5000000";
   } catch (const Error& error) {
-    EXPECT_NE(std::string(error.what()).find("14400"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("5000000"), std::string::npos) << error.what();
     EXPECT_NE(std::string(error.what()).find("COM1"), std::string::npos) << error.what();
   }
   EXPECT_EQ(kit.Kind(), LineKind::kNone);
