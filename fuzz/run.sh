@@ -7,7 +7,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
 build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
-CXX=${FUZZ_CXX:-clang++} cmake -S "$repo" -B "$build" -DGLYPHWALL_FUZZ=ON -DGLYPHWALL_TESTS=OFF \
+CXX=${FUZZ_CXX:-clang++} cmake -S "$repo" -B "$build" -DGLYPHWALL_FUZZ=ON \
   -DGLYPHWALL_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
