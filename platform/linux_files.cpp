@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -93,6 +94,32 @@ class LinuxFileLock : public FileLock {
   int fd_;
 };
 
+// A door killed in the middle of a save leaves its temp file behind; every
+// such kill would add one. The next save clears those whose writer is gone.
+// A writer that still runs (or a pid now reused) keeps its file.
+void RemoveTempsOfEndedWriters(const PathParts& parts) {
+  DIR* folder = ::opendir(parts.folder.c_str());
+  if (folder == nullptr) return;
+  const Text start = "." + parts.last + ".tmp";
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    if (name.substr(0, start.size()) != start) continue;
+    const std::string_view rest = name.substr(start.size());
+    const size_t underscore = rest.find('_');
+    if (underscore == 0 || underscore == std::string_view::npos) continue;
+    long long pid = 0;
+    bool digits = true;
+    for (char c : rest.substr(0, underscore)) {
+      if (c < '0' || c > '9' || pid > 1000000000) digits = false;
+      else pid = pid * 10 + (c - '0');
+    }
+    if (!digits || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      ::unlink((parts.prefix + Text(name)).c_str());
+  }
+  ::closedir(folder);
+}
+
 }  // namespace
 
 Text LinuxPath(const Text& name) {
@@ -178,6 +205,7 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   const Text path = LinuxPath(name);
   const Text target = FindExisting(path).value_or(path);
   const PathParts parts = SplitPath(target);
+  RemoveTempsOfEndedWriters(parts);
   Text temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -154,6 +154,21 @@ TEST_F(LinuxFilesTest, AFailedReplaceLeavesTheTargetAsItWas) {
   EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.3"}));
 }
 
+TEST_F(LinuxFilesTest, AReplaceClearsTemporariesOfKilledWritersOnly) {
+  // A writer that has ended: a child already reaped.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const Text of_ended = ".Wall.5.tmp" + Decimal(static_cast<long long>(ended)) + "_7";
+  const Text of_running = ".Wall.5.tmp" + Decimal(static_cast<long long>(::getppid())) + "_7";
+  const Text of_other_wall = ".Wall.6.tmp" + Decimal(static_cast<long long>(ended)) + "_7";
+  for (const Text& name : {of_ended, of_running, of_other_wall, Text("Wall.5")}) files_.Write(Path(name), "x");
+  files_.ReplaceWhole(Path("Wall.5"), "new");
+  EXPECT_EQ(files_.Read(Path("Wall.5")), "new");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.5", of_running, of_other_wall}));
+}
+
 // Whether a process other than this one could take the lock right now.
 bool OtherProcessCanLock(const Text& lock_file) {
   const pid_t child = ::fork();

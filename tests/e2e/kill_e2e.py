@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""A door killed outright (SIGKILL: no handler runs) at random moments while
+its caller adds line after line. After every kill the wall must still be a
+wall: whole 80-byte records, spare bytes zero, each record either never
+written or exactly one line that was typed with its own signature, in the
+order typed, and the last line the door confirmed still there. Killed saves
+must not leave temp files behind to pile up.
+
+    tests/e2e/kill_e2e.py BUILD_DIR SOURCE_DIR [--seed N] [--kills 30]
+"""
+import argparse
+import os
+import random
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+PROMPT = b"_\x08"      # the menu's hot-key prompt
+GLYPH = b"\xde\x08"    # the line editor's cursor
+RECORD, SIG_WIDTH, TEXT_WIDTH, SPARE_OFFSET, LINES = 80, 13, 55, 68, 10
+NEVER_WRITTEN = b"\0" * SPARE_OFFSET
+
+
+def door_folder(path, source):
+    for name in os.listdir(os.path.join(source, "themes")):
+        if name.upper().endswith((".ANS", ".POS")):
+            shutil.copy(os.path.join(source, "themes", name), path)
+    drop = os.path.join(path, "DOOR.SYS")
+    link = [drop, "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
+            "N81", "0", "2", "1", "1"]
+    with open(os.path.join(path, "LINKTO.BBS"), "wb") as f:
+        f.write("".join(l + "\r\n" for l in link).encode())
+    door_sys = ["0"] * 52
+    door_sys[0], door_sys[1], door_sys[9], door_sys[18], door_sys[19] = \
+        "COM1:", "38400", "KILLED CALLER", "60", "GR"
+    with open(drop, "wb") as f:
+        f.write("".join(l + "\r\n" for l in door_sys).encode())
+    # A wall that has been there for a while: ten records, none written yet.
+    with open(os.path.join(path, "Wall.0"), "wb") as f:
+        f.write(b"\0" * RECORD * LINES)
+
+
+class Visit:
+    """One door with a scripted caller on its inherited line."""
+
+    def __init__(self, build, folder, first_seq):
+        self.sock, theirs = socket.socketpair()
+        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G2"], cwd=folder,
+                                     stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
+        theirs.close()
+        self.sock.setblocking(False)
+        self.seen = b""
+        self.state = "menu"
+        self.seq = first_seq
+        self.typed = []        # (sig, text) whose text went to the door
+        self.confirmed = None  # the last line the door went back to the menu after
+        self.leave_when_saved = False
+
+    def step(self):
+        try:
+            data = self.sock.recv(65536)
+        except BlockingIOError:
+            return
+        except ConnectionResetError:
+            data = b""
+        self.seen += data
+        if self.state == "menu" and PROMPT in self.seen:
+            self.seen = b""
+            if self.typed and self.typed[-1][1] == self.line:
+                self.confirmed = self.typed[-1]
+            if self.leave_when_saved and self.confirmed is not None:
+                self.sock.sendall(b"q")
+                self.state = "leaving"
+                return
+            self.sock.sendall(b"a")
+            self.state = "text"
+        elif self.state == "text" and GLYPH in self.seen:
+            self.seen = b""
+            self.seq += 1
+            self.line = "line %05d from a caller who is killed" % self.seq
+            self.sig = "sig%05d" % self.seq
+            self.typed.append((self.sig, self.line))
+            self.sock.sendall(self.line.encode())
+            self.state = "text-enter"
+        elif self.state == "text-enter" and self.line.encode() + GLYPH in self.seen:
+            self.seen = b""
+            self.sock.sendall(b"\r")  # alone: a CR among other bytes is text
+            self.state = "sig"
+        elif self.state == "sig" and b"Signature" in self.seen and \
+                GLYPH in self.seen.split(b"Signature", 1)[1]:
+            self.seen = b""
+            self.sock.sendall(self.sig.encode())
+            self.state = "sig-enter"
+        elif self.state == "sig-enter" and self.sig.encode() + GLYPH in self.seen:
+            self.seen = b""
+            self.sock.sendall(b"\r")
+            self.state = "menu"
+
+    def kill(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(timeout=5)
+        self.sock.close()
+
+
+def field(value, width):
+    return value.encode().ljust(width, b" ")[:width]
+
+
+def check_wall(wall, typed, confirmed):
+    """Problems with the wall file as a killed door left it."""
+    if len(wall) < RECORD * LINES or len(wall) % RECORD:
+        return ["the wall file is %d bytes" % len(wall)]
+    records = {field(sig, SIG_WIDTH) + field(text, TEXT_WIDTH): n for n, (sig, text) in enumerate(typed)}
+    problems, order = [], []
+    for r in range(LINES):
+        record = wall[r * RECORD:(r + 1) * RECORD]
+        if record[SPARE_OFFSET:] != b"\0" * (RECORD - SPARE_OFFSET):
+            problems.append("record %d: spare bytes %r" % (r + 1, record[SPARE_OFFSET:]))
+        body = record[:SPARE_OFFSET]
+        if body == NEVER_WRITTEN:
+            if order:
+                problems.append("record %d: an unwritten record below a written one" % (r + 1))
+        elif body in records:
+            order.append(records[body])
+        else:
+            problems.append("record %d is no line that was typed: %r" % (r + 1, body))
+    if order != sorted(set(order)):
+        problems.append("the lines are not in the order typed: %r" % order)
+    if confirmed is not None:
+        last_kept = typed.index(confirmed)
+        if not order or order[-1] < last_kept:
+            problems.append("a saved line is lost: %r" % (confirmed,))
+    return problems
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build")
+    ap.add_argument("source")
+    ap.add_argument("--seed", type=int, default=int(os.environ.get("GW_KILL_SEED", "20240601")))
+    ap.add_argument("--kills", type=int, default=30)
+    args = ap.parse_args()
+    build, source = os.path.abspath(args.build), os.path.abspath(args.source)
+    rng = random.Random(args.seed)
+    folder = tempfile.mkdtemp(prefix="glyphwall-kill-")
+    door_folder(folder, source)
+    typed, confirmed, problems, seq = [], None, [], 0
+    deadline = time.monotonic() + 60
+    try:
+        for kill in range(args.kills):
+            visit = Visit(build, folder, seq)
+            kill_at = time.monotonic() + rng.uniform(0.05, 0.5)
+            while time.monotonic() < kill_at:
+                select.select([visit.sock], [], [], max(0.0, kill_at - time.monotonic()))
+                visit.step()
+            visit.kill()
+            typed += visit.typed
+            seq = visit.seq
+            if visit.confirmed is not None:
+                confirmed = visit.confirmed
+            with open(os.path.join(folder, "Wall.0"), "rb") as f:
+                wall = f.read()
+            problems += ["after kill %d: %s" % (kill + 1, p) for p in check_wall(wall, typed, confirmed)]
+            if problems or time.monotonic() > deadline:
+                break
+        if confirmed is None:
+            problems.append("no line was ever saved between the kills: the dialogue did not run")
+        # One more door saves a line and leaves by its menu: whatever saves
+        # the killed doors were in the middle of must not stay behind.
+        visit = Visit(build, folder, seq)
+        visit.leave_when_saved = True
+        until = time.monotonic() + 10
+        while visit.confirmed is None and time.monotonic() < until:
+            select.select([visit.sock], [], [], 0.5)
+            visit.step()
+        if visit.confirmed is None:
+            problems.append("the last door never saved its line")
+        try:
+            status = visit.proc.wait(timeout=10)
+            if status != 0:
+                problems.append("the last door ended with status %d" % status)
+        except subprocess.TimeoutExpired:
+            visit.proc.kill()
+            problems.append("the last door did not leave by its menu")
+        visit.sock.close()
+        leftovers = sorted(n for n in os.listdir(folder) if re.search(r"\.tmp\d", n))
+        if leftovers:
+            problems.append("temp files of killed saves left behind: %r" % leftovers)
+        print("seed %d: %d lines typed over %d kills, last saved %r"
+              % (args.seed, len(typed), args.kills, confirmed and confirmed[1]))
+        if problems:
+            print("FAILED:\n" + "\n".join(problems))
+            print("folder kept: " + folder)
+            return 1
+        shutil.rmtree(folder)
+        print("kill_e2e: ok")
+        return 0
+    except BaseException:
+        print("folder kept: " + folder)
+        raise
+
+
+if __name__ == "__main__":
+    sys.exit(main())
