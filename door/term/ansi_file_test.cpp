@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -36,10 +37,7 @@ struct Remote {
   testing::FakeWorld w;
   Door d{w.env()};
   Remote() {
-    d.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
   }
 };
 

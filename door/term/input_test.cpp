@@ -4,6 +4,7 @@
 
 #include "door/visit/timer.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -17,10 +18,7 @@ struct Visit {
   explicit Visit(bool remote = true) {
     d.visit.CRLF = "\r\n";
     if (!remote) return;
-    d.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
   }
 };
 

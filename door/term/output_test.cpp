@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "door/visit/timer.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -16,10 +17,7 @@ struct Remote {
   Door d{w.env()};
   Remote() {
     d.visit.CRLF = "\r\n";
-    d.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "common/error.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 // The bytes this test program holds on the heap, and the most it held, so a
 // test can show that an input does not make memory grow.
@@ -223,10 +224,7 @@ TEST(ShowLocal, RandomBytesFailOnlyWithTheScreensError) {
 TEST(ShowLocal, LostCarrierStopsBeforeTheNextByte) {
   testing::FakeWorld w;
   Door d(w.env());
-  d.visit.ComPort = 1;
-  platform::PortSettings s;
-  s.port = 1;
-  w.Open(s);
+  testing::PutCallerOnLine(w, d);
   w.DropCarrierAt(0);
   EXPECT_THROW(ShowLocal(d, "abc"), VisitEnded);
   EXPECT_EQ(w.Row(1), "");

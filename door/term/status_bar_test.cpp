@@ -4,6 +4,7 @@
 
 #include "door/term/output.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -15,14 +16,11 @@ struct Remote {
   Door d{w.env()};
   Remote() {
     d.visit.CRLF = "\r\n";
-    d.visit.ComPort = 1;
     d.visit.VersionText = "1.0b";
     d.visit.StatusBarOn = true;
     d.visit.MinsLeft = 12;
     d.visit.SecsLeft = 5;
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
   }
 };
 

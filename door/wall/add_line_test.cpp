@@ -8,6 +8,7 @@
 #include "common/error.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -77,11 +78,8 @@ class AddLineTest : public ::testing::Test {
   Door d{w.env()};
   void SetUp() override {
     d.visit.CRLF = "\r\n";
-    d.visit.ComPort = 1;
     d.visit.CallerName = "Caller Name";
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
   }
   // A line typed and ended with Enter, as two arrivals.
   void Types(const Text& text) {
@@ -130,10 +128,7 @@ TEST_F(AddLineTest, RefusesATextShorterThanThree) {
     SCOPED_TRACE(text);
     testing::FakeWorld world;
     Door door(world.env());
-    door.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    world.Open(s);
+    testing::PutCallerOnLine(world, door);
     if (!text.empty()) world.CallerTypes(text);
     world.CallerTypes("\r");
     EXPECT_FALSE(AddWallLine(door));
@@ -152,10 +147,7 @@ TEST_F(AddLineTest, StoresTheSignatureOrAnonymous) {
     SCOPED_TRACE(c.typed);
     testing::FakeWorld world;
     Door door(world.env());
-    door.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    world.Open(s);
+    testing::PutCallerOnLine(world, door);
     world.CallerTypes("  a");  // leading blanks count toward the three
     world.CallerTypes("\r");
     if (!c.typed.empty()) world.CallerTypes(c.typed);

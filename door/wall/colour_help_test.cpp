@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -16,10 +17,7 @@ class ColourHelpTest : public ::testing::Test {
   Door d{w.env()};
   void SetUp() override {
     d.visit.CRLF = "\r\n";
-    d.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
   }
   // The row of the local screen that holds the text, or 0.
   int RowWith(const Text& text) const {
@@ -105,10 +103,7 @@ TEST_F(ColourHelpTest, AnyKeyEndsThePage) {
     testing::FakeWorld world;
     Door door(world.env());
     door.visit.CRLF = "\r\n";
-    door.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    world.Open(s);
+    testing::PutCallerOnLine(world, door);
     if (c.local)
       world.SysopPresses(c.key);
     else

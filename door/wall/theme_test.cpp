@@ -4,6 +4,7 @@
 
 #include "common/error.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -157,10 +158,7 @@ TEST_F(ThemeTest, TakesTheChosenThemesPositions) {
 class DrawWallTest : public ThemeTest {
  protected:
   void SetUp() override {
-    d.visit.ComPort = 1;
-    platform::PortSettings s;
-    s.port = 1;
-    w.Open(s);
+    testing::PutCallerOnLine(w, d);
     d.ThemeName = "ART";
     d.layout = ThemeLayout{};
   }
