@@ -7,6 +7,7 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
 build=${FUZZ_BUILD_DIR:-$repo/build-fuzz}
+case $build in /*) ;; *) build=$PWD/$build ;; esac
 CXX=${FUZZ_CXX:-clang++} cmake -S "$repo" -B "$build" -DGLYPHWALL_FUZZ=ON \
   -DGLYPHWALL_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=("$@")
