@@ -27,7 +27,7 @@ RECORD, SIG_WIDTH, TEXT_WIDTH, SPARE_OFFSET, LINES = 80, 13, 55, 68, 10
 NEVER_WRITTEN = b"\0" * SPARE_OFFSET
 
 
-def door_folder(path, source):
+def door_folder(path, source, port="COM1:"):
     for name in os.listdir(os.path.join(source, "themes")):
         if name.upper().endswith((".ANS", ".POS")):
             shutil.copy(os.path.join(source, "themes", name), path)
@@ -38,7 +38,7 @@ def door_folder(path, source):
         f.write("".join(l + "\r\n" for l in link).encode())
     door_sys = ["0"] * 52
     door_sys[0], door_sys[1], door_sys[9], door_sys[18], door_sys[19] = \
-        "COM1:", "38400", "KILLED CALLER", "60", "GR"
+        port, "38400", "KILLED CALLER", "60", "GR"
     with open(drop, "wb") as f:
         f.write("".join(l + "\r\n" for l in door_sys).encode())
     # A wall that has been there for a while: ten records, none written yet.

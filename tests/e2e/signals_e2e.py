@@ -1,0 +1,183 @@
+#!/usr/bin/env python3
+"""SIGHUP and SIGTERM end the door cleanly wherever they land: at the menu,
+in the line editor, and in the middle of a long art file. For a local visit
+(the sysop's terminal, a tmux pane) the terminal is cooked again afterwards;
+for a remote caller on a pty his line's settings are as they were before.
+Either way the status is 0 within a second of the signal.
+
+    tests/e2e/signals_e2e.py BUILD_DIR SOURCE_DIR
+"""
+import os
+import pty
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from kill_e2e import door_folder, PROMPT, GLYPH  # noqa: E402
+
+ART_BYTES = 2 * 1024 * 1024
+ART_MARK = "ART STARTS HERE"
+EXIT_LIMIT = 1.0
+
+
+def big_art(folder):
+    """The theme's art as a long stream of colour changes."""
+    chunk = "".join("\x1b[%d;%dm%c" % (i % 2, 30 + i % 8, 65 + i % 26) for i in range(64))
+    body = ART_MARK + "\r\n" + chunk * (ART_BYTES // len(chunk))
+    with open(os.path.join(folder, "GLYPHWAL.ANS"), "wb") as f:
+        f.write(body.encode())
+
+
+def wait_until(check, what, limit=10):
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        if check():
+            return
+        time.sleep(0.02)
+    raise AssertionError("never happened: " + what)
+
+
+class Remote:
+    """A caller on a pty as the door's inherited line."""
+
+    def __init__(self, build, folder):
+        self.master, self.slave = pty.openpty()
+        self.before = termios.tcgetattr(self.slave)
+        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G2"], cwd=folder,
+                                     stdin=self.slave, stdout=self.slave, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        self.seen = b""
+
+    def wait_for(self, text, limit=10):
+        deadline = time.monotonic() + limit
+        while text not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("the caller never saw %r" % text)
+            if select.select([self.master], [], [], left)[0]:
+                self.seen += os.read(self.master, 65536)
+        self.seen = b""
+
+    def send(self, data):
+        os.write(self.master, data)
+
+    def finish(self):
+        after = termios.tcgetattr(self.slave)
+        os.close(self.master)
+        os.close(self.slave)
+        return [] if after == self.before else ["the caller's line was left with other settings"]
+
+
+class Local:
+    """A local visit in a tmux pane: the sysop's terminal."""
+
+    def __init__(self, build, folder, sock):
+        self.folder, self.tmux = folder, ["tmux", "-L", sock, "-f", "/dev/null"]
+        door = os.path.join(build, "glyphwal")
+        script = ("sh -c 'echo $$ > door.pid; exec %s /N0 /G2'; echo $? > status; stty -a > stty; sleep 30"
+                  % door)
+        subprocess.run(self.tmux + ["new-session", "-d", "-s", "door", "-x", "80", "-y", "25", "-c", folder,
+                                    script], check=True)
+        pid_file = os.path.join(folder, "door.pid")
+        wait_until(lambda: os.path.exists(pid_file) and open(pid_file).read().strip(), "the door's pid")
+        self.pid = int(open(pid_file).read())
+
+    def screen(self):
+        return subprocess.run(self.tmux + ["capture-pane", "-p", "-t", "door"], capture_output=True,
+                              text=True).stdout
+
+    def wait_for(self, text, limit=10):
+        wait_until(lambda: text in self.screen(), "the screen showing %r" % text, limit)
+
+    def send(self, keys):
+        subprocess.run(self.tmux + ["send-keys", "-t", "door", "-l", keys], check=True)
+
+    def finish(self):
+        stty = os.path.join(self.folder, "stty")
+        try:
+            wait_until(lambda: os.path.exists(stty) and os.path.getsize(stty), "stty -a in the pane")
+        finally:
+            subprocess.run(self.tmux + ["kill-server"], capture_output=True)
+        flags = open(stty).read().split()
+        return [] if "icanon" in flags and "echo" in flags else ["the sysop's terminal was left raw"]
+
+
+# Where the signal lands, for each kind of visit: what to do and wait for.
+PLACES = {
+    "menu": {"remote": lambda v: v.wait_for(PROMPT), "local": lambda v: v.wait_for("Mins:")},
+    "editor": {"remote": lambda v: (v.wait_for(PROMPT), v.send(b"a"), v.wait_for(GLYPH)),
+               "local": lambda v: (v.wait_for("Mins:"), v.send("a"), v.wait_for("You say:"))},
+    # The remote caller reads nothing after the first bytes of art: the door
+    # is stuck writing when the signal comes. The sysop's screen takes a whole
+    # art file in one refresh, so a local visit is never caught in the middle.
+    "output": {"remote": lambda v: v.wait_for(ART_MARK.encode())},
+}
+
+
+def run_case(build, source, kind, place, signum, sock):
+    folder = tempfile.mkdtemp(prefix="glyphwall-signal-")
+    try:
+        door_folder(folder, source, "COM0:" if kind == "local" else "COM1:")
+        if place == "output":
+            big_art(folder)
+        visit = Local(build, folder, sock) if kind == "local" else Remote(build, folder)
+        problems = []
+        pid = visit.pid if kind == "local" else visit.proc.pid
+        try:
+            PLACES[place][kind](visit)
+            os.kill(pid, signum)
+            sent = time.monotonic()
+            if kind == "local":
+                status_file = os.path.join(folder, "status")
+                wait_until(lambda: os.path.exists(status_file) and os.path.getsize(status_file),
+                           "the door's exit", 5)
+                took = time.monotonic() - sent
+                status = int(open(status_file).read())
+            else:
+                try:
+                    status = visit.proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    visit.proc.kill()
+                    raise AssertionError("the door did not end")
+                took = time.monotonic() - sent
+            if status != 0:
+                problems.append("exit status %d" % status)
+            if took > EXIT_LIMIT:
+                problems.append("ended %.2f s after the signal" % took)
+        finally:
+            problems += visit.finish()
+        return problems
+    except AssertionError as e:
+        return [str(e)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def main():
+    build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    failed = False
+    for kind in ("local", "remote"):
+        if kind == "local" and shutil.which("tmux") is None:
+            print("no tmux: local visits skipped")
+            continue
+        for place in (p for p in PLACES if kind in PLACES[p]):
+            for signum in (signal.SIGHUP, signal.SIGTERM):
+                name = "%s %s %s" % (kind, place, signal.Signals(signum).name)
+                problems = run_case(build, source, kind, place, signum, "gw-signals-%d" % os.getpid())
+                print("%s: %s" % (name, "; ".join(problems) if problems else "ok"))
+                failed = failed or bool(problems)
+    if failed:
+        print("FAILED")
+        return 1
+    print("signals_e2e: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
