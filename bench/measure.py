@@ -1,0 +1,506 @@
+#!/usr/bin/env python3
+"""Every performance figure of the door and install, each beside its target.
+
+What waiting costs (the door at the menu and in the line editor with a remote
+caller who sends nothing, install's menu in a pseudo-terminal), the output
+road's throughput and the sysop view's cost (Google Benchmark programs), the
+time from start to the first full wall screen (local and remote), and the peak
+memory of a visit that adds a line.
+
+    bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10]
+
+BUILD_DIR is a build configured with -DGLYPHWALL_BENCH=ON (bench/run.sh makes
+one). --results names a folder where bench/run.sh left the benchmarks' JSON
+output; without it the benchmarks are run here. Every wait has a deadline;
+every process started is stopped and every temporary folder removed on the
+way out. Exit status 0 when every figure meets its target.
+"""
+import argparse
+import fcntl
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+PROMPT = b"_\x08"         # the menu's hot-key prompt: the cursor rests on "_"
+GLYPH = b"\xde\x08"       # the line editor's cursor
+# The signature question, then the editor's cursor in its field.
+SIGNATURE_FIELD = re.compile(b"Signature.*" + re.escape(GLYPH), re.S)
+ROWS, COLUMNS = 25, 80
+
+DEADLINE = 10.0           # seconds any single expected thing may take
+SETTLE = 0.5              # after the prompt, before an idle measurement starts
+QUIET = 0.2               # no output for this long: the screen is drawn
+MEGABYTE = 1024 * 1024
+
+
+class Failure(Exception):
+    """A measurement that could not be made (the program did not show what was awaited)."""
+
+
+# ---------------------------------------------------------------- processes
+
+class Children:
+    """Every process started here, so that none outlives the script."""
+
+    def __init__(self):
+        self.procs = []
+
+    def start(self, *args, **kwargs):
+        proc = subprocess.Popen(*args, **kwargs)
+        self.procs.append(proc)
+        return proc
+
+    def stop(self, proc, grace=3.0):
+        """Ends one child: it may already be leaving; then SIGTERM, then SIGKILL."""
+        for sig in (None, signal.SIGTERM, signal.SIGKILL):
+            if proc.poll() is not None:
+                break
+            if sig is not None:
+                try:
+                    proc.send_signal(sig)
+                except ProcessLookupError:
+                    pass
+            try:
+                proc.wait(timeout=grace)
+            except subprocess.TimeoutExpired:
+                continue
+        if proc in self.procs:
+            self.procs.remove(proc)
+
+    def stop_all(self):
+        for proc in list(self.procs):
+            self.stop(proc, grace=1.0)
+
+
+def tasks(pid):
+    return [os.path.join("/proc", str(pid), "task", t) for t in os.listdir("/proc/%d/task" % pid)]
+
+
+def cpu_seconds(pid):
+    """CPU time of every thread of the process.
+
+    /proc/<pid>/stat's utime+stime count in clock ticks (10 ms): over three
+    seconds one tick alone is 0.33% of a core, so a target of 0.1% could never
+    be told apart from zero. The scheduler's run time (schedstat, in
+    nanoseconds) is exact; the ticks are the fallback where it is missing."""
+    total = 0.0
+    for task in tasks(pid):
+        try:
+            with open(os.path.join(task, "schedstat")) as f:
+                total += int(f.read().split()[0]) / 1e9
+                continue
+        except (FileNotFoundError, IndexError, ValueError):
+            pass
+        with open(os.path.join(task, "stat")) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        total += (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return total
+
+
+def context_switches(pid):
+    """Voluntary plus involuntary switches of every thread: each is one wake-up."""
+    total = 0
+    for task in tasks(pid):
+        with open(os.path.join(task, "status")) as f:
+            for line in f:
+                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                    total += int(line.split()[1])
+    return total
+
+
+# ---------------------------------------------------------------- door folders
+
+def door_folder(path, port):
+    """Themes, a link file for DOOR.SYS and a drop file whose graphics field says colour."""
+    for name in os.listdir(os.path.join(REPO, "themes")):
+        if name.upper().endswith((".ANS", ".POS")):
+            shutil.copy(os.path.join(REPO, "themes", name), path)
+    drop = os.path.join(path, "DOOR.SYS")
+    link = [drop, "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
+            "N81", "0", "2", "1", "1"]
+    with open(os.path.join(path, "LINKTO.BBS"), "wb") as f:
+        f.write("".join(l + "\r\n" for l in link).encode())
+    door_sys = ["0"] * 52
+    door_sys[0] = port
+    door_sys[1] = "38400"
+    door_sys[9] = "BENCH CALLER"
+    door_sys[18] = "60"
+    door_sys[19] = "GR"
+    with open(drop, "wb") as f:
+        f.write("".join(l + "\r\n" for l in door_sys).encode())
+
+
+class Line:
+    """What a child sent, read as it comes, with deadlines."""
+
+    def __init__(self, fd):
+        self.fd = fd
+        self.seen = b""
+        self.last = time.monotonic()   # when the last bytes came
+        self.closed = False
+
+    def read(self, timeout):
+        import select
+        ready, _, _ = select.select([self.fd], [], [], max(timeout, 0.0))
+        if not ready:
+            return False
+        try:
+            data = os.read(self.fd, 65536)
+        except OSError:        # a pty's other side gone reads as EIO
+            data = b""
+        if not data:
+            self.closed = True
+            return False
+        self.seen += data
+        self.last = time.monotonic()
+        return True
+
+    def wait_for(self, what, why, limit=DEADLINE):
+        """Until every byte string (or pattern) in `what` has been seen since the last clear."""
+        deadline = time.monotonic() + limit
+        while not all(w.search(self.seen) if isinstance(w, re.Pattern) else w in self.seen
+                      for w in what):
+            if self.closed or time.monotonic() >= deadline:
+                raise Failure("%s never came (%r awaited)" % (why, what))
+            self.read(deadline - time.monotonic())
+        return self.last
+
+    def wait_quiet(self, quiet, limit=DEADLINE):
+        """Until nothing has come for `quiet` seconds; returns when the last bytes came."""
+        deadline = time.monotonic() + limit
+        while time.monotonic() < deadline and not self.closed:
+            if not self.read(quiet):
+                return self.last
+        raise Failure("the output never went quiet")
+
+    def drain_for(self, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end and not self.closed:
+            self.read(end - time.monotonic())
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def clear(self):
+        self.seen = b""
+
+
+def remote_door(children, folder):
+    """The door with a remote caller on the inherited line: a socket pair as its
+    standard input and output, as a BBS hands a native door its caller."""
+    ours, theirs = socket.socketpair()
+    start = time.monotonic()
+    proc = children.start([os.path.join(BUILD, "glyphwal"), "/N0"], cwd=folder,
+                          stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
+    theirs.close()
+    return proc, Line(ours.detach()), start
+
+
+def in_pty(children, argv, folder):
+    """A program on a pseudo-terminal of 80 x 25 as its controlling terminal."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
+
+    def become_terminal_owner():
+        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+    start = time.monotonic()
+    proc = children.start(argv, cwd=folder, stdin=slave, stdout=slave, stderr=slave,
+                          start_new_session=True, preexec_fn=become_terminal_owner,
+                          env=dict(os.environ, TERM="xterm-256color"))
+    os.close(slave)
+    return proc, Line(master), start
+
+
+def leave(children, proc, line, key=b"q"):
+    """Asks the program to end as a caller or sysop would, then makes sure it did."""
+    try:
+        line.send(key)
+    except OSError:
+        pass
+    children.stop(proc)
+    os.close(line.fd)
+
+
+# ---------------------------------------------------------------- figures
+
+RESULTS = []   # (what, figure text, target text, passed or None)
+
+
+def report(what, figure, target, passed):
+    RESULTS.append((what, figure, target, passed))
+    verdict = "" if passed is None else ("PASS" if passed else "OVER")
+    print("  %-44s %-22s %-20s %s" % (what, figure, target, verdict), flush=True)
+
+
+def report_failure(what, error):
+    RESULTS.append((what, "", "", False))
+    print("  %-44s FAILED: %s" % (what, error), flush=True)
+
+
+def idle_cost(proc, line, seconds):
+    """CPU share and wake-ups per second of a process left waiting.
+
+    The process and this script run on different CPUs: otherwise every time it
+    writes, the reader woken by its output preempts it, and those involuntary
+    switches would be counted as its own wake-ups."""
+    mine = os.sched_getaffinity(0)
+    if len(mine) >= 2:
+        theirs = min(mine)
+        os.sched_setaffinity(proc.pid, {theirs})
+        os.sched_setaffinity(0, mine - {theirs})
+    try:
+        return idle_cost_measured(proc, line, seconds)
+    finally:
+        os.sched_setaffinity(0, mine)
+
+
+def idle_cost_measured(proc, line, seconds):
+    line.drain_for(SETTLE)
+    cpu0, switches0, t0 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
+    # Reading what it sends keeps it from ever blocking on a full line.
+    line.drain_for(seconds)
+    cpu1, switches1, t1 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
+    if proc.poll() is not None:
+        raise Failure("it ended while waiting (status %s)" % proc.returncode)
+    elapsed = t1 - t0
+    return (cpu1 - cpu0) / elapsed, (switches1 - switches0) / elapsed
+
+
+def report_idle(what, share, wakeups, wakeup_target):
+    report(what + ": CPU", "%.4f%% of a core" % (share * 100), "< 0.1%", share < 0.001)
+    report(what + ": wake-ups", "%.1f /s" % wakeups, "<= about %g /s" % wakeup_target,
+           wakeups <= wakeup_target * 1.1)
+
+
+def measure_idle(children, seconds):
+    print("What waiting costs (%g s each)" % seconds)
+    with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+        door_folder(folder, "COM1:")
+        for what, keys, awaited in (("door at the menu", None, PROMPT),
+                                    ("door in the line editor", b"a", GLYPH)):
+            try:
+                proc, line, _ = remote_door(children, folder)
+                try:
+                    line.wait_for([PROMPT], "the menu's prompt")
+                    if keys:
+                        line.clear()
+                        line.send(keys)
+                        line.wait_for([awaited], "the line editor's cursor")
+                    share, wakeups = idle_cost(proc, line, seconds)
+                    report_idle(what, share, wakeups, 1)
+                finally:
+                    # Enter ends the editor with nothing typed, then q leaves.
+                    leave(children, proc, line, b"\rq" if keys else b"q")
+            except Failure as e:
+                report_failure(what, e)
+        what = "install's menu"
+        try:
+            proc, line, _ = in_pty(children, [os.path.join(BUILD, "install")], folder)
+            try:
+                line.wait_for([b"Configuration Menu"], "install's menu")
+                share, wakeups = idle_cost(proc, line, seconds)
+                report_idle(what, share, wakeups, 10)
+            finally:
+                leave(children, proc, line, b"\x1b")
+        except Failure as e:
+            report_failure(what, e)
+
+
+def benchmark_json(name, results):
+    """A Google Benchmark program's results: from run.sh's folder, else run here."""
+    if results:
+        path = os.path.join(results, name + ".json")
+        if os.path.exists(path):
+            with open(path) as f:
+                return json.load(f)["benchmarks"]
+    out = subprocess.run([os.path.join(BUILD, "bench", name), "--benchmark_format=json"],
+                         stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=300, check=True)
+    return json.loads(out.stdout)["benchmarks"]
+
+
+def wait_cost_output(results):
+    """wait_cost's report: from run.sh's folder, else run here."""
+    path = os.path.join(results or "", "wait_cost.txt")
+    if results and os.path.exists(path):
+        with open(path) as f:
+            return f.read()
+    return subprocess.run([os.path.join(BUILD, "bench", "wait_cost")], stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60).stdout.decode()
+
+
+def measure_benchmarks(results):
+    print("Output and the sysop's view (Google Benchmark)")
+    try:
+        for b in benchmark_json("output_bench", results):
+            if b["name"] == "BM_ArtThroughSendText":
+                rate = b["bytes_per_second"] / MEGABYTE
+                report("SendText -> ShowLocal", "%.1f MB/s" % rate, ">= 50 MB/s", rate >= 50)
+    except (subprocess.SubprocessError, OSError, KeyError, ValueError) as e:
+        report_failure("SendText -> ShowLocal", e)
+    try:
+        for b in benchmark_json("terminal_view_bench", results):
+            time_us = b["real_time"] / {"ns": 1e3, "us": 1.0, "ms": 1e-3}[b["time_unit"]]
+            name = b["name"].replace("BM_", "terminal view ")
+            report(name + ": time", "%.1f us" % time_us, "(no target)", None)
+            if "bytes_per_refresh" in b:
+                sent = b["bytes_per_refresh"]
+                if b["name"] == "BM_OneCellRefresh":
+                    report(name + ": bytes", "%.1f" % sent, "< 32", sent < 32)
+                else:
+                    report(name + ": bytes", "%.0f" % sent, "(no target)", None)
+    except (subprocess.SubprocessError, OSError, KeyError, ValueError) as e:
+        report_failure("terminal view", e)
+    try:
+        out = wait_cost_output(results)
+        found = re.search(r"cpu share ([0-9.]+)%.*?([0-9.]+) voluntary switches/s", out)
+        if not found:
+            raise Failure("unreadable output: %r" % out)
+        share = float(found.group(1))
+        report("wait cost (WaitForInput, 1 s ticks): CPU", "%.4f%% of a core" % share, "< 1%", share < 1)
+        report("wait cost: wake-ups", "%s /s" % found.group(2), "(no target)", None)
+    except (subprocess.SubprocessError, OSError, Failure) as e:
+        report_failure("wait cost", e)
+
+
+def first_screen_local(children, folder):
+    """A local visit draws on the sysop's terminal in one write per refresh: the
+    wall is drawn once the status bar's "Mins:" and the menu's labels have come
+    and nothing more follows."""
+    proc, line, start = in_pty(children, [os.path.join(BUILD, "glyphwal"), "/N0"], folder)
+    try:
+        line.wait_for([b"Mins: ", b"Leave", b"_"], "the wall with its menu")
+        drawn = line.wait_quiet(QUIET)
+        return drawn - start
+    finally:
+        leave(children, proc, line)
+
+
+def first_screen_remote(children, folder):
+    proc, line, start = remote_door(children, folder)
+    try:
+        return line.wait_for([PROMPT], "the menu's prompt") - start
+    finally:
+        leave(children, proc, line)
+
+
+def measure_start(children, runs):
+    print("From start to the first full wall screen (median of %d runs)" % runs)
+    for what, port, run in (("local visit (sysop's terminal)", "COM0:", first_screen_local),
+                            ("remote caller (inherited line)", "COM1:", first_screen_remote)):
+        try:
+            with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+                door_folder(folder, port)
+                times = [run(children, folder) for _ in range(runs)]
+            ms = statistics.median(times) * 1000
+            report(what, "%.1f ms" % ms, "(no target)", None)
+        except Failure as e:
+            report_failure(what, e)
+
+
+def peak_kilobytes(pid):
+    """VmHWM: the high-water mark of the program's own memory, in kB; None once
+    it has ended. The child's ru_maxrss would not do: exec keeps the larger of
+    the old and new figures, so it starts at this script's size."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (FileNotFoundError, ProcessLookupError):
+        pass
+    return None
+
+
+def wait_child(proc, limit=DEADLINE):
+    """Follows the high-water mark until the child ends; returns it in kB, or
+    None if the child did not end in time."""
+    deadline = time.monotonic() + limit
+    peak = 0
+    while time.monotonic() < deadline:
+        peak = max(peak, peak_kilobytes(proc.pid) or 0)
+        if proc.poll() is not None:
+            return peak
+        time.sleep(0.005)
+    return None
+
+
+def measure_memory(children):
+    print("Peak memory")
+    what = "remote visit that adds a line"
+    text, signature = b"bench line", b"bn"
+    try:
+        with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+            door_folder(folder, "COM1:")
+            proc, line, _ = remote_door(children, folder)
+            try:
+                line.wait_for([PROMPT], "the menu's prompt")
+                for send, awaited, why in ((b"a", [GLYPH], "the line editor"),
+                                           (text, [text + GLYPH], "the echo of the line"),
+                                           (b"\r", [SIGNATURE_FIELD], "the signature field"),
+                                           (signature, [signature + GLYPH], "the echo of the signature"),
+                                           (b"\r", [PROMPT], "the menu after adding"),
+                                           (b"q", [], "")):
+                    line.clear()
+                    # Each key goes alone after what it answers: a CR arriving
+                    # with other characters is taken as text.
+                    line.send(send)
+                    if awaited:
+                        line.wait_for(awaited, why)
+                peak = wait_child(proc)
+                if peak is None:
+                    raise Failure("the door did not leave after q")
+                if proc.returncode != 0:
+                    raise Failure("the door ended with status %d" % proc.returncode)
+            finally:
+                leave(children, proc, line, b"")
+            with open(os.path.join(folder, "Wall.0"), "rb") as f:
+                if text not in f.read():
+                    raise Failure("the line is not on the wall")
+        report(what, "%.1f MB" % (peak / 1024), "< 8 MB", peak < 8 * 1024)
+    except Failure as e:
+        report_failure(what, e)
+
+
+def main():
+    global BUILD
+    ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    ap.add_argument("build")
+    ap.add_argument("--results", help="folder with the benchmarks' JSON output")
+    ap.add_argument("--seconds", type=float, default=3.0)
+    ap.add_argument("--runs", type=int, default=10)
+    args = ap.parse_args()
+    BUILD = os.path.abspath(args.build)
+    for program in ("glyphwal", "install"):
+        if not os.access(os.path.join(BUILD, program), os.X_OK):
+            print("measure.py: no %s in %s" % (program, BUILD), file=sys.stderr)
+            return 2
+    children = Children()
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        print("%-46s %-22s %-20s" % ("", "figure", "target"))
+        measure_idle(children, args.seconds)
+        measure_benchmarks(args.results)
+        measure_start(children, args.runs)
+        measure_memory(children)
+    finally:
+        children.stop_all()
+    over = [r[0] for r in RESULTS if r[3] is False]
+    print("All figures within their targets." if not over else "Over target or failed: " + ", ".join(over))
+    return 1 if over else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
