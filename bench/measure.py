@@ -20,6 +20,7 @@ import fcntl
 import json
 import os
 import re
+import select
 import shutil
 import signal
 import socket
@@ -152,7 +153,6 @@ class Line:
         self.closed = False
 
     def read(self, timeout):
-        import select
         ready, _, _ = select.select([self.fd], [], [], max(timeout, 0.0))
         if not ready:
             return False
