@@ -158,3 +158,59 @@ TEST(Faults, AStopSignalEndsTheVisitAtTheMenu) {
 
 }  // namespace
 }  // namespace gw
+
+namespace gw {
+namespace {
+
+// Link files and drop files as junk, huge or cut short: the door reports the
+// step where it stopped, or runs the visit; it never crashes or hangs.
+TEST(BadFiles, LinkAndDropFilesOfAnyShape) {
+  const Text link_ok =
+      "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
+  Text junk;
+  for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>((i * 131 + 7) % 256));
+  const Text megabyte_line(1 << 20, 'A');
+  struct Case {
+    const char* what;
+    Text link;
+    Text drop;
+    const char* last_step;  // how the reported step begins, or nullptr when the visit runs
+  } cases[] = {
+      {"binary junk as link file", junk, DoorSys("COM1:"), ""},
+      {"a 1 MB first line", megabyte_line + "\r\n" + link_ok.substr(10), DoorSys("COM1:"), "Where's AAAA"},
+      {"link file without line ends", Text(3000, 'x'), DoorSys("COM1:"), "Not all 10 lines in LINKTO"},
+      {"drop file of binary junk", link_ok, junk, nullptr},
+      {"drop file of one 1 MB line", link_ok, megabyte_line, "ErrPars DOOR.SYS."},
+      {"drop file cut at line 5", link_ok, DoorSys("COM1:").substr(0, 20), "ErrPars DOOR.SYS."},
+      {"drop file with a 1 MB name line", link_ok,
+       [] {
+         Text d = DoorSys("COM1:");
+         const size_t at = d.find("JOHN DOE");
+         return d.replace(at, 8, Text(1 << 20, 'J'));
+       }(),
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    testing::FakeWorld w;
+    MakeNode(w);
+    w.files.files["LINKTO.BBS"] = c.link;
+    w.files.files["DOOR.SYS"] = c.drop;
+    w.CallerTypes("q");
+    door::Door d(w.env());
+    EXPECT_EQ(door::RunVisit(d, "/N0"), 0) << c.what;
+    const Text screen = Flat(w);
+    if (c.last_step) {
+      const Text& step = d.visit.LastStep;
+      EXPECT_EQ(step.rfind(c.last_step, 0), 0u) << c.what << ": " << step.substr(0, 40);
+      // The report ends on the screen with the step's last words (a long one scrolls its start away).
+      const Text end = step.substr(step.size() > 20 ? step.size() - 20 : 0);
+      EXPECT_NE(screen.find(end), Text::npos) << c.what << "\n" << w.ScreenDump();
+    } else {
+      EXPECT_EQ(screen.find("Error Encountered:"), Text::npos) << c.what << "\n" << w.ScreenDump();
+    }
+    EXPECT_FALSE(w.port_open) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace gw
