@@ -53,6 +53,9 @@ void WaitForSomething(Door& door, double idle_left) {
 
 bool LineGone(Door& door) { return door.env.line.CarrierLost() || door.env.waiter.StopRequested(); }
 
+// The LF or NUL that a telnet terminal sends after the CR of its Enter.
+bool EndsAnEnter(Door& door, char c) { return door.term.caller_enter_pending && (c == '\n' || c == '\0'); }
+
 bool IsOneOf(const Text& key, unsigned char first, unsigned char last) {
   if (key.size() != 1) return false;
   const auto c = static_cast<unsigned char>(key[0]);
@@ -108,7 +111,14 @@ Text GetKey(Door& door) {
       // The caller's byte wins; a local key pressed at the same moment is lost.
       const int c = door.env.line.ReadChar();
       if (c >= 0) {
-        key = Text(1, static_cast<char>(c));
+        const char byte = static_cast<char>(c);
+        if (EndsAnEnter(door, byte)) {
+          // Not a key of its own: left in, it would answer the next question.
+          door.term.caller_enter_pending = false;
+          continue;
+        }
+        door.term.caller_enter_pending = (byte == kEnter);
+        key = Text(1, byte);
         local = false;
       }
     }
@@ -148,6 +158,15 @@ Text ReadLine(Door& door, int max_length) {
         const int c = door.env.line.ReadChar();
         if (c >= 0) chunk += static_cast<char>(c);
         CarrierCheck(door);
+      }
+      // A telnet Enter is CR LF or CR NUL: the second byte belongs to the CR,
+      // whether it comes in the same chunk or after the one that held the CR.
+      if (!chunk.empty() && EndsAnEnter(door, chunk.front())) chunk.erase(0, 1);
+      if (chunk.size() == 2 && chunk[0] == kEnter && (chunk[1] == '\n' || chunk[1] == '\0')) chunk.pop_back();
+      if (!chunk.empty()) door.term.caller_enter_pending = (chunk.back() == kEnter);
+      if (chunk.empty()) {
+        door.term.caller_enter_pending = false;
+        continue;
       }
     }
     for (const char c : chunk) {

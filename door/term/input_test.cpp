@@ -241,6 +241,44 @@ TEST(AskYesNo, YesNoAndEnter) {
   }
 }
 
+// Telnet terminals send Enter as CR LF or CR NUL. The second byte is part of
+// the Enter: left as a key of its own it would answer the next question (at
+// the menu, any other key leaves the door), and in a chunk with the CR it
+// would keep a line from ever ending.
+TEST(TelnetEnter, TheByteAfterTheCrIsPartOfTheEnter) {
+  for (const Text& second : {Text("\n"), Text(1, '\0')}) {
+    Visit v;
+    v.w.CallerTypes("\r" + second);
+    v.w.CallerTypes("x");
+    EXPECT_EQ(AskYesNo(v.d), "Y");
+    EXPECT_EQ(GetKey(v.d), "x");
+
+    v.w.CallerTypes("hello");
+    v.w.CallerTypes("\r" + second);
+    EXPECT_EQ(ReadLine(v.d, 54), "hello");
+
+    // The CR alone, its second byte later: still one Enter.
+    v.w.CallerTypes("sig");
+    v.w.CallerTypes("\r");
+    v.w.CallerTypes(second);
+    v.w.CallerTypes("q");
+    EXPECT_EQ(ReadLine(v.d, 13), "sig");
+    EXPECT_EQ(GetKey(v.d), "q");
+  }
+}
+
+TEST(TelnetEnter, ALineFeedOfItsOwnIsStillAKey) {
+  Visit v;
+  v.w.CallerTypes("\n");
+  v.w.CallerTypes("\r");
+  v.w.CallerTypes("b");
+  v.w.CallerTypes("\n");
+  EXPECT_EQ(GetKey(v.d), "\n");
+  EXPECT_EQ(GetKey(v.d), "\r");
+  EXPECT_EQ(GetKey(v.d), "b");
+  EXPECT_EQ(GetKey(v.d), "\n");
+}
+
 TEST(Pause, PromptKeyAndWayBack) {
   Visit v;
   v.w.CallerTypes("k");

@@ -50,6 +50,9 @@ struct TermState {
   int LastForeCode = -1;
   int LastBackCode = -1;
   int ChatState = 0;
+  // The last byte taken from the caller's line was a CR: telnet terminals
+  // send Enter as CR LF or CR NUL, and that second byte is part of the Enter.
+  bool caller_enter_pending = false;
 };
 
 struct ThemeLayout {
