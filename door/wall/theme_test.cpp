@@ -189,6 +189,42 @@ TEST_F(DrawWallTest, AShortLineLeavesTheArtAfterIt) {
   EXPECT_EQ(w.At(9, 22).fore, 3);
 }
 
+TEST_F(DrawWallTest, APlaceOffTheScreenDrawsWhereTheCursorStands) {
+  w.files.files["ART.ANS"] = "";
+  for (size_t i = 1; i <= kWallLines; ++i) {
+    d.wall.WallSig[i] = "S" + Decimal(static_cast<long long>(i));
+    d.wall.WallText[i] = "T" + Decimal(static_cast<long long>(i));
+  }
+  struct Case {
+    const char* what;
+    std::int16_t sig_column, sig_row, text_row;
+    int row;
+    Text shown;  // the whole row
+  };
+  const Case cases[] = {
+      // Signature 10 would stand on row 25, the status bar's: it follows text 9.
+      {"signature 10 below row 24", 6, 16, 9, 17, Text(5, ' ') + "S2" + Text(14, ' ') + "T9S10"},
+      {"signature 9 still on row 24", 6, 16, 9, 24, Text(5, ' ') + "S9"},
+      // A column past 80: each signature follows the text of the line above.
+      {"a signature column past 80", 81, 9, 9, 9, Text(21, ' ') + "T1S2"},
+      {"the last one too", 81, 9, 9, 17, Text(21, ' ') + "T9S10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeWorld world;
+    Door door(world.env());
+    testing::PutCallerOnLine(world, door);
+    door.ThemeName = d.ThemeName;
+    door.wall = d.wall;
+    door.layout.SigColumn = c.sig_column;
+    door.layout.SigRow = c.sig_row;
+    door.layout.TextRow = c.text_row;
+    world.files.files = w.files.files;
+    DrawWall(door);
+    EXPECT_EQ(world.Row(c.row), c.shown) << world.ScreenDump();
+  }
+}
+
 TEST_F(DrawWallTest, AMissingArtFileGoesToTheTrap) {
   EXPECT_THROW(DrawWall(d), Error);
 }
