@@ -140,7 +140,8 @@ void ReadLinkFile(Door& door) {
   }
 
   visit.ComPort = settings.port;
-  door.caller_on_device = settings.port > 0 && settings.fossil == 0;
+  // Every mode but FOSSIL 1 has the kit open the serial device itself.
+  door.caller_on_device = settings.port > 0 && settings.fossil != 1;
 }
 
 }  // namespace gw::door

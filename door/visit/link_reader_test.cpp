@@ -308,6 +308,24 @@ TEST(PortSettingsHanded, EveryLinkLineReachesTheKit) {
   EXPECT_EQ(r.w.opened_with, want);
 }
 
+// Only UseFossil 1 talks through the inherited line; every other value has
+// the door open the serial device itself.
+TEST(CallerOnDevice, EveryModeButFossilOpensTheDevice) {
+  struct Case {
+    const char* fossil;
+    bool on_device;
+  };
+  for (const Case c : {Case{"0", true}, Case{"2", true}, Case{"-1", true}, Case{"1", false}}) {
+    Read r;
+    Serial s;
+    s.fossil = c.fossil;
+    r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap, s);
+    r.w.files.files["DOOR.SYS"] = Join(DoorSys(true), "\r\n");
+    r.Run();
+    EXPECT_EQ(r.door.caller_on_device, c.on_device) << c.fossil;
+  }
+}
+
 // --- failures ----------------------------------------------------------------
 
 TEST(FossilCheck, MissingDriverEndsAtOnceWithoutClosing) {
