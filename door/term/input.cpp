@@ -93,6 +93,7 @@ Text GetKey(Door& door) {
       if (door.term.ChatState != 0 && key == Text(1, kCtrlT)) {
         if (door.term.ChatState == kChatOn) {
           door.term.ChatState = kChatOffered;
+          door.term.chat_just_ended = true;
           return "?";
         }
         door.term.ChatState = kChatOn;

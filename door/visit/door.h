@@ -53,6 +53,8 @@ struct TermState {
   // The last byte taken from the caller's line was a CR: telnet terminals
   // send Enter as CR LF or CR NUL, and that second byte is part of the Enter.
   bool caller_enter_pending = false;
+  // GetKey's "?" came from the sysop closing a chat, not from the caller.
+  bool chat_just_ended = false;
 };
 
 struct ThemeLayout {

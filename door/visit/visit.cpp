@@ -161,6 +161,13 @@ void MainLoop(Door& door) {
       SendText(door, kHotKeyPrompt);
       key = Upper(GetKey(door));
       LetDueEventsRun(door);
+      if (door.term.chat_just_ended) {
+        // The sysop closed a chat: the caller gets his wall back, he has not
+        // pressed a key that leaves.
+        door.term.chat_just_ended = false;
+        entry = Entry::kTop;
+        continue;
+      }
     }
     if (key == "C") {
       ShowColourHelp(door);

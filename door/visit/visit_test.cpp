@@ -416,5 +416,21 @@ TEST(Chat, OfferedOnlyWithTheSysopWatchingADeviceCaller) {
   }
 }
 
+TEST(Chat, ClosingTheChatBringsTheWallBackInsteadOfEndingTheVisit) {
+  Visit v;
+  v.w.files.files["LINKTO.BBS"] = LinkTo("0");
+  v.door.line_opened = [](Door& d) { d.console_shown = true; };
+  v.w.SysopPresses("\x14", 1.0);  // Ctrl-T opens the chat
+  v.w.SysopPresses("h", 0.5);
+  v.w.SysopPresses("\x14", 0.5);  // and closes it
+  v.w.CallerSendsAt(10.0, "q");
+  v.Run();
+  EXPECT_EQ(v.status, 0);
+  EXPECT_TRUE(v.Sent("has broken in to"));
+  // The wall was drawn again after the chat, and only the caller's q ended the visit.
+  EXPECT_EQ(v.Clears(), 3u);  // the first screen, the redraw, and the way out
+  EXPECT_GE(v.w.now, 10.0);
+}
+
 }  // namespace
 }  // namespace gw::door
