@@ -53,14 +53,22 @@ void RestoreActive();
 // safe inside a signal handler, then lets the signal do what it does.
 termios emergency_mode{};
 volatile std::sig_atomic_t emergency_armed = 0;
-constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\r\n";
+volatile std::sig_atomic_t emergency_has_mode = 0;   // the keyboard was put in raw mode
+volatile std::sig_atomic_t emergency_has_picture = 0;  // the view draws on standard output
+// Colours reset, cursor shown, and the cursor to the row below the picture:
+// row 25 and a new line is row 26 on a taller terminal and, on one of 25 rows
+// or fewer, the one-line scroll that a normal end makes too. Without the move
+// the shell's prompt would land inside the picture, wherever its cursor was.
+constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
 constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 extern "C" void OnFatalSignal(int signal_number) {
   if (emergency_armed) {
     emergency_armed = 0;
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &emergency_mode);
-    [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
+    if (emergency_has_mode) ::tcsetattr(STDIN_FILENO, TCSANOW, &emergency_mode);
+    if (emergency_has_picture) {
+      [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
+    }
   }
   // SA_RESETHAND has put the default action back: raised again, it ends the process.
   ::raise(signal_number);
@@ -104,8 +112,13 @@ struct LinuxSystem::Impl {
     // The door reads local keys only with its console on the screen; install
     // always reads them, as it has nothing else.
     if (shown || options.show_console) keyboard.Activate();
-    if (const termios* saved = keyboard.SavedMode()) {
-      emergency_mode = *saved;
+    // The picture needs its colours reset even when the keys come from
+    // elsewhere and no raw mode is to be undone.
+    const termios* saved = keyboard.SavedMode();
+    if (saved != nullptr || shown) {
+      if (saved != nullptr) emergency_mode = *saved;
+      emergency_has_mode = saved != nullptr ? 1 : 0;
+      emergency_has_picture = shown ? 1 : 0;
       emergency_armed = 1;
       InstallFatalSignalRestore();
     }

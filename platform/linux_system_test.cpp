@@ -2,9 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +121,114 @@ TEST(LinuxSystem, TheCallersLineNeverGetsTheSysopsScreen) {
   });
   EXPECT_EQ(seen, "to the caller");
 }
+
+// Where a terminal's cursor ends and which colours it is left in, after
+// `bytes`: enough of a terminal to follow the view's cursor moves, colour
+// changes, CR, LF and printed characters (UTF-8 continuation bytes take no
+// column).
+struct TerminalEnd {
+  int row = 1, column = 1;
+  Text last_colours;  // the parameters of the last SGR sequence
+};
+
+TerminalEnd FollowTerminal(std::string_view bytes, int rows) {
+  TerminalEnd end;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      size_t j = i + 2;
+      while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7e)) ++j;
+      if (j == bytes.size()) break;
+      const std::string_view parameters = bytes.substr(i + 2, j - i - 2);
+      if (bytes[j] == 'H') {
+        const size_t semicolon = parameters.find(';');
+        end.row = std::min(std::stoi(Text(parameters.substr(0, semicolon))), rows);
+        end.column = semicolon == std::string_view::npos ? 1 : std::stoi(Text(parameters.substr(semicolon + 1)));
+      } else if (bytes[j] == 'm') {
+        end.last_colours = Text(parameters);
+      }
+      i = j;
+    } else if (c == '\r') {
+      end.column = 1;
+    } else if (c == '\n') {
+      end.row = std::min(end.row + 1, rows);
+    } else if (c >= 0x20 && (c & 0xC0) != 0x80) {
+      ++end.column;
+    }
+  }
+  return end;
+}
+
+// A signal that kills (here SIGINT, sent from outside while the picture is
+// up) must hand the sysop's terminal back like a normal end: plain colours,
+// the cursor on the row below the picture so the shell does not write into
+// it, and the keyboard's settings back when it was in raw mode.
+TEST(LinuxSystem, AKillingSignalLeavesThePictureAndTheTerminalAsTheyShouldBe) {
+  struct Case {
+    const char* name;
+    bool keyboard_on_the_terminal;  // standard input is the terminal as well
+  };
+  for (const Case& c : {Case{"keys from the terminal", true}, Case{"no keys", false}}) {
+    SCOPED_TRACE(c.name);
+    constexpr int kTerminalRows = 30;
+    winsize size{};
+    size.ws_row = kTerminalRows;
+    size.ws_col = 100;
+    int master = -1, slave = -1;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    termios before{};
+    ASSERT_EQ(::tcgetattr(slave, &before), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(master);
+      const int null_fd = ::open("/dev/null", O_RDONLY);
+      ::dup2(c.keyboard_on_the_terminal ? slave : null_fd, STDIN_FILENO);
+      ::dup2(slave, STDOUT_FILENO);
+      LinuxSystem system(LinuxSystemOptions{.scroll_bottom = 25, .show_console = true});
+      TextScreen& screen = system.env().screen;
+      screen.SetFore(14);
+      screen.SetBack(1);
+      screen.Locate(25, 1);
+      screen.Write("bottom row");
+      screen.Locate(10, 5);
+      system.Refresh();
+      ::raise(SIGINT);
+      ::_exit(3);  // not reached: the signal ends the process
+    }
+    // What the child writes, until it has gone and its last bytes are read;
+    // the slave stays open here, so its end is seen through waitpid.
+    Text seen;
+    char buffer[4096];
+    int status = 0;
+    bool gone = false;
+    for (int looks = 0; looks < 100; ++looks) {
+      pollfd p{master, POLLIN, 0};
+      if (::poll(&p, 1, gone ? 0 : 100) == 1) {
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n > 0) {
+          seen.append(buffer, static_cast<size_t>(n));
+          continue;
+        }
+      }
+      if (gone) break;
+      gone = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    ASSERT_TRUE(gone);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    ASSERT_NE(seen.find("bottom row"), Text::npos);
+    const TerminalEnd end = FollowTerminal(seen, kTerminalRows);
+    EXPECT_EQ(end.row, 26);
+    EXPECT_EQ(end.column, 1);
+    EXPECT_EQ(end.last_colours, "0");
+    termios after{};
+    ASSERT_EQ(::tcgetattr(slave, &after), 0);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    ::close(master);
+    ::close(slave);
+  }
+}
+
 
 }  // namespace
 }  // namespace gw::platform
