@@ -1,5 +1,6 @@
 #include "platform/linux_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -106,6 +107,12 @@ struct LinuxSystem::Impl {
 
   void Show() {
     if (::isatty(STDOUT_FILENO)) {
+      // The picture goes out through a description of the terminal of its own,
+      // non-blocking, so a sysop's terminal that stops reading (a dropped ssh
+      // session, a stopped tmux client) cannot hang the caller's visit; the
+      // shell's own description stays blocking as it was.
+      const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (own >= 0) view.WriteTo(own);
       view.Start();
       shown = true;
     }

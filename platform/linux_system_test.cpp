@@ -229,6 +229,47 @@ TEST(LinuxSystem, AKillingSignalLeavesThePictureAndTheTerminalAsTheyShouldBe) {
   }
 }
 
+// A sysop's terminal that stops reading (a dropped ssh session, a stopped
+// tmux client) must not hang the door: the picture is given up, the visit
+// goes on.
+TEST(LinuxSystem, ATerminalThatStopsReadingDoesNotHoldTheProgram) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(master);
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    ::dup2(null_fd, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    LinuxSystem system(LinuxSystemOptions{.scroll_bottom = 25, .show_console = true});
+    TextScreen& screen = system.env().screen;
+    // Far more than a pty holds: every refresh redraws all 2000 cells.
+    for (int refresh = 0; refresh < 200; ++refresh) {
+      screen.SetFore(refresh % 16);
+      screen.SetBack(refresh % 8);
+      screen.Locate(1, 1);
+      for (int cell = 0; cell < 80 * 24; ++cell) screen.Put(static_cast<char>('A' + (refresh + cell) % 26));
+      system.Refresh();
+    }
+    system.Restore();
+    ::_exit(0);
+  }
+  // Nobody reads the master. The child must still finish, well within the deadline.
+  int status = 0;
+  bool gone = false;
+  for (int looks = 0; looks < 200 && !gone; ++looks) {
+    gone = ::waitpid(child, &status, WNOHANG) == child;
+    if (!gone) ::poll(nullptr, 0, 50);
+  }
+  if (!gone) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_TRUE(gone) << "the program hung on a terminal that stopped reading";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(master);
+  ::close(slave);
+}
 
 }  // namespace
 }  // namespace gw::platform

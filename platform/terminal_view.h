@@ -43,6 +43,8 @@ class TerminalView {
   explicit TerminalView(const TextScreen& screen, int fd = 1);
   // Begins showing: the next refresh draws everything; resizes are watched.
   void Start();
+  // Where the picture goes from now on (the same terminal, another description of it).
+  void WriteTo(int fd) { fd_ = fd; }
   bool Started() const { return started_; }
   // Sends what changed, if anything did.
   void Refresh();
