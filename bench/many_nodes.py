@@ -12,99 +12,42 @@ import argparse
 import os
 import select
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-PROMPT = b"_\x08"           # the menu's hot-key prompt: the cursor rests on "_"
-GLYPH = b"\xde\x08"         # the line editor's cursor
+sys.path.insert(0, os.path.join(REPO, "testing"))
+from door_folder import Caller, copy_themes, drop_files  # noqa: E402
+
 RECORD = 80
 
 
 def door_folder(path, nodes):
     os.makedirs(path, exist_ok=True)
-    for name in os.listdir(os.path.join(REPO, "themes")):
-        if name.upper().endswith((".ANS", ".POS")):
-            shutil.copy(os.path.join(REPO, "themes", name), path)
+    copy_themes(path, REPO)
     for node in range(nodes):
-        link = "LINKTO.BBS" if node == 0 else "LINKTO.%d" % node
-        drop = os.path.join(path, "DOOR%d.SYS" % node)
-        lines = [drop, "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
-                 "N81", "0", "2", "1", "1"]
-        with open(os.path.join(path, link), "wb") as f:
-            f.write("".join(l + "\r\n" for l in lines).encode())
-        door_sys = ["0"] * 52
-        door_sys[0] = "COM1:"
-        door_sys[1] = "38400"
-        door_sys[9] = "NODE %02d CALLER" % node
-        door_sys[18] = "60"
-        door_sys[19] = "GR"
-        with open(drop, "wb") as f:
-            f.write("".join(l + "\r\n" for l in door_sys).encode())
+        drop_files(path, "COM1:", "NODE %02d CALLER" % node,
+                   link="LINKTO.BBS" if node == 0 else "LINKTO.%d" % node, drop="DOOR%d.SYS" % node)
 
 
-class Caller:
+class NodeCaller(Caller):
     def __init__(self, build, folder, node):
+        super().__init__(build, folder, node)
         self.node = node
-        self.sock, theirs = socket.socketpair()
-        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N%d" % node, "/G2"],
-                                     cwd=folder, stdin=theirs, stdout=theirs,
-                                     stderr=subprocess.DEVNULL)
-        theirs.close()
-        self.sock.setblocking(False)
-        self.seen = b""
-        self.state = "menu"
         self.added = []
         self.seq = 0
+        self.stop = False
 
-    def feed(self):
-        try:
-            data = self.sock.recv(65536)
-        except BlockingIOError:
-            return True
-        except ConnectionResetError:
-            return False
-        if not data:
-            return False
-        self.seen += data
-        return True
+    def at_menu(self):
+        return self.stop
 
-    def step(self, stop):
-        """Answers what the door asks; returns False once the visit is over."""
-        if self.state == "menu" and PROMPT in self.seen:
-            self.seen = b""
-            if stop:
-                self.sock.sendall(b"q")
-                self.state = "leaving"
-            else:
-                self.sock.sendall(b"a")
-                self.state = "text"
-        elif self.state == "text" and GLYPH in self.seen:
-            self.seen = b""
-            self.seq += 1
-            self.line = "node%02d line%05d" % (self.node, self.seq)
-            self.sock.sendall(self.line.encode())
-            self.state = "text-enter"
-        elif self.state == "text-enter" and self.line.encode() + GLYPH in self.seen:
-            # Enter goes alone, after the echo: a CR that arrives with other
-            # characters is taken as text.
-            self.seen = b""
-            self.added.append(self.line)
-            self.sock.sendall(b"\r")
-            self.state = "sig"
-        elif self.state == "sig" and b"Signature" in self.seen and GLYPH in self.seen.split(b"Signature", 1)[1]:
-            self.seen = b""
-            self.sig = b"n%02d" % self.node
-            self.sock.sendall(self.sig)
-            self.state = "sig-enter"
-        elif self.state == "sig-enter" and self.sig + GLYPH in self.seen:
-            self.seen = b""
-            self.sock.sendall(b"\r")
-            self.state = "menu"
-        return True
+    def next_line(self):
+        self.seq += 1
+        return "node%02d line%05d" % (self.node, self.seq), "n%02d" % self.node
+
+    def entered(self):
+        self.added.append(self.text)
 
 
 def records(wall):
@@ -120,7 +63,7 @@ def main():
     build = os.path.abspath(args.build)
     folder = tempfile.mkdtemp(prefix="glyphwall-nodes-")
     door_folder(folder, args.nodes)
-    callers = [Caller(build, folder, n) for n in range(args.nodes)]
+    callers = [NodeCaller(build, folder, n) for n in range(args.nodes)]
     start = time.monotonic()
     live = {c.sock.fileno(): c for c in callers}
     while live:
@@ -128,8 +71,11 @@ def main():
         ready, _, _ = select.select(list(live), [], [], 0.5)
         for fd in ready:
             c = live[fd]
-            if not c.feed() or not c.step(stop):
+            if not c.feed():
                 del live[fd]
+                continue
+            c.stop = stop
+            c.answer()
         if time.monotonic() - start > args.seconds + 60:
             print("callers still connected a minute after the end", file=sys.stderr)
             return 1

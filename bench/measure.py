@@ -21,7 +21,6 @@ import json
 import os
 import re
 import select
-import shutil
 import signal
 import socket
 import statistics
@@ -33,9 +32,9 @@ import termios
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(REPO, "testing"))
+from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
 
-PROMPT = b"_\x08"         # the menu's hot-key prompt: the cursor rests on "_"
-GLYPH = b"\xde\x08"       # the line editor's cursor
 # The signature question, then the editor's cursor in its field.
 SIGNATURE_FIELD = re.compile(b"Signature.*" + re.escape(GLYPH), re.S)
 ROWS, COLUMNS = 25, 80
@@ -123,24 +122,7 @@ def context_switches(pid):
 
 # ---------------------------------------------------------------- door folders
 
-def door_folder(path, port):
-    """Themes, a link file for DOOR.SYS and a drop file whose graphics field says colour."""
-    for name in os.listdir(os.path.join(REPO, "themes")):
-        if name.upper().endswith((".ANS", ".POS")):
-            shutil.copy(os.path.join(REPO, "themes", name), path)
-    drop = os.path.join(path, "DOOR.SYS")
-    link = [drop, "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
-            "N81", "0", "2", "1", "1"]
-    with open(os.path.join(path, "LINKTO.BBS"), "wb") as f:
-        f.write("".join(l + "\r\n" for l in link).encode())
-    door_sys = ["0"] * 52
-    door_sys[0] = port
-    door_sys[1] = "38400"
-    door_sys[9] = "BENCH CALLER"
-    door_sys[18] = "60"
-    door_sys[19] = "GR"
-    with open(drop, "wb") as f:
-        f.write("".join(l + "\r\n" for l in door_sys).encode())
+CALLER = "BENCH CALLER"   # the drop file's caller on every visit measured here
 
 
 class Line:
@@ -288,7 +270,7 @@ def report_idle(what, share, wakeups, wakeup_target):
 def measure_idle(children, seconds):
     print("What waiting costs (%g s each)" % seconds)
     with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
-        door_folder(folder, "COM1:")
+        door_folder(folder, REPO, "COM1:", CALLER)
         for what, keys, awaited in (("door at the menu", None, PROMPT),
                                     ("door in the line editor", b"a", GLYPH)):
             try:
@@ -402,7 +384,7 @@ def measure_start(children, runs):
                             ("remote caller (inherited line)", "COM1:", first_screen_remote)):
         try:
             with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
-                door_folder(folder, port)
+                door_folder(folder, REPO, port, CALLER)
                 times = [run(children, folder) for _ in range(runs)]
             ms = statistics.median(times) * 1000
             report(what, "%.1f ms" % ms, "(no target)", None)
@@ -443,7 +425,7 @@ def measure_memory(children):
     text, signature = b"bench line", b"bn"
     try:
         with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
-            door_folder(folder, "COM1:")
+            door_folder(folder, REPO, "COM1:", CALLER)
             proc, line, _ = remote_door(children, folder)
             try:
                 line.wait_for([PROMPT], "the menu's prompt")

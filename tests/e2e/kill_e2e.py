@@ -15,92 +15,51 @@ import re
 import select
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 
-PROMPT = b"_\x08"      # the menu's hot-key prompt
-GLYPH = b"\xde\x08"    # the line editor's cursor
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                                "testing"))
+from door_folder import Caller, door_folder  # noqa: E402
+
 RECORD, SIG_WIDTH, TEXT_WIDTH, SPARE_OFFSET, LINES = 80, 13, 55, 68, 10
 NEVER_WRITTEN = b"\0" * SPARE_OFFSET
 
 
-def door_folder(path, source, port="COM1:"):
-    for name in os.listdir(os.path.join(source, "themes")):
-        if name.upper().endswith((".ANS", ".POS")):
-            shutil.copy(os.path.join(source, "themes", name), path)
-    drop = os.path.join(path, "DOOR.SYS")
-    link = [drop, "10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
-            "N81", "0", "2", "1", "1"]
-    with open(os.path.join(path, "LINKTO.BBS"), "wb") as f:
-        f.write("".join(l + "\r\n" for l in link).encode())
-    door_sys = ["0"] * 52
-    door_sys[0], door_sys[1], door_sys[9], door_sys[18], door_sys[19] = \
-        port, "38400", "KILLED CALLER", "60", "GR"
-    with open(drop, "wb") as f:
-        f.write("".join(l + "\r\n" for l in door_sys).encode())
+def door_folder_with_wall(path, source, port="COM1:"):
+    door_folder(path, source, port, "KILLED CALLER")
     # A wall that has been there for a while: ten records, none written yet.
     with open(os.path.join(path, "Wall.0"), "wb") as f:
         f.write(b"\0" * RECORD * LINES)
 
 
-class Visit:
+class Visit(Caller):
     """One door with a scripted caller on its inherited line."""
 
     def __init__(self, build, folder, first_seq):
-        self.sock, theirs = socket.socketpair()
-        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G2"], cwd=folder,
-                                     stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
-        theirs.close()
-        self.sock.setblocking(False)
-        self.seen = b""
-        self.state = "menu"
+        super().__init__(build, folder)
         self.seq = first_seq
         self.typed = []        # (sig, text) whose text went to the door
         self.confirmed = None  # the last line the door went back to the menu after
         self.leave_when_saved = False
 
+    def at_menu(self):
+        if self.typed and self.typed[-1][1] == self.text:
+            self.confirmed = self.typed[-1]
+        return self.leave_when_saved and self.confirmed is not None
+
+    def next_line(self):
+        self.seq += 1
+        line = "line %05d from a caller who is killed" % self.seq
+        sig = "sig%05d" % self.seq
+        self.typed.append((sig, line))
+        return line, sig
+
     def step(self):
-        try:
-            data = self.sock.recv(65536)
-        except BlockingIOError:
-            return
-        except ConnectionResetError:
-            data = b""
-        self.seen += data
-        if self.state == "menu" and PROMPT in self.seen:
-            self.seen = b""
-            if self.typed and self.typed[-1][1] == self.line:
-                self.confirmed = self.typed[-1]
-            if self.leave_when_saved and self.confirmed is not None:
-                self.sock.sendall(b"q")
-                self.state = "leaving"
-                return
-            self.sock.sendall(b"a")
-            self.state = "text"
-        elif self.state == "text" and GLYPH in self.seen:
-            self.seen = b""
-            self.seq += 1
-            self.line = "line %05d from a caller who is killed" % self.seq
-            self.sig = "sig%05d" % self.seq
-            self.typed.append((self.sig, self.line))
-            self.sock.sendall(self.line.encode())
-            self.state = "text-enter"
-        elif self.state == "text-enter" and self.line.encode() + GLYPH in self.seen:
-            self.seen = b""
-            self.sock.sendall(b"\r")  # alone: a CR among other bytes is text
-            self.state = "sig"
-        elif self.state == "sig" and b"Signature" in self.seen and \
-                GLYPH in self.seen.split(b"Signature", 1)[1]:
-            self.seen = b""
-            self.sock.sendall(self.sig.encode())
-            self.state = "sig-enter"
-        elif self.state == "sig-enter" and self.sig.encode() + GLYPH in self.seen:
-            self.seen = b""
-            self.sock.sendall(b"\r")
-            self.state = "menu"
+        self.feed()
+        self.answer()
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
@@ -149,7 +108,7 @@ def main():
     build, source = os.path.abspath(args.build), os.path.abspath(args.source)
     rng = random.Random(args.seed)
     folder = tempfile.mkdtemp(prefix="glyphwall-kill-")
-    door_folder(folder, source)
+    door_folder_with_wall(folder, source)
     typed, confirmed, problems, seq = [], None, [], 0
     deadline = time.monotonic() + 60
     try:

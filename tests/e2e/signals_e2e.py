@@ -18,8 +18,11 @@ import tempfile
 import termios
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from kill_e2e import door_folder, PROMPT, GLYPH  # noqa: E402
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
+sys.path.insert(0, HERE)
+from door_folder import PROMPT, GLYPH  # noqa: E402
+from kill_e2e import door_folder_with_wall  # noqa: E402
 
 ART_BYTES = 2 * 1024 * 1024
 ART_MARK = "ART STARTS HERE"
@@ -123,7 +126,7 @@ PLACES = {
 def run_case(build, source, kind, place, signum, sock):
     folder = tempfile.mkdtemp(prefix="glyphwall-signal-")
     try:
-        door_folder(folder, source, "COM0:" if kind == "local" else "COM1:")
+        door_folder_with_wall(folder, source, "COM0:" if kind == "local" else "COM1:")
         if place == "output":
             big_art(folder)
         visit = Local(build, folder, sock) if kind == "local" else Remote(build, folder)

@@ -1,0 +1,124 @@
+"""What the door's scripts share: a door folder as a BBS leaves it for a
+visit, the two cursors a scripted caller waits for, and that caller adding
+line after line on the door's inherited line.
+
+Scripts put this folder on sys.path and `from door_folder import ...`.
+"""
+import os
+import shutil
+import socket
+import subprocess
+
+PROMPT = b"_\x08"      # the menu's hot-key prompt: the cursor rests on "_"
+GLYPH = b"\xde\x08"    # the line editor's cursor
+
+# The LINKTO preset lines after the drop file's path: which DOOR.SYS lines
+# hold the port, the caller's name, his time left and the graphics mode.
+LINK_PRESETS = ["10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
+                "N81", "0", "2", "1", "1"]
+DOOR_SYS_LINES = 52
+
+
+def crlf_lines(path, lines):
+    with open(path, "wb") as f:
+        f.write("".join(l + "\r\n" for l in lines).encode())
+
+
+def copy_themes(path, source):
+    """The theme's art and positions from the source tree's themes/."""
+    for name in os.listdir(os.path.join(source, "themes")):
+        if name.upper().endswith((".ANS", ".POS")):
+            shutil.copy(os.path.join(source, "themes", name), path)
+
+
+def drop_files(path, port, caller, link="LINKTO.BBS", drop="DOOR.SYS"):
+    """A link file that points at a DOOR.SYS, and that DOOR.SYS: the caller
+    on `port` (COM0: is a local visit) at 38400 with 60 minutes, in colour."""
+    drop = os.path.join(path, drop)
+    crlf_lines(os.path.join(path, link), [drop] + LINK_PRESETS)
+    door_sys = ["0"] * DOOR_SYS_LINES
+    door_sys[0], door_sys[1], door_sys[9], door_sys[18], door_sys[19] = \
+        port, "38400", caller, "60", "GR"
+    crlf_lines(drop, door_sys)
+
+
+def door_folder(path, source, port, caller):
+    """Themes and the drop files for one node."""
+    copy_themes(path, source)
+    drop_files(path, port, caller)
+
+
+class Caller:
+    """One door with a scripted caller on its inherited line (a socket pair as
+    standard input and output, as a BBS hands a native door its caller) who
+    adds lines as fast as the dialogue allows.
+
+    What he types and when he leaves are the script's: a subclass gives
+    next_line(), and may give at_menu() and entered()."""
+
+    def __init__(self, build, folder, node=0):
+        self.sock, theirs = socket.socketpair()
+        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N%d" % node, "/G2"],
+                                     cwd=folder, stdin=theirs, stdout=theirs,
+                                     stderr=subprocess.DEVNULL)
+        theirs.close()
+        self.sock.setblocking(False)
+        self.seen = b""
+        self.state = "menu"
+        self.text = self.sig = None
+
+    def at_menu(self):
+        """Called at every menu prompt: True to leave by q, False to add a line."""
+        return False
+
+    def next_line(self):
+        """The (text, signature) to type next."""
+        raise NotImplementedError
+
+    def entered(self):
+        """Called when the door has echoed self.text, just before Enter."""
+
+    def feed(self):
+        """Takes what the door sent; False once the line is closed."""
+        try:
+            data = self.sock.recv(65536)
+        except BlockingIOError:
+            return True
+        except ConnectionResetError:
+            return False
+        if not data:
+            return False
+        self.seen += data
+        return True
+
+    def answer(self):
+        """Answers what the door asks, one step of the dialogue at a time."""
+        if self.state == "menu" and PROMPT in self.seen:
+            self.seen = b""
+            if self.at_menu():
+                self.sock.sendall(b"q")
+                self.state = "leaving"
+            else:
+                self.sock.sendall(b"a")
+                self.state = "text"
+        elif self.state == "text" and GLYPH in self.seen:
+            self.seen = b""
+            self.text, self.sig = self.next_line()
+            self.sock.sendall(self.text.encode())
+            self.state = "text-enter"
+        elif self.state == "text-enter" and self.text.encode() + GLYPH in self.seen:
+            # Enter goes alone, after the echo: a CR that arrives with other
+            # characters is taken as text.
+            self.seen = b""
+            self.entered()
+            self.sock.sendall(b"\r")
+            self.state = "sig"
+        elif self.state == "sig" and b"Signature" in self.seen and \
+                GLYPH in self.seen.split(b"Signature", 1)[1]:
+            self.seen = b""
+            self.sock.sendall(self.sig.encode())
+            self.state = "sig-enter"
+        elif self.state == "sig-enter" and self.sig.encode() + GLYPH in self.seen:
+            self.seen = b""
+            self.sock.sendall(b"\r")
+            self.state = "menu"
