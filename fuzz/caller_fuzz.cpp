@@ -6,25 +6,17 @@
 
 #include "door/visit/visit.h"
 #include "fuzz/fuzz_door.h"
+#include "testing/door_sys.h"
 #include "testing/fake_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   gw::testing::FakeWorld world;
   auto& f = world.files.files;
-  f["LINKTO.BBS"] = "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
-  gw::Text door_sys;
-  for (int line = 1; line <= 52; ++line) {
-    switch (line) {
-      case 1: door_sys += "COM1:"; break;
-      case 2: door_sys += "38400"; break;
-      case 10: door_sys += "FUZZY CALLER"; break;
-      case 19: door_sys += "30"; break;
-      case 20: door_sys += "GR"; break;
-      default: door_sys += "0"; break;
-    }
-    door_sys += "\r\n";
-  }
-  f["DOOR.SYS"] = door_sys;
+  f["LINKTO.BBS"] = gw::testing::DoorSysLink();
+  gw::testing::DoorSysCaller caller;
+  caller.name = "FUZZY CALLER";
+  caller.minutes = "30";
+  f["DOOR.SYS"] = gw::testing::DoorSys(caller);
   f["GWT.DAT"] = "0 GLYPHWAL\r\n";
   f["GLYPHWAL.ANS"] = "\x1b[2J\x1b[1;1H\x1b[1;33;40mWALL\x1b[20;60HA C G";
   f["GLYPHWAL.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";

@@ -6,6 +6,7 @@
 
 #include "door/visit/visit.h"
 #include "door/wall/wall_store.h"
+#include "testing/door_sys.h"
 #include "testing/fake_world.h"
 
 namespace gw {
@@ -15,26 +16,16 @@ const Text kLine = "Hello wall, written under fire";
 const Text kSig = "Tester";
 
 Text DoorSys(const Text& port) {
-  Text out;
-  for (int line = 1; line <= 52; ++line) {
-    switch (line) {
-      case 1: out += port; break;
-      case 2: out += "38400"; break;
-      case 10: out += "JOHN DOE"; break;
-      case 19: out += "30"; break;
-      case 20: out += "GR"; break;
-      default: out += "0"; break;
-    }
-    out += "\r\n";
-  }
-  return out;
+  testing::DoorSysCaller caller;
+  caller.port = port;
+  caller.minutes = "30";
+  return testing::DoorSys(caller);
 }
 
 // A node folder for a remote caller whose drop file reports colour.
 void MakeNode(testing::FakeWorld& w) {
   auto& f = w.files.files;
-  f["LINKTO.BBS"] =
-      "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
+  f["LINKTO.BBS"] = testing::DoorSysLink();
   f["DOOR.SYS"] = DoorSys("COM1:");
   f["GWT.DAT"] = "0 GLYPHWAL\r\n";
   f["GLYPHWAL.ANS"] = "\x1b[2J\x1b[1;1H\x1b[1;33;40m-= THE WALL =-\x1b[20;60H[A]dd [C]olours";
@@ -165,8 +156,7 @@ namespace {
 // Link files and drop files as junk, huge or cut short: the door reports the
 // step where it stopped, or runs the visit; it never crashes or hangs.
 TEST(BadFiles, LinkAndDropFilesOfAnyShape) {
-  const Text link_ok =
-      "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
+  const Text link_ok = testing::DoorSysLink();
   Text junk;
   for (int i = 0; i < 5000; ++i) junk.push_back(static_cast<char>((i * 131 + 7) % 256));
   const Text megabyte_line(1 << 20, 'A');

@@ -7,37 +7,16 @@
 #include <new>
 #include <set>
 
+#include "testing/door_sys.h"
 #include "testing/fake_world.h"
 
 namespace gw::door {
 namespace {
 
-struct Caller {
-  Text port = "COM1:";
-  Text minutes = "45";
-  Text graphics = "GR";
-};
+using Caller = testing::DoorSysCaller;
+using testing::DoorSys;
 
-Text DoorSys(const Caller& c) {
-  Text out;
-  for (int line = 1; line <= 52; ++line) {
-    switch (line) {
-      case 1: out += c.port; break;
-      case 2: out += "38400"; break;
-      case 10: out += "JOHN DOE"; break;
-      case 19: out += c.minutes; break;
-      case 20: out += c.graphics; break;
-      default: out += "0"; break;
-    }
-    out += "\r\n";
-  }
-  return out;
-}
-
-Text LinkTo(const Text& fossil = "1") {
-  return "DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR RIP\r\n02 01 07\r\nN81\r\n0\r\n2\r\n1\r\n" +
-         fossil + "\r\n";
-}
+Text LinkTo(const Text& fossil = "1") { return testing::DoorSysLink(fossil); }
 
 // A node folder: four themes whose art names itself, a link file and a drop file.
 struct Visit {
