@@ -7,7 +7,7 @@ constexpr int kFirstItemRow = 10;  // the row above item A
 constexpr int kQuestionRow = 19;
 // Nothing is due while a question waits for its key.
 constexpr double kKeyWaitSeconds = 60.0;
-const Text kNodeZeroLink = "LINKTO.BBS";
+const Text kNodeZeroLink = LinkFileName(0);
 const Text kDefaultDropPath = "C:\\GWALL\\";
 
 constexpr std::array<std::string_view, 4> kItems{
