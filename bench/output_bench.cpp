@@ -7,7 +7,7 @@
 #include <random>
 
 #include "door/term/output.h"
-#include "door/visit/timer.h"
+#include "door/core/timer.h"
 #include "testing/fake_world.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/linux_serial.h"
+#include "platform/linux/linux_serial.h"
 
 namespace {
 

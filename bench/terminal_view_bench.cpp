@@ -2,7 +2,7 @@
 // and how many bytes each sends (one changed cell should stay under 32).
 #include <benchmark/benchmark.h>
 
-#include "platform/terminal_view.h"
+#include "platform/linux/terminal_view.h"
 
 namespace gw::platform {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/linux_system.h"
+#include "platform/linux/linux_system.h"
 
 namespace {
 

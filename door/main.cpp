@@ -2,9 +2,9 @@
 // status 0 so the BBS takes its line back whatever happened.
 #include <string>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 #include "door/visit/visit.h"
-#include "platform/linux_system.h"
+#include "platform/linux/linux_system.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "install/menus.h"
-#include "platform/linux_system.h"
+#include "platform/linux/linux_system.h"
 
 int main() {
   // Without a terminal nobody could answer the menus; waiting would last for ever.

@@ -5,7 +5,7 @@
 #include "common/error.h"
 #include "install/link_menu.h"
 #include "install/node_editor.h"
-#include "platform/line_input.h"
+#include "install/line_input.h"
 
 namespace gw::install {
 namespace {
@@ -90,7 +90,7 @@ void WaitForKey(Installer& in, double seconds) {
 }
 
 Text ReadLine(Installer& in) {
-  Text line = platform::ReadLineInput(in.env);
+  Text line = ReadLineInput(in.env);
   if (in.env.waiter.StopRequested()) throw ProgramEnded{};
   return line;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // A remote caller on port 1 of the fake line: the door reads and writes the
 // line only when the visit names a port and that port is open.
-#include "door/visit/door.h"
+#include "door/core/door.h"
 #include "platform/serial_kit.h"
 #include "testing/fake_world.h"
 

@@ -2,7 +2,7 @@
 #include <string_view>
 #include <vector>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "door/term/output.h"
-#include "door/visit/timer.h"
+#include "door/core/timer.h"
 
 namespace gw::door {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The caller's input: from the line and the local keyboard at once.
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

@@ -4,7 +4,7 @@
 // bytes on the local screen.
 #include <string_view>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "door/term/output.h"
-#include "door/visit/timer.h"
+#include "door/core/timer.h"
 
 namespace gw::door {
 

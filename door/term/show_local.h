@@ -3,7 +3,7 @@
 // screen, acting on the few sequences the door and its art use.
 #include <string_view>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

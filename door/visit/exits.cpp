@@ -5,7 +5,7 @@
 
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
-#include "door/visit/timer.h"
+#include "door/core/timer.h"
 
 namespace gw::door {
 

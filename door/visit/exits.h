@@ -1,6 +1,6 @@
 #pragma once
 // The ways out of a visit, the error reports and the once-a-second tick.
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "door/visit/timer.h"
+#include "door/core/timer.h"
 #include "testing/fake_world.h"
 
 namespace gw::door {

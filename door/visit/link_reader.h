@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/link_file.h"
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

@@ -3,7 +3,7 @@
 // upper-cased tail (first occurrence), each number read from a fixed window.
 #include <string_view>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

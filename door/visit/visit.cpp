@@ -10,7 +10,7 @@
 #include "door/visit/exits.h"
 #include "door/visit/link_reader.h"
 #include "door/visit/options.h"
-#include "door/visit/timer.h"
+#include "door/core/timer.h"
 #include "door/wall/add_line.h"
 #include "door/wall/colour_help.h"
 #include "door/wall/theme.h"

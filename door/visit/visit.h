@@ -2,7 +2,7 @@
 // A whole visit: start-up, the menu loop, and the one place it ends.
 #include <string_view>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

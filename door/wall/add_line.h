@@ -1,5 +1,5 @@
 #pragma once
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

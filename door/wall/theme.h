@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

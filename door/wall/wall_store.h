@@ -5,7 +5,7 @@
 //   offset 68, 12 bytes: spare, written as zero bytes, never read
 #include <string_view>
 
-#include "door/visit/door.h"
+#include "door/core/door.h"
 
 namespace gw::door {
 

@@ -1,0 +1,22 @@
+#pragma once
+// The local keyboard's whole-line reading, as install asks its questions:
+// typed characters are echoed at the cursor in the current colours, backspace
+// takes the last one back, Enter ends the line and moves to the next row.
+#include <cstddef>
+
+#include "common/text.h"
+#include "platform/env.h"
+
+namespace gw::install {
+
+// Nothing a sysop types into a question is longer; past this the keys are
+// dropped so that a stuck key cannot grow the line without bound.
+inline constexpr size_t kMaxLineInput = 255;
+
+// Reads keys until Enter. Special keys (byte 0 and a scan code) and other
+// control characters are ignored. Between polls it waits on env.waiter, so it
+// never spins. When the process is asked to stop, it returns what was typed
+// so far; the caller looks at env.waiter.StopRequested().
+Text ReadLineInput(const platform::Env& env, size_t max_length = kMaxLineInput);
+
+}  // namespace gw::install

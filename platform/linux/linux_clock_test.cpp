@@ -1,0 +1,30 @@
+#include "platform/linux/linux_clock.h"
+
+#include <gtest/gtest.h>
+
+namespace gw::platform {
+namespace {
+
+TEST(LinuxClock, CountsSecondsSinceMidnightWithTheFraction) {
+  EXPECT_DOUBLE_EQ(SecondsSinceMidnight(0, 0, 0, 0), 0.0);
+  EXPECT_DOUBLE_EQ(SecondsSinceMidnight(12, 30, 15, 250'000'000), 45015.25);
+  EXPECT_DOUBLE_EQ(SecondsSinceMidnight(23, 59, 59, 999'000'000), 86399.999);
+  EXPECT_LT(SecondsSinceMidnight(23, 59, 60, 500'000'000), 86400.0);  // a leap second
+}
+
+TEST(LinuxClock, ReadsTheMachineClock) {
+  LinuxClock clock;
+  const double a = clock.Monotonic();
+  const double b = clock.Monotonic();
+  EXPECT_GE(b, a);
+  const double time_of_day = clock.TimeOfDay();
+  EXPECT_GE(time_of_day, 0.0);
+  EXPECT_LT(time_of_day, 86400.0);
+  const LocalTime now = clock.Now();
+  EXPECT_GE(now.year, 2000);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12);
+  EXPECT_TRUE(now.day >= 1 && now.day <= 31);
+}
+
+}  // namespace
+}  // namespace gw::platform

@@ -1,0 +1,253 @@
+#include "platform/linux/linux_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+#include "platform/linux/system_error.h"
+
+namespace gw::platform {
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;  // narrowed by the sysop's umask
+constexpr size_t kReadChunk = 64 * 1024;
+
+// The folder part of a path ("." when none) and its last part.
+struct PathParts {
+  Text folder;
+  Text prefix;  // what goes before a name in the same folder: "" or "folder/"
+  Text last;
+};
+
+PathParts SplitPath(const Text& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == Text::npos) return {".", "", path};
+  return {slash == 0 ? Text("/") : path.substr(0, slash), path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+// Closes a descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that a failing close (a full disk on NFS) is seen.
+  int Close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
+
+int OpenRetrying(const Text& path, int flags, mode_t mode = kNewFileMode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Writes every byte, continuing after short writes and interruptions.
+void WriteAll(int fd, std::string_view bytes, const Text& name) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowSystemError(name);
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+std::atomic<unsigned long> temp_counter{0};
+
+class LinuxFileLock : public FileLock {
+ public:
+  explicit LinuxFileLock(int fd) : fd_(fd) {}
+  ~LinuxFileLock() override { ::close(fd_); }  // closing drops the flock
+  LinuxFileLock(const LinuxFileLock&) = delete;
+  LinuxFileLock& operator=(const LinuxFileLock&) = delete;
+
+ private:
+  int fd_;
+};
+
+// A door killed in the middle of a save leaves its temp file behind; every
+// such kill would add one. The next save clears those whose writer is gone.
+// A writer that still runs (or a pid now reused) keeps its file.
+void RemoveTempsOfEndedWriters(const PathParts& parts) {
+  DIR* folder = ::opendir(parts.folder.c_str());
+  if (folder == nullptr) return;
+  const Text start = "." + parts.last + ".tmp";
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    if (name.substr(0, start.size()) != start) continue;
+    const std::string_view rest = name.substr(start.size());
+    const size_t underscore = rest.find('_');
+    if (underscore == 0 || underscore == std::string_view::npos) continue;
+    long long pid = 0;
+    bool digits = true;
+    for (char c : rest.substr(0, underscore)) {
+      if (c < '0' || c > '9' || pid > 1000000000) digits = false;
+      else pid = pid * 10 + (c - '0');
+    }
+    if (!digits || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+      ::unlink((parts.prefix + Text(name)).c_str());
+  }
+  ::closedir(folder);
+}
+
+}  // namespace
+
+Text LinuxPath(const Text& name) {
+  Text path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  return path;
+}
+
+std::optional<Text> FindExisting(const Text& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return path;
+  if (errno != ENOENT) return std::nullopt;
+  const PathParts parts = SplitPath(path);
+  if (parts.last.empty()) return std::nullopt;
+  DIR* folder = ::opendir(parts.folder.c_str());
+  if (folder == nullptr) return std::nullopt;
+  std::optional<Text> best;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view entry_name(entry->d_name);
+    if (!SameIgnoringCase(entry_name, parts.last)) continue;
+    if (!best || entry_name < std::string_view(*best)) best = Text(entry_name);
+  }
+  ::closedir(folder);
+  if (!best) return std::nullopt;
+  return parts.prefix + *best;
+}
+
+bool LinuxFiles::Exists(const Text& name) {
+  if (name.empty()) return false;
+  return FindExisting(LinuxPath(name)).has_value();
+}
+
+Text LinuxFiles::Read(const Text& name) {
+  const Text exact = LinuxPath(name);
+  int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(exact, O_RDONLY);
+  if (fd < 0 && errno == ENOENT) {
+    if (const std::optional<Text> found = FindExisting(exact)) fd = OpenRetrying(*found, O_RDONLY);
+    else errno = ENOENT;
+  }
+  if (fd < 0) ThrowSystemError(name);
+  Descriptor file(fd);
+  Text out;
+  while (out.size() < kMaxReadBytes) {
+    const size_t want = std::min(kReadChunk, kMaxReadBytes - out.size());
+    const size_t had = out.size();
+    out.resize(had + want);
+    const ssize_t n = ::read(file.get(), out.data() + had, want);
+    if (n < 0) {
+      out.resize(had);
+      if (errno == EINTR) continue;
+      ThrowSystemError(name);
+    }
+    out.resize(had + static_cast<size_t>(n));
+    if (n == 0) break;
+  }
+  return out;
+}
+
+void LinuxFiles::Write(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowSystemError(name, ENOENT);
+  Descriptor file(OpenRetrying(LinuxPath(name), O_WRONLY | O_CREAT | O_TRUNC));
+  if (file.get() < 0) ThrowSystemError(name);
+  WriteAll(file.get(), bytes, name);
+  if (file.Close() != 0) ThrowSystemError(name);
+}
+
+void LinuxFiles::Append(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowSystemError(name, ENOENT);
+  // A log the sysop created as glyphwal.log goes on growing, not a second one beside it.
+  const Text path = LinuxPath(name);
+  Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
+  if (file.get() < 0) ThrowSystemError(name);
+  // One write(2) with O_APPEND lands whole at the end, so entries of two
+  // nodes never mix; WriteAll only goes on when the kernel took less.
+  WriteAll(file.get(), bytes, name);
+  if (file.Close() != 0) ThrowSystemError(name);
+}
+
+void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowSystemError(name, ENOENT);
+  // An existing file of another spelling is the one replaced, as reading finds it.
+  const Text path = LinuxPath(name);
+  const Text target = FindExisting(path).value_or(path);
+  const PathParts parts = SplitPath(target);
+  RemoveTempsOfEndedWriters(parts);
+  Text temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = parts.prefix + "." + parts.last + ".tmp" + Decimal(::getpid()) + "_" +
+           Decimal(static_cast<long long>(temp_counter.fetch_add(1)));
+    fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) ThrowSystemError(name);
+  Descriptor file(fd);
+  try {
+    // The new file keeps the permissions the sysop gave the old one.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.get(), old.st_mode & 07777);
+    WriteAll(file.get(), bytes, name);
+    if (::fsync(file.get()) != 0) ThrowSystemError(name);
+    if (file.Close() != 0) ThrowSystemError(name);
+    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowSystemError(name);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  // The rename is only durable once the folder is on disk too; a failure
+  // here leaves the new content in place, so it is not worth an error.
+  Descriptor folder(OpenRetrying(parts.folder, O_RDONLY | O_DIRECTORY));
+  if (folder.get() >= 0) ::fsync(folder.get());
+}
+
+std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name) {
+  const Text lock_name = name + ".LCK";
+  const int fd = OpenRetrying(LinuxPath(lock_name), O_RDWR | O_CREAT);
+  if (fd < 0) ThrowSystemError(lock_name);
+  int result;
+  do {
+    result = ::flock(fd, LOCK_EX);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int error = errno;
+    ::close(fd);
+    ThrowSystemError(lock_name, error);
+  }
+  return std::make_unique<LinuxFileLock>(fd);
+}
+
+}  // namespace gw::platform

@@ -1,0 +1,224 @@
+#include "platform/linux/linux_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "common/error.h"
+
+namespace gw::platform {
+namespace {
+
+class LinuxFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/glyphwall_files_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+
+  Text Path(const Text& name) const { return dir_ + "/" + name; }
+  std::set<Text> Entries(const Text& folder) const {
+    std::set<Text> names;
+    DIR* d = ::opendir(folder.c_str());
+    while (const dirent* e = ::readdir(d))
+      if (Text(e->d_name) != "." && Text(e->d_name) != "..") names.insert(e->d_name);
+    ::closedir(d);
+    return names;
+  }
+
+  Text dir_;
+  LinuxFiles files_;
+};
+
+TEST_F(LinuxFilesTest, WritesAndReadsBytesUnchanged) {
+  const Text bytes("a\r\nb\0\xFF\x1a", 7);
+  files_.Write(Path("Wall.0"), bytes);
+  EXPECT_EQ(files_.Read(Path("Wall.0")), bytes);
+  files_.Write(Path("Wall.0"), "x");
+  EXPECT_EQ(files_.Read(Path("Wall.0")), "x");
+  EXPECT_TRUE(files_.Exists(Path("Wall.0")));
+}
+
+TEST_F(LinuxFilesTest, AMissingFileIsAnErrorNamingIt) {
+  EXPECT_FALSE(files_.Exists(Path("GWT.DAT")));
+  try {
+    files_.Read(Path("GWT.DAT"));
+    FAIL() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(Text(e.what()), Path("GWT.DAT") + ": No such file or directory");
+  }
+  EXPECT_THROW(files_.Read(""), Error);
+  EXPECT_FALSE(files_.Exists(""));
+}
+
+TEST_F(LinuxFilesTest, ReadingFallsBackToAnyCaseOfTheLastPart) {
+  files_.Write(Path("seafloor.ans"), "art");
+  files_.Write(Path("DOOR.SYS"), "drop");
+  EXPECT_EQ(files_.Read(Path("SEAFLOOR.ANS")), "art");
+  EXPECT_EQ(files_.Read(Path("SeaFloor.Ans")), "art");
+  EXPECT_EQ(files_.Read(Path("door.sys")), "drop");
+  EXPECT_TRUE(files_.Exists(Path("Door.Sys")));
+  EXPECT_FALSE(files_.Exists(Path("door.sy")));
+  // Only the last part: the folder must be spelled as it is.
+  ASSERT_EQ(::mkdir(Path("Sub").c_str(), 0700), 0);
+  files_.Write(Path("Sub/x.txt"), "x");
+  EXPECT_THROW(files_.Read(Path("SUB/x.txt")), Error);
+  // The exact name wins over another spelling.
+  files_.Write(Path("SEAFLOOR.ANS"), "exact");
+  EXPECT_EQ(files_.Read(Path("SEAFLOOR.ANS")), "exact");
+}
+
+TEST_F(LinuxFilesTest, AppendAndReplaceUpdateTheFileThatReadingFinds) {
+  files_.Write(Path("glyphwal.log"), "old\r\n");
+  files_.Append(Path("GLYPHWAL.LOG"), "new\r\n");
+  files_.Write(Path("wall.0"), "old wall");
+  files_.ReplaceWhole(Path("Wall.0"), "new wall");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"glyphwal.log", "wall.0"}));
+  EXPECT_EQ(files_.Read(Path("GLYPHWAL.LOG")), "old\r\nnew\r\n");
+  EXPECT_EQ(files_.Read(Path("Wall.0")), "new wall");
+}
+
+TEST_F(LinuxFilesTest, BackslashSeparatesFoldersAndDriveLettersFail) {
+  ASSERT_EQ(::mkdir(Path("BBS").c_str(), 0700), 0);
+  files_.Write(Path("BBS/CHAIN.TXT"), "chain");
+  Text dos = dir_ + "\\BBS\\CHAIN.TXT";
+  EXPECT_EQ(files_.Read(dos), "chain");
+  EXPECT_THROW(files_.Read("C:\\BBS\\CHAIN.TXT"), Error);
+  EXPECT_FALSE(files_.Exists("C:\\BBS\\CHAIN.TXT"));
+}
+
+TEST_F(LinuxFilesTest, NamesWithoutAPathAreInTheCurrentFolder) {
+  char was[4096];
+  ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  files_.Write("LINKTO.BBS", "link");
+  files_.Append("GLYPHWAL.LOG", "entry");
+  const bool found = files_.Exists("linkto.bbs");
+  const Text read = files_.Read("linkto.bbs");
+  ASSERT_EQ(::chdir(was), 0);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(read, "link");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"LINKTO.BBS", "GLYPHWAL.LOG"}));
+}
+
+TEST_F(LinuxFilesTest, ReadsStopAtTheCap) {
+  Text big(kMaxReadBytes + 100, 'a');
+  big.back() = 'z';
+  files_.Write(Path("big"), big);
+  const Text read = files_.Read(Path("big"));
+  EXPECT_EQ(read.size(), kMaxReadBytes);
+  EXPECT_EQ(read.find('z'), Text::npos);
+}
+
+TEST_F(LinuxFilesTest, AppendAddsAtTheEnd) {
+  files_.Append(Path("GLYPHWAL.LOG"), "one\r\n");
+  files_.Append(Path("GLYPHWAL.LOG"), "two\r\n");
+  EXPECT_EQ(files_.Read(Path("GLYPHWAL.LOG")), "one\r\ntwo\r\n");
+  EXPECT_THROW(files_.Append(Path("no/such/folder"), "x"), Error);
+}
+
+TEST_F(LinuxFilesTest, ReplaceWholeSwapsTheFileAndLeavesNoTemporaryBehind) {
+  files_.Write(Path("Wall.1"), "old");
+  ::chmod(Path("Wall.1").c_str(), 0640);
+  files_.ReplaceWhole(Path("Wall.1"), "new");
+  EXPECT_EQ(files_.Read(Path("Wall.1")), "new");
+  struct stat info {};
+  ASSERT_EQ(::stat(Path("Wall.1").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  files_.ReplaceWhole(Path("Wall.2"), "fresh");
+  EXPECT_EQ(files_.Read(Path("Wall.2")), "fresh");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.1", "Wall.2"}));
+}
+
+TEST_F(LinuxFilesTest, AFailedReplaceLeavesTheTargetAsItWas) {
+  // A folder cannot be renamed over: the last step fails after the data is written.
+  ASSERT_EQ(::mkdir(Path("Wall.3").c_str(), 0700), 0);
+  files_.Write(Path("Wall.3/inside"), "kept");
+  EXPECT_THROW(files_.ReplaceWhole(Path("Wall.3"), "new"), Error);
+  EXPECT_EQ(files_.Read(Path("Wall.3/inside")), "kept");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.3"}));
+  // A folder that does not exist: nothing is created anywhere.
+  EXPECT_THROW(files_.ReplaceWhole(Path("none/Wall.4"), "new"), Error);
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.3"}));
+}
+
+TEST_F(LinuxFilesTest, AReplaceClearsTemporariesOfKilledWritersOnly) {
+  // A writer that has ended: a child already reaped.
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const Text of_ended = ".Wall.5.tmp" + Decimal(static_cast<long long>(ended)) + "_7";
+  const Text of_running = ".Wall.5.tmp" + Decimal(static_cast<long long>(::getppid())) + "_7";
+  const Text of_other_wall = ".Wall.6.tmp" + Decimal(static_cast<long long>(ended)) + "_7";
+  for (const Text& name : {of_ended, of_running, of_other_wall, Text("Wall.5")}) files_.Write(Path(name), "x");
+  files_.ReplaceWhole(Path("Wall.5"), "new");
+  EXPECT_EQ(files_.Read(Path("Wall.5")), "new");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.5", of_running, of_other_wall}));
+}
+
+// Whether a process other than this one could take the lock right now.
+bool OtherProcessCanLock(const Text& lock_file) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(lock_file.c_str(), O_RDWR);
+    ::_exit(fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST_F(LinuxFilesTest, ALockExcludesAnotherProcessUntilReleased) {
+  const Text name = Path("Wall.0");
+  const Text lock_file = name + ".LCK";
+  // The waiting child is forked before the lock is taken: a child forked
+  // later would share the locked descriptor and keep the lock alive itself.
+  int go[2], got[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(got), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(go[1]);
+    ::close(got[0]);
+    char byte;
+    if (::read(go[0], &byte, 1) != 1) ::_exit(2);
+    LinuxFiles child_files;
+    auto child_lock = child_files.Lock(name);
+    ::_exit(::write(got[1], "!", 1) == 1 ? 0 : 3);
+  }
+  ::close(go[0]);
+  ::close(got[1]);
+  pollfd p{got[0], POLLIN, 0};
+  {
+    auto lock = files_.Lock(name);
+    EXPECT_FALSE(OtherProcessCanLock(lock_file));
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the child had the lock while it was held";
+  }
+  // Released: the child gets it; wait for its word, with a deadline.
+  EXPECT_EQ(::poll(&p, 1, 10000), 1);
+  int status = 0;
+  if (p.revents == 0) ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ::close(go[1]);
+  ::close(got[0]);
+  EXPECT_TRUE(OtherProcessCanLock(lock_file));
+  EXPECT_TRUE(files_.Exists(lock_file));  // kept for the next time
+}
+
+}  // namespace
+}  // namespace gw::platform

@@ -1,0 +1,351 @@
+#include "platform/linux/linux_serial.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <ctime>
+#include <optional>
+#include <utility>
+
+#include "common/text.h"
+#include "platform/linux/serial_termios.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/system_error.h"
+
+namespace gw::platform {
+namespace {
+
+// How often CarrierLost may ask the OS. It runs before every byte the door
+// shows, so between looks it answers from a flag.
+constexpr long kCarrierLookNanoseconds = 20'000'000;
+// One pull reads at most this much, so a caller flooding the line cannot keep
+// the door inside a read loop.
+constexpr std::size_t kMostPulledAtOnce = 64 * 1024;
+// On close, the bytes still queued for the caller get this long to leave
+// before the line's own settings come back.
+constexpr long kDrainMilliseconds = 1000;
+constexpr long kDrainStepMilliseconds = 10;
+
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
+long long MonotonicCoarseNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+long long MonotonicMilliseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000LL + now.tv_nsec / 1'000'000;
+}
+
+bool IsHangUpError(int error_number) {
+  return error_number == EIO || error_number == EPIPE || error_number == ECONNRESET ||
+         error_number == ENXIO || error_number == EBADF || error_number == ENOTCONN;
+}
+
+bool DescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
+
+// "COM<n>" in the current folder wins, so a sysop can point any port number
+// at any device with a symlink; lstat so that a broken link is reported as
+// the sysop's COM name instead of silently opening another port.
+Text DevicePath(std::int16_t port) {
+  const Text com_name = "COM" + Decimal(port);
+  struct stat info {};
+  if (lstat(com_name.c_str(), &info) == 0) return com_name;
+  return "/dev/ttyS" + Decimal(port - 1);
+}
+
+bool ReportsModemLines(int fd) {
+  int lines = 0;
+  return ioctl(fd, TIOCMGET, &lines) == 0;
+}
+
+}  // namespace
+
+struct LinuxSerialKit::Backend {
+  LineKind kind = LineKind::kNone;
+  int in = -1;
+  int out = -1;
+  bool owns_descriptor = false;  // the device backend opened `in` (== `out`) itself
+  std::optional<termios> saved_termios;  // of `in`, put back on close
+  int saved_in_flags = -1;
+  int saved_out_flags = -1;
+  bool modem_lines = false;
+  bool hung_up = false;
+  long long last_look = 0;
+  bool looked = false;
+  int carrier_watch = 2;
+  std::array<unsigned char, kReceiveBufferBytes> received{};
+  std::size_t head = 0;
+  std::size_t count = 0;
+
+  void Keep(unsigned char byte) {
+    if (count == received.size()) return;  // overrun: the byte is lost, as on a UART
+    received[(head + count) % received.size()] = byte;
+    ++count;
+  }
+
+  int Take() {
+    if (count == 0) return -1;
+    const int byte = received[head];
+    head = (head + 1) % received.size();
+    --count;
+    return byte;
+  }
+
+  // Reads what the line has now, without waiting.
+  void Pull() {
+    if (hung_up || in < 0) return;
+    std::array<unsigned char, 1024> chunk;
+    std::size_t pulled = 0;
+    while (pulled < kMostPulledAtOnce) {
+      const ssize_t got = read(in, chunk.data(), chunk.size());
+      if (got > 0) {
+        for (ssize_t i = 0; i < got; ++i) Keep(chunk[static_cast<std::size_t>(i)]);
+        pulled += static_cast<std::size_t>(got);
+        continue;
+      }
+      if (got == 0) {
+        hung_up = true;  // end of input: the caller is gone
+        return;
+      }
+      if (errno == EINTR) continue;
+      if (IsHangUpError(errno)) hung_up = true;
+      return;  // EAGAIN and anything else: nothing more now
+    }
+  }
+
+  void LookAtLine() {
+    std::array<pollfd, 2> fds{};
+    nfds_t used = 0;
+    fds[used++] = pollfd{in, static_cast<short>(POLLIN | POLLRDHUP), 0};
+    if (out != in) fds[used++] = pollfd{out, 0, 0};
+    if (poll(fds.data(), used, 0) > 0) {
+      for (nfds_t i = 0; i < used; ++i) {
+        if (fds[i].revents & kHangUpEvents) hung_up = true;
+      }
+    }
+    if (modem_lines && !hung_up) {
+      int lines = 0;
+      if (ioctl(in, TIOCMGET, &lines) != 0) {
+        if (IsHangUpError(errno)) hung_up = true;
+      } else if ((lines & TIOCM_CAR) == 0) {
+        hung_up = true;
+      }
+    }
+  }
+
+  bool CarrierLost() {
+    if (kind == LineKind::kNone) return false;
+    if (hung_up || StopSignalled()) return true;
+    const long long now = MonotonicCoarseNanoseconds();
+    if (!looked || now - last_look >= kCarrierLookNanoseconds) {
+      looked = true;
+      last_look = now;
+      LookAtLine();
+    }
+    return hung_up;
+  }
+
+  // Waits until `out` takes bytes, the process is asked to stop, or `until`.
+  // False when the time ran out.
+  bool WaitWritable(long long until_ms) {
+    while (true) {
+      const long long left = until_ms - MonotonicMilliseconds();
+      if (left <= 0) return false;
+      std::array<pollfd, 2> fds{};
+      nfds_t used = 0;
+      fds[used++] = pollfd{out, POLLOUT, 0};
+      // A stop signal ends a watched send at once. The pipe stays readable
+      // after the signal, so it is only polled until then.
+      if (carrier_watch != 0) {
+        if (StopSignalled()) return true;
+        if (StopSignalFd() >= 0) fds[used++] = pollfd{StopSignalFd(), POLLIN, 0};
+      }
+      const int ready = poll(fds.data(), used, static_cast<int>(left));
+      if (ready < 0 && errno != EINTR) return false;
+      if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        hung_up = true;
+        return true;
+      }
+      if (fds[0].revents & POLLOUT) return true;
+    }
+  }
+
+  void Send(std::string_view bytes, std::chrono::milliseconds stall_limit) {
+    if (kind == LineKind::kNone) return;
+    if (carrier_watch != 0 && CarrierLost()) return;
+    long long stall_deadline = MonotonicMilliseconds() + stall_limit.count();
+    while (!bytes.empty()) {
+      if (hung_up) return;  // nothing reaches a line that hung up, watch or not
+      const ssize_t sent = write(out, bytes.data(), bytes.size());
+      if (sent > 0) {
+        bytes.remove_prefix(static_cast<std::size_t>(sent));
+        stall_deadline = MonotonicMilliseconds() + stall_limit.count();
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        hung_up = true;  // EPIPE, EIO, ECONNRESET or a line that is not there
+        return;
+      }
+      if (!WaitWritable(stall_deadline)) {
+        hung_up = true;  // accepted nothing for the whole stall limit
+        return;
+      }
+      if (carrier_watch != 0 && StopSignalled()) return;
+    }
+  }
+
+  // Gives queued output a short time to leave before the settings change back.
+  void DrainOutput() const {
+    if (hung_up) return;
+    for (long waited = 0; waited < kDrainMilliseconds; waited += kDrainStepMilliseconds) {
+      int queued = 0;
+      if (ioctl(in, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+      pollfd nothing{-1, 0, 0};
+      poll(&nothing, 1, static_cast<int>(kDrainStepMilliseconds));
+    }
+  }
+
+  void Release() {
+    if (kind == LineKind::kNone) return;
+    if (saved_termios) {
+      DrainOutput();
+      tcsetattr(in, TCSANOW, &*saved_termios);
+    }
+    if (saved_out_flags >= 0) fcntl(out, F_SETFL, saved_out_flags);
+    if (saved_in_flags >= 0) fcntl(in, F_SETFL, saved_in_flags);
+    if (owns_descriptor) close(in);
+  }
+};
+
+namespace {
+
+std::unique_ptr<LinuxSerialKit::Backend> NoLine() {
+  return std::make_unique<LinuxSerialKit::Backend>();
+}
+
+// Nothing the door does may wait on the line, so both ends go non-blocking for
+// the visit; their own flags come back on close.
+void MakeNonBlocking(LinuxSerialKit::Backend& line) {
+  line.saved_in_flags = fcntl(line.in, F_GETFL);
+  if (line.out != line.in) line.saved_out_flags = fcntl(line.out, F_GETFL);
+  if (line.saved_in_flags >= 0) fcntl(line.in, F_SETFL, line.saved_in_flags | O_NONBLOCK);
+  if (line.saved_out_flags >= 0) fcntl(line.out, F_SETFL, line.saved_out_flags | O_NONBLOCK);
+}
+
+void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
+  const bool present = DescriptorOpen(line.in) && DescriptorOpen(line.out);
+  port.irq_or_status = present ? kFossilPresent : 0;
+  if (!present) {
+    line.hung_up = true;  // no line to talk to
+    return;
+  }
+  if (isatty(line.in)) {
+    termios settings{};
+    if (tcgetattr(line.in, &settings) != 0) ThrowSystemError("Caller's line");
+    const termios original = settings;
+    ConfigureInheritedTerminal(settings, port.speed, "Caller's line");
+    if (tcsetattr(line.in, TCSANOW, &settings) != 0) ThrowSystemError("Caller's line");
+    line.saved_termios = original;
+    line.modem_lines = ReportsModemLines(line.in);
+  }
+  MakeNonBlocking(line);
+}
+
+void OpenDevice(LinuxSerialKit::Backend& line, const PortSettings& port) {
+  const Text path = DevicePath(port.port);
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError("Cannot open serial line " + path);
+  try {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0) ThrowSystemError("Serial line " + path);
+    const termios original = settings;
+    ConfigureDevice(settings, port, "Serial line " + path);
+    if (tcsetattr(fd, TCSANOW, &settings) != 0) ThrowSystemError("Serial line " + path);
+    line.saved_termios = original;
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  line.in = fd;
+  line.out = fd;
+  line.owns_descriptor = true;
+  line.modem_lines = ReportsModemLines(fd);
+}
+
+}  // namespace
+
+LinuxSerialKit::LinuxSerialKit(int inherited_in, int inherited_out)
+    : inherited_in_(inherited_in), inherited_out_(inherited_out), backend_(NoLine()) {}
+
+LinuxSerialKit::~LinuxSerialKit() { Close(); }
+
+void LinuxSerialKit::Open(PortSettings& settings) {
+  Close();
+  if (settings.port <= 0) return;  // a local visit: no line at all
+  auto line = NoLine();
+  if (settings.fossil == 1) {
+    line->kind = LineKind::kInherited;
+    line->in = inherited_in_;
+    line->out = inherited_out_;
+    OpenInherited(*line, settings);
+  } else {
+    OpenDevice(*line, settings);
+    line->kind = LineKind::kDevice;
+  }
+  line->carrier_watch = 2;
+  backend_ = std::move(line);
+}
+
+void LinuxSerialKit::Close() {
+  if (!backend_) return;
+  backend_->Release();
+  backend_ = NoLine();
+}
+
+void LinuxSerialKit::Send(std::string_view bytes) { backend_->Send(bytes, send_stall_limit_); }
+
+bool LinuxSerialKit::DataWaiting() {
+  if (backend_->kind == LineKind::kNone) return false;
+  backend_->Pull();
+  return backend_->count > 0;
+}
+
+int LinuxSerialKit::ReadChar() {
+  if (backend_->kind == LineKind::kNone) return -1;
+  if (backend_->count == 0) backend_->Pull();
+  return backend_->Take();
+}
+
+void LinuxSerialKit::FlushReceive() {
+  if (backend_->kind == LineKind::kNone) return;
+  backend_->Pull();
+  backend_->head = 0;
+  backend_->count = 0;
+}
+
+bool LinuxSerialKit::CarrierLost() { return backend_->CarrierLost(); }
+
+void LinuxSerialKit::SetCarrierWatch(int mode) { backend_->carrier_watch = mode; }
+
+LineKind LinuxSerialKit::Kind() const { return backend_->kind; }
+
+int LinuxSerialKit::PollFd() const {
+  return backend_->kind == LineKind::kNone ? -1 : backend_->in;
+}
+
+void LinuxSerialKit::SetSendStallLimit(std::chrono::milliseconds limit) {
+  send_stall_limit_ = limit;
+}
+
+}  // namespace gw::platform

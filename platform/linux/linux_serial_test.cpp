@@ -1,0 +1,549 @@
+#include "platform/linux/linux_serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "common/error.h"
+#include "platform/linux/signals.h"
+
+namespace gw::platform {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kDeadline = 5s;
+
+std::string AllByteValues() {
+  std::string bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<char>(value));
+  return bytes;
+}
+
+// Calls `done` until it holds, waiting on `fd` in between (or just waiting a
+// moment when there is nothing to poll), up to a deadline.
+bool WaitFor(const std::function<bool()>& done, int fd = -1) {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pollfd entry{fd, POLLIN, 0};
+    poll(&entry, 1, 10);
+  }
+  return true;
+}
+
+// Reads `count` bytes from `fd` (non-blocking), waiting up to the deadline.
+std::string ReadBytes(int fd, std::size_t count) {
+  std::string got;
+  WaitFor(
+      [&] {
+        char chunk[512];
+        const ssize_t n = read(fd, chunk, std::min(sizeof chunk, count - got.size()));
+        if (n > 0) got.append(chunk, static_cast<std::size_t>(n));
+        return got.size() >= count;
+      },
+      fd);
+  return got;
+}
+
+std::string ReadFromKit(LinuxSerialKit& kit, std::size_t count) {
+  std::string got;
+  WaitFor(
+      [&] {
+        while (kit.DataWaiting()) got.push_back(static_cast<char>(kit.ReadChar()));
+        return got.size() >= count;
+      },
+      kit.PollFd());
+  return got;
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) done += static_cast<std::size_t>(n);
+        return done == bytes.size();
+      }));
+}
+
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+termios Settings(int fd) {
+  termios settings{};
+  EXPECT_EQ(tcgetattr(fd, &settings), 0);
+  return settings;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+void ExpectRaw(const termios& settings) {
+  EXPECT_EQ(settings.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(settings.c_oflag & OPOST, 0u);
+  EXPECT_EQ(settings.c_iflag & (ICRNL | INLCR | IGNCR | ISTRIP), 0u);
+}
+
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  std::string slave_path;
+
+  Pty() {
+    char name[256] = {};
+    EXPECT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    slave_path = name;
+    SetNonBlocking(master);
+  }
+  ~Pty() {
+    CloseMaster();
+    if (slave >= 0) close(slave);
+  }
+  void CloseMaster() {
+    if (master >= 0) close(master);
+    master = -1;
+  }
+};
+
+PortSettings DevicePort(std::int16_t port, std::int32_t speed = 0) {
+  PortSettings settings;
+  settings.port = port;
+  settings.speed = speed;
+  return settings;
+}
+
+PortSettings FossilPort(std::int32_t speed = 0) {
+  PortSettings settings;
+  settings.port = 1;
+  settings.fossil = 1;
+  settings.speed = speed;
+  return settings;
+}
+
+// A device line: a pty whose slave the kit finds as COM<n> in a scratch
+// folder that is the current folder for the test.
+class DeviceLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetStopSignal();
+    old_cwd_ = fs::current_path();
+    char name[] = "/tmp/glyphwall-serial-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    folder_ = name;
+    fs::current_path(folder_);
+    fs::create_symlink(pty_.slave_path, "COM1");
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(folder_);
+    ResetStopSignal();
+  }
+
+  Pty pty_;
+  fs::path old_cwd_, folder_;
+};
+
+TEST_F(DeviceLineTest, EveryByteValueCrossesUnchangedBothWays) {
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1);
+  kit.Open(port);
+  EXPECT_EQ(kit.Kind(), LineKind::kDevice);
+  ASSERT_GE(kit.PollFd(), 0);
+
+  const std::string bytes = AllByteValues() + "\r\n\n\r";
+  kit.Send(bytes);
+  EXPECT_EQ(ReadBytes(pty_.master, bytes.size()), bytes);
+
+  WriteAll(pty_.master, bytes);
+  EXPECT_EQ(ReadFromKit(kit, bytes.size()), bytes);
+}
+
+// A pty keeps speed, stop bits and handshake but forces 8 bits without
+// parity, so character size and parity are checked in serial_termios_test.
+struct DeviceCase {
+  const char* name;
+  std::int32_t speed;
+  std::int16_t data_bits, parity, stop_bits, handshake;
+  speed_t speed_constant;
+  bool two_stop_bits, xon_xoff, rts_cts;
+};
+
+class DeviceSettingsTest : public DeviceLineTest,
+                           public ::testing::WithParamInterface<DeviceCase> {};
+
+TEST_P(DeviceSettingsTest, SettingsReachTheDeviceAndAreUndoneOnClose) {
+  const DeviceCase& c = GetParam();
+  const termios original = Settings(pty_.slave);
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1, c.speed);
+  port.data_bits = c.data_bits;
+  port.parity = c.parity;
+  port.stop_bits = c.stop_bits;
+  port.handshake = c.handshake;
+  kit.Open(port);
+
+  const termios now = Settings(pty_.slave);
+  ExpectRaw(now);
+  EXPECT_EQ(cfgetospeed(&now), c.speed_constant);
+  EXPECT_EQ(cfgetispeed(&now), c.speed_constant);
+  EXPECT_EQ((now.c_cflag & CSTOPB) != 0, c.two_stop_bits);
+  EXPECT_EQ((now.c_iflag & IXON) != 0, c.xon_xoff);
+  EXPECT_EQ((now.c_iflag & IXOFF) != 0, c.xon_xoff);
+  EXPECT_EQ((now.c_cflag & CRTSCTS) != 0, c.rts_cts);
+
+  kit.Close();
+  EXPECT_EQ(kit.Kind(), LineKind::kNone);
+  EXPECT_TRUE(SameSettings(Settings(pty_.slave), original));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, DeviceSettingsTest,
+    ::testing::Values(DeviceCase{"E71_none", 9600, 7, 2, 1, 0, B9600, false, false, false},
+                      DeviceCase{"N81_rtscts", 19200, 8, 0, 1, 2, B19200, false, false, true},
+                      DeviceCase{"O82_xonxoff", 38400, 8, 1, 2, 1, B38400, true, true, false},
+                      DeviceCase{"N82_both", 115200, 8, 0, 2, 3, B115200, true, true, true}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(DeviceLineTest, SpeedZeroLeavesSpeedAndFramingAsTheyAre) {
+  termios before = Settings(pty_.slave);
+  cfsetispeed(&before, B2400);
+  cfsetospeed(&before, B2400);
+  before.c_cflag |= CSTOPB;
+  ASSERT_EQ(tcsetattr(pty_.slave, TCSANOW, &before), 0);
+
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1, 0);  // asks for 1 stop bit, which speed 0 must not apply
+  kit.Open(port);
+
+  const termios now = Settings(pty_.slave);
+  ExpectRaw(now);
+  EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B2400));
+  EXPECT_NE(now.c_cflag & CSTOPB, 0u);
+}
+
+TEST_F(DeviceLineTest, ASpeedTheLineCannotRunIsAnErrorThatChangesNothing) {
+  const termios original = Settings(pty_.slave);
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1, 5000000);
+  try {
+    kit.Open(port);
+    FAIL() << "opened at 5000000";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("5000000"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("COM1"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(kit.Kind(), LineKind::kNone);
+  EXPECT_TRUE(SameSettings(Settings(pty_.slave), original));
+}
+
+TEST_F(DeviceLineTest, HangUpIsSeenAsLostCarrierAndSendingStops) {
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1);
+  kit.Open(port);
+  kit.SetCarrierWatch(1);
+  ASSERT_FALSE(kit.CarrierLost());
+
+  pty_.CloseMaster();
+  EXPECT_TRUE(WaitFor([&] { return kit.CarrierLost(); }, kit.PollFd()));
+  EXPECT_FALSE(kit.DataWaiting());
+  EXPECT_EQ(kit.ReadChar(), -1);
+  kit.Send(std::string(1 << 20, 'x'));  // must come back, not wait on the dead line
+  EXPECT_TRUE(kit.CarrierLost());
+}
+
+TEST_F(DeviceLineTest, TheReceiveBufferKeepsTheFirstBytesAndDropsTheRest) {
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1);
+  kit.Open(port);
+
+  std::string flood(64 * 1024, '\0');
+  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 251);
+  std::size_t written = 0;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const ssize_t n = write(pty_.master, flood.data() + written, flood.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        kit.DataWaiting();  // the kit takes what arrived, as a UART driver would
+        return written == flood.size();
+      }));
+  // Let the kit see everything the pty still holds.
+  WaitFor([&] {
+    kit.DataWaiting();
+    int pending = 0;
+    ioctl(kit.PollFd(), FIONREAD, &pending);
+    return pending == 0;
+  });
+
+  std::string kept;
+  for (int byte = kit.ReadChar(); byte >= 0; byte = kit.ReadChar()) {
+    kept.push_back(static_cast<char>(byte));
+  }
+  EXPECT_EQ(kept.size(), kReceiveBufferBytes);
+  EXPECT_EQ(kept, flood.substr(0, kept.size()));
+  EXPECT_FALSE(kit.DataWaiting());
+}
+
+TEST_F(DeviceLineTest, FlushReceiveForgetsWhatArrived) {
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1);
+  kit.Open(port);
+  WriteAll(pty_.master, "old");
+  ASSERT_TRUE(WaitFor([&] { return kit.DataWaiting(); }, kit.PollFd()));
+  kit.FlushReceive();
+  EXPECT_FALSE(kit.DataWaiting());
+
+  WriteAll(pty_.master, "new");
+  EXPECT_EQ(ReadFromKit(kit, 3), "new");
+}
+
+TEST_F(DeviceLineTest, TheComNameOfThePortIsUsedWhenItExists) {
+  fs::create_symlink(pty_.slave_path, "COM3");
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(3);
+  kit.Open(port);
+  kit.Send("via COM3");
+  EXPECT_EQ(ReadBytes(pty_.master, 8), "via COM3");
+}
+
+struct MissingLineCase {
+  std::int16_t port;
+  bool broken_com_link;
+  const char* named;
+};
+
+class DeviceMissingTest : public DeviceLineTest,
+                          public ::testing::WithParamInterface<MissingLineCase> {};
+
+TEST_P(DeviceMissingTest, OpenFailureNamesTheDeviceAndTheReason) {
+  const MissingLineCase& c = GetParam();
+  if (c.broken_com_link) {
+    fs::create_symlink(folder_ / "nothing-here", "COM" + std::to_string(c.port));
+  }
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(c.port);
+  try {
+    kit.Open(port);
+    FAIL() << "opened port " << c.port;
+  } catch (const Error& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+  }
+  EXPECT_EQ(kit.Kind(), LineKind::kNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DeviceMissingTest,
+                         ::testing::Values(MissingLineCase{4, true, "COM4"},
+                                           MissingLineCase{999, false, "/dev/ttyS998"}));
+
+TEST_F(DeviceLineTest, ANameThatIsNoTerminalIsRefused) {
+  fs::remove("COM1");
+  { std::FILE* file = std::fopen("COM1", "w"); ASSERT_NE(file, nullptr); std::fclose(file); }
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1);
+  EXPECT_THROW(kit.Open(port), Error);
+  EXPECT_EQ(kit.Kind(), LineKind::kNone);
+}
+
+TEST(NoLine, PortZeroOpensNothing) {
+  LinuxSerialKit kit(-1, -1);
+  PortSettings port;
+  port.port = 0;
+  port.irq_or_status = 5;
+  kit.Open(port);
+  EXPECT_EQ(kit.Kind(), LineKind::kNone);
+  EXPECT_EQ(kit.PollFd(), -1);
+  EXPECT_EQ(port.irq_or_status, 5);
+  kit.Send("nowhere");
+  EXPECT_FALSE(kit.DataWaiting());
+  EXPECT_EQ(kit.ReadChar(), -1);
+  EXPECT_FALSE(kit.CarrierLost());
+}
+
+struct Socketpair {
+  int kit_end = -1, peer = -1;
+  Socketpair() {
+    int ends[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    kit_end = ends[0];
+    peer = ends[1];
+    SetNonBlocking(peer);
+  }
+  ~Socketpair() {
+    ClosePeer();
+    close(kit_end);
+  }
+  void ClosePeer() {
+    if (peer >= 0) close(peer);
+    peer = -1;
+  }
+};
+
+class InheritedLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallStopSignals();
+    ResetStopSignal();
+  }
+  void TearDown() override { ResetStopSignal(); }
+};
+
+TEST_F(InheritedLineTest, ASocketCarriesEveryByteAndReportsTheDriver) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  EXPECT_EQ(port.irq_or_status, kFossilPresent);
+  EXPECT_EQ(kit.Kind(), LineKind::kInherited);
+  EXPECT_EQ(kit.PollFd(), line.kit_end);
+
+  const std::string bytes = AllByteValues();
+  kit.Send(bytes);
+  EXPECT_EQ(ReadBytes(line.peer, bytes.size()), bytes);
+  WriteAll(line.peer, bytes);
+  EXPECT_EQ(ReadFromKit(kit, bytes.size()), bytes);
+  EXPECT_FALSE(kit.CarrierLost());
+
+  line.ClosePeer();
+  EXPECT_TRUE(WaitFor([&] { return kit.CarrierLost(); }, kit.PollFd()));
+}
+
+TEST_F(InheritedLineTest, ADescriptorThatIsNotOpenMeansNoDriver) {
+  Socketpair line;
+  const int closed = dup(line.kit_end);
+  close(closed);
+  for (auto [in, out] : {std::pair{closed, line.kit_end}, std::pair{line.kit_end, closed}}) {
+    LinuxSerialKit kit(in, out);
+    PortSettings port = FossilPort();
+    kit.Open(port);
+    EXPECT_EQ(port.irq_or_status, 0) << in << " " << out;
+  }
+}
+
+TEST_F(InheritedLineTest, ATerminalGoesRawAtTheSpeedAndComesBackOnClose) {
+  Pty pty;
+  const termios original = Settings(pty.slave);
+  const int original_flags = fcntl(pty.slave, F_GETFL);
+  {
+    LinuxSerialKit kit(pty.slave, pty.slave);
+    PortSettings port = FossilPort(19200);
+    kit.Open(port);
+    EXPECT_EQ(port.irq_or_status, kFossilPresent);
+
+    const termios now = Settings(pty.slave);
+    ExpectRaw(now);
+    EXPECT_EQ(cfgetospeed(&now), static_cast<speed_t>(B19200));
+
+    const std::string bytes = AllByteValues();
+    kit.Send(bytes);
+    EXPECT_EQ(ReadBytes(pty.master, bytes.size()), bytes);
+    WriteAll(pty.master, bytes);
+    EXPECT_EQ(ReadFromKit(kit, bytes.size()), bytes);
+
+    kit.Close();
+    EXPECT_TRUE(SameSettings(Settings(pty.slave), original));
+    EXPECT_EQ(fcntl(pty.slave, F_GETFL), original_flags);
+  }
+}
+
+TEST_F(InheritedLineTest, ClosingThroughTheDestructorRestoresTheTerminal) {
+  Pty pty;
+  const termios original = Settings(pty.slave);
+  {
+    LinuxSerialKit kit(pty.slave, pty.slave);
+    PortSettings port = FossilPort(0);
+    kit.Open(port);
+    const termios now = Settings(pty.slave);
+    EXPECT_EQ(cfgetospeed(&now), cfgetospeed(&original));
+    ExpectRaw(now);
+  }
+  EXPECT_TRUE(SameSettings(Settings(pty.slave), original));
+}
+
+TEST_F(InheritedLineTest, AStopSignalCountsAsLostCarrier) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  ASSERT_FALSE(kit.CarrierLost());
+  raise(SIGTERM);
+  EXPECT_TRUE(kit.CarrierLost());
+  ResetStopSignal();
+  EXPECT_FALSE(kit.CarrierLost());
+}
+
+// With the watch on, a lost carrier drops output at once; with it off, bytes
+// still go to a line that is physically there.
+struct WatchCase {
+  int mode;
+  bool delivered;
+};
+
+class CarrierWatchTest : public InheritedLineTest,
+                         public ::testing::WithParamInterface<WatchCase> {};
+
+TEST_P(CarrierWatchTest, SendAfterAStopSignal) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  kit.SetCarrierWatch(GetParam().mode);
+  raise(SIGTERM);
+  kit.Send("abc");
+  int pending = -1;
+  ASSERT_EQ(ioctl(line.peer, FIONREAD, &pending), 0);
+  EXPECT_EQ(pending, GetParam().delivered ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, CarrierWatchTest,
+                         ::testing::Values(WatchCase{0, true}, WatchCase{1, false},
+                                           WatchCase{2, false}));
+
+TEST_F(InheritedLineTest, ALineThatAcceptsNothingIsTreatedAsDead) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  kit.SetSendStallLimit(50ms);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  kit.SetCarrierWatch(1);
+  // The peer never reads, so the socket fills and the send stalls.
+  kit.Send(std::string(4 << 20, 'x'));
+  EXPECT_TRUE(kit.CarrierLost());
+  int pending = 0;
+  ASSERT_EQ(ioctl(line.peer, FIONREAD, &pending), 0);
+  kit.Send("more");
+  int after = 0;
+  ASSERT_EQ(ioctl(line.peer, FIONREAD, &after), 0);
+  EXPECT_EQ(after, pending);
+}
+
+TEST_F(InheritedLineTest, APeerThatClosesMidSendIsAHangUpNotADeath) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  kit.SetCarrierWatch(0);
+  line.ClosePeer();
+  kit.Send("anyone there?");
+  EXPECT_TRUE(kit.CarrierLost());
+}
+
+}  // namespace
+}  // namespace gw::platform

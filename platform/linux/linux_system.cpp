@@ -1,0 +1,240 @@
+#include "platform/linux/linux_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+
+#include "common/cp437.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_files.h"
+#include "platform/linux/linux_keyboard.h"
+#include "platform/linux/linux_waiter.h"
+#include "platform/linux/signals.h"
+#include "platform/linux/terminal_view.h"
+
+namespace gw::platform {
+namespace {
+
+// The caller's line as the programs see it: the real kit, and after a
+// successful Open the system decides whether the console can be shown
+// (only when the caller is not on standard input and output).
+class WatchedLine : public SerialKit {
+ public:
+  WatchedLine(LinuxSerialKit& real, std::function<void()> opened) : real_(real), opened_(std::move(opened)) {}
+  void Open(PortSettings& settings) override {
+    real_.Open(settings);
+    opened_();
+  }
+  void Close() override { real_.Close(); }
+  void Send(std::string_view bytes) override { real_.Send(bytes); }
+  bool DataWaiting() override { return real_.DataWaiting(); }
+  int ReadChar() override { return real_.ReadChar(); }
+  void FlushReceive() override { real_.FlushReceive(); }
+  bool CarrierLost() override { return real_.CarrierLost(); }
+  void SetCarrierWatch(int mode) override { real_.SetCarrierWatch(mode); }
+
+ private:
+  LinuxSerialKit& real_;
+  std::function<void()> opened_;
+};
+
+// The one system of the process, for the ways out that bypass destructors.
+LinuxSystem::Impl* active_system = nullptr;
+std::terminate_handler previous_terminate = nullptr;
+
+void RestoreActive();
+
+// A crash or a signal that kills (SIGINT, SIGQUIT, SIGSEGV, an abort) runs
+// no destructor: its handler puts the sysop's terminal back with what is
+// safe inside a signal handler, then lets the signal do what it does.
+termios emergency_mode{};
+volatile std::sig_atomic_t emergency_armed = 0;
+volatile std::sig_atomic_t emergency_has_mode = 0;   // the keyboard was put in raw mode
+volatile std::sig_atomic_t emergency_has_picture = 0;  // the view draws on standard output
+// Colours reset, cursor shown, and the cursor to the row below the picture:
+// row 25 and a new line is row 26 on a taller terminal and, on one of 25 rows
+// or fewer, the one-line scroll that a normal end makes too. Without the move
+// the shell's prompt would land inside the picture, wherever its cursor was.
+constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
+constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void OnFatalSignal(int signal_number) {
+  if (emergency_armed) {
+    emergency_armed = 0;
+    if (emergency_has_mode) ::tcsetattr(STDIN_FILENO, TCSANOW, &emergency_mode);
+    if (emergency_has_picture) {
+      [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
+    }
+  }
+  // SA_RESETHAND has put the default action back: raised again, it ends the process.
+  ::raise(signal_number);
+}
+
+void InstallFatalSignalRestore() {
+  struct sigaction action {};
+  action.sa_handler = OnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int signal_number : kFatalSignals) {
+    struct sigaction previous {};
+    // A signal the starter chose to ignore stays ignored.
+    if (::sigaction(signal_number, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+bool SameFile(int a, int b) {
+  struct stat sa {}, sb {};
+  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+struct LinuxSystem::Impl {
+  explicit Impl(LinuxSystemOptions opts)
+      : options(opts),
+        line(serial, [this] { LineOpened(); }),
+        keyboard(clock, STDIN_FILENO),
+        view(screen, STDOUT_FILENO),
+        waiter(clock, WaitSources{&keyboard, [this] { return serial.PollFd(); }, [this] { view.Refresh(); }}) {
+    screen.SetScrollBottom(options.scroll_bottom);
+  }
+
+  void Show() {
+    if (::isatty(STDOUT_FILENO)) {
+      // The picture goes out through a description of the terminal of its own,
+      // non-blocking, so a sysop's terminal that stops reading (a dropped ssh
+      // session, a stopped tmux client) cannot hang the caller's visit; the
+      // shell's own description stays blocking as it was.
+      const int own = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (own >= 0) view.WriteTo(own);
+      view.Start();
+      shown = true;
+    }
+    // The door reads local keys only with its console on the screen; install
+    // always reads them, as it has nothing else.
+    if (shown || options.show_console) keyboard.Activate();
+    // The picture needs its colours reset even when the keys come from
+    // elsewhere and no raw mode is to be undone.
+    const termios* saved = keyboard.SavedMode();
+    if (saved != nullptr || shown) {
+      if (saved != nullptr) emergency_mode = *saved;
+      emergency_has_mode = saved != nullptr ? 1 : 0;
+      emergency_has_picture = shown ? 1 : 0;
+      emergency_armed = 1;
+      InstallFatalSignalRestore();
+    }
+  }
+
+  void LineOpened() {
+    if (options.show_console || decided) return;
+    decided = true;
+    if (serial.Kind() != LineKind::kInherited) Show();
+    else caller_on_stdio = true;
+  }
+
+  // The picture never reached a terminal: what it says (an error report) goes
+  // to standard error as plain lines.
+  void ReportScreenToStandardError() const {
+    Text out;
+    for (int row = 1; row <= kScreenRows; ++row) {
+      Text text = Cp437ToUtf8(screen.RowText(row));
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      if (text.empty()) continue;
+      out += text;
+      out += '\n';
+    }
+    std::string_view rest(out);
+    while (!rest.empty()) {
+      const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
+      if (n <= 0) break;
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+  }
+
+  void Restore() {
+    if (restored) return;
+    restored = true;
+    emergency_armed = 0;
+    if (shown) view.Finish();
+    keyboard.Deactivate();
+    try {
+      serial.Close();
+    } catch (...) {
+      // On the way out a line that will not close has nothing left to tell.
+    }
+    // Standard error that is the caller's own line is no place for the
+    // sysop's screen: the caller would get it after the door has ended.
+    const bool stderr_is_caller = caller_on_stdio && (SameFile(STDERR_FILENO, STDOUT_FILENO) ||
+                                                      SameFile(STDERR_FILENO, STDIN_FILENO));
+    if (!shown && !stderr_is_caller) ReportScreenToStandardError();
+  }
+
+  LinuxSystemOptions options;
+  LinuxClock clock;
+  LinuxSerialKit serial;
+  WatchedLine line;
+  LinuxKeyboard keyboard;
+  TextScreen screen;
+  LinuxFiles files;
+  TerminalView view;
+  LinuxWaiter waiter;
+  bool decided = false;
+  bool caller_on_stdio = false;  // the line was opened on standard input and output
+  bool shown = false;
+  bool restored = false;
+};
+
+namespace {
+
+void RestoreActive() {
+  if (active_system != nullptr) active_system->Restore();
+}
+
+[[noreturn]] void RestoreAndTerminate() {
+  RestoreActive();
+  if (previous_terminate != nullptr) previous_terminate();
+  std::abort();
+}
+
+}  // namespace
+
+LinuxSystem::LinuxSystem(LinuxSystemOptions options) : impl_(std::make_unique<Impl>(options)) {
+  InstallStopSignals();
+  static const bool hooks = [] {
+    std::atexit(RestoreActive);
+    previous_terminate = std::set_terminate(RestoreAndTerminate);
+    return true;
+  }();
+  (void)hooks;
+  active_system = impl_.get();
+  if (options.show_console) impl_->Show();
+}
+
+LinuxSystem::~LinuxSystem() {
+  impl_->Restore();
+  if (active_system == impl_.get()) active_system = nullptr;
+}
+
+Env LinuxSystem::env() {
+  return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter};
+}
+
+LinuxSerialKit& LinuxSystem::line() { return impl_->serial; }
+
+bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
+
+bool LinuxSystem::ConsoleShown() const { return impl_->shown; }
+
+void LinuxSystem::Refresh() {
+  if (impl_->shown) impl_->view.Refresh();
+}
+
+void LinuxSystem::Restore() { impl_->Restore(); }
+
+}  // namespace gw::platform

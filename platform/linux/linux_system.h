@@ -1,0 +1,49 @@
+#pragma once
+// The real machine for one run of a program: clock, caller's line, keyboard,
+// the local screen with its view on the sysop's terminal, files and waits.
+// Restores the terminal and the line on every way out (also from a signal
+// or an exception), and leaves the last picture on the screen.
+#include <memory>
+
+#include "platform/env.h"
+#include "platform/linux/linux_serial.h"
+
+namespace gw::platform {
+
+struct LinuxSystemOptions {
+  int scroll_bottom = 24;    // 24 for the door (row 25 is the status bar), 25 for install
+  bool show_console = false;  // show the screen at once (install); the door decides when its line opens
+};
+
+class LinuxSystem {
+ public:
+  explicit LinuxSystem(LinuxSystemOptions options);
+  ~LinuxSystem();
+  LinuxSystem(const LinuxSystem&) = delete;
+  LinuxSystem& operator=(const LinuxSystem&) = delete;
+
+  // env().line is the kit to open: opening through it is what lets the door
+  // show its console once it knows the caller is not on standard input and
+  // output. line() is the same kit underneath, for its Kind() and PollFd().
+  Env env();
+  LinuxSerialKit& line();
+
+  // Standard input and output are both terminals.
+  static bool StdioIsTerminal();
+  // The sysop's view is on standard output (a local visit or a serial-device
+  // caller with the door started from a terminal; install always).
+  bool ConsoleShown() const;
+  // Draws what changed now (the waits do this by themselves).
+  void Refresh();
+  // Raw mode off, colours reset, cursor shown; the line's settings back.
+  // Safe to call more than once. When the screen was never shown, its
+  // non-blank rows (an error report) go to standard error instead.
+  void Restore();
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace gw::platform

@@ -1,0 +1,188 @@
+#include "platform/linux/terminal_view.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+
+#include "common/cp437.h"
+
+namespace gw::platform {
+namespace {
+
+// PC palette order (blue before red) against ANSI order (red before blue).
+constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr int kAnsiFore = 30, kAnsiBrightFore = 90, kAnsiBack = 40;
+constexpr int kBrightColours = 8;
+// How long a refresh may wait for a terminal that takes nothing.
+constexpr int kWriteStallMillis = 1000;
+
+std::atomic<bool> resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnWindowChange(int) { resized.store(true); }
+
+void InstallResizeWatch() {
+  static const bool installed = [] {
+    struct sigaction action {};
+    action.sa_handler = OnWindowChange;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
+    return true;
+  }();
+  (void)installed;
+}
+
+void AppendCursor(Text& out, int row, int column) {
+  out += "\x1b[";
+  out += Decimal(row);
+  out += ';';
+  out += Decimal(column);
+  out += 'H';
+}
+
+void AppendColours(Text& out, TerminalPicture& shown, const Cell& cell) {
+  const bool fore = shown.fore != cell.fore, back = shown.back != cell.back;
+  if (!fore && !back) return;
+  out += "\x1b[";
+  if (fore) out += Decimal(AnsiForeground(cell.fore));
+  if (fore && back) out += ';';
+  if (back) out += Decimal(AnsiBackground(cell.back));
+  out += 'm';
+  shown.fore = cell.fore;
+  shown.back = cell.back;
+}
+
+}  // namespace
+
+int AnsiForeground(int pc_colour) {
+  const int c = pc_colour & 15;
+  return c < kBrightColours ? kAnsiFore + kPcToAnsi[static_cast<size_t>(c)]
+                            : kAnsiBrightFore + kPcToAnsi[static_cast<size_t>(c - kBrightColours)];
+}
+
+int AnsiBackground(int pc_colour) { return kAnsiBack + kPcToAnsi[static_cast<size_t>(pc_colour & 7)]; }
+
+void ForgetPicture(TerminalPicture& shown, int rows, int columns) {
+  shown.known = false;
+  shown.rows = std::clamp(rows, 0, kScreenRows);
+  shown.columns = std::clamp(columns, 0, kScreenColumns);
+  shown.cursor_row = shown.cursor_column = 0;
+  shown.fore = shown.back = -1;
+}
+
+Text RenderRefresh(const TextScreen& screen, TerminalPicture& shown) {
+  Text out;
+  const bool everything = !shown.known;
+  if (everything) {
+    // Plain colours first, so the cleared terminal has no stray background.
+    out += "\x1b[0m\x1b[2J";
+    shown.fore = shown.back = -1;
+    shown.cursor_row = shown.cursor_column = 0;
+  }
+  for (int row = 1; row <= shown.rows; ++row) {
+    for (int column = 1; column <= shown.columns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      Cell& was = shown.cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
+      if (!everything && cell == was) continue;
+      if (shown.cursor_row != row || shown.cursor_column != column) AppendCursor(out, row, column);
+      AppendColours(out, shown, cell);
+      out += Cp437Utf8(cell.ch);
+      was = cell;
+      shown.cursor_row = row;
+      // In the last column the terminal holds a wrap: the next cell needs a move.
+      shown.cursor_column = column < shown.columns ? column + 1 : 0;
+    }
+  }
+  shown.known = true;
+  if (shown.rows > 0 && shown.columns > 0) {
+    const int row = std::min(screen.Row(), shown.rows);
+    const int column = std::min(screen.Column(), shown.columns);
+    if (shown.cursor_row != row || shown.cursor_column != column) {
+      AppendCursor(out, row, column);
+      shown.cursor_row = row;
+      shown.cursor_column = column;
+    }
+  }
+  return out;
+}
+
+Text RenderFinish(const TerminalPicture& shown, int terminal_rows) {
+  Text out = "\x1b[0m\x1b[?25h";
+  (void)shown;
+  if (terminal_rows > kScreenRows) {
+    AppendCursor(out, kScreenRows + 1, 1);
+  } else {
+    // The picture fills the terminal: one new line gives the shell its row.
+    AppendCursor(out, std::max(terminal_rows, 1), 1);
+    out += "\r\n";
+  }
+  return out;
+}
+
+TerminalView::TerminalView(const TextScreen& screen, int fd) : screen_(screen), fd_(fd) {}
+
+void TerminalView::ReadSize(int& rows, int& columns) const {
+  winsize size{};
+  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  } else {
+    rows = kScreenRows;
+    columns = kScreenColumns;
+  }
+}
+
+void TerminalView::Start() {
+  if (started_) return;
+  started_ = true;
+  InstallResizeWatch();
+  resized.store(true);
+}
+
+void TerminalView::Refresh() {
+  if (!started_ || failed_) return;
+  if (resized.exchange(false)) {
+    int rows, columns;
+    ReadSize(rows, columns);
+    terminal_rows_ = rows;
+    ForgetPicture(shown_, rows, columns);
+  } else if (shown_.known && screen_.Version() == drawn_version_) {
+    return;
+  }
+  drawn_version_ = screen_.Version();
+  const Text bytes = RenderRefresh(screen_, shown_);
+  if (!bytes.empty()) Send(bytes);
+}
+
+void TerminalView::Finish() {
+  if (!started_) return;
+  Refresh();
+  if (!failed_) Send(RenderFinish(shown_, terminal_rows_));
+  started_ = false;
+}
+
+void TerminalView::Send(const Text& bytes) {
+  std::string_view rest(bytes);
+  while (!rest.empty()) {
+    const ssize_t n = ::write(fd_, rest.data(), rest.size());
+    if (n >= 0) {
+      rest.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN) {
+      pollfd p{fd_, POLLOUT, 0};
+      if (::poll(&p, 1, kWriteStallMillis) > 0) continue;
+    }
+    failed_ = true;
+    return;
+  }
+}
+
+}  // namespace gw::platform
