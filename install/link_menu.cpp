@@ -8,14 +8,15 @@ constexpr int kQuestionRow = 19;
 // Nothing is due while a question waits for its key.
 constexpr double kKeyWaitSeconds = 60.0;
 const Text kNodeZeroLink = LinkFileName(0);
-const Text kDefaultDropPath = "C:\\GWALL\\";
 
-constexpr std::array<std::string_view, 4> kItems{
+constexpr std::array<std::string_view, 5> kItems{
     " Link to WILDCAT door (Callinfo.Bbs)",
     " Link to WWIV door (Chain.Txt)",
     " Link to RBBS door (Dorinfo1.Def)",
     " Link to Gap door (Door.Sys)",
+    " Link to DOOR32 door (Door32.Sys)",
 };
+static_assert(kItems.size() == kPresets.size());
 
 struct ModemQuestion {
   std::array<std::string_view, 3> explanation;  // unused lines are empty
@@ -51,11 +52,12 @@ struct PresetMatch {
   std::string_view word;
   size_t preset;
 };
-constexpr std::array<PresetMatch, 4> kPresetMatches{{
+constexpr std::array<PresetMatch, 5> kPresetMatches{{
     {"CALLINFO", 0},
     {"CHAIN.TXT", 1},
     {"DOOR.SYS", 3},
     {"DORINFO", 2},
+    {"DOOR32.SYS", 4},
 }};
 
 bool EndsAsFolder(std::string_view path) { return path.ends_with('\\') || path.ends_with('/'); }
@@ -105,8 +107,8 @@ void LinkMenu(Installer& in) {
 }
 
 void WriteLinkFile(Installer& in, const Preset& preset) {
-  // The old file goes at once: from the choice on, there is no way back.
-  WriteLink(in, kNodeZeroLink, "");
+  // The old file stays until the last answer: leaving halfway (a closed
+  // terminal, a signal) must not cost the node its configuration.
   in.env.screen.Locate(kQuestionRow, 1);
   const Text path = AskDropPath(in, preset.drop_file);
   in.link_lines.Line(kDropFileLine) = path + Text(preset.drop_file);
@@ -133,19 +135,22 @@ Text AskDefault(Installer& in, std::string_view prompt, std::string_view default
 }
 
 Text AskDropPath(Installer& in, std::string_view drop_file) {
-  Text answer = AskDefault(in, "Path to Drop File " + Text(drop_file), kDefaultDropPath);
-  // A Linux folder ends with "/"; it needs no "\" behind it.
-  if (!EndsAsFolder(answer)) {
-    platform::TextScreen& s = in.env.screen;
-    s.SetFore(4);
-    s.Write(" -=-=- ");
-    s.SetFore(12);
-    s.Write("Paths almost always end with a '\\' symbol.  Add it now? ");
-    s.SetFore(14);
-    s.Write("(Y/N)");
-    if (AskYesOrNo(in) == 'Y') answer += '\\';
-  }
-  return answer;
+  return OfferClosingSeparator(in, AskDefault(in, "Path to Drop File " + Text(drop_file), in.door_folder));
+}
+
+Text OfferClosingSeparator(Installer& in, Text folder) {
+  if (EndsAsFolder(folder)) return folder;
+  // A DOS path keeps its own separator; anything else is a Linux folder.
+  const char separator = folder.find_first_of(":\\") != Text::npos ? '\\' : '/';
+  platform::TextScreen& s = in.env.screen;
+  s.SetFore(4);
+  s.Write(" -=-=- ");
+  s.SetFore(12);
+  s.Write(Text("Paths almost always end with a '") + separator + "' symbol.  Add it now? ");
+  s.SetFore(14);
+  s.Write("(Y/N)");
+  if (AskYesOrNo(in) == 'Y') folder += separator;
+  return folder;
 }
 
 void AskModem(Installer& in) {

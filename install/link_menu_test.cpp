@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "common/link_file.h"
 #include "install/test_harness.h"
 
@@ -24,7 +27,7 @@ TEST(LinkMenu, AllDefaultsForWildcatWriteTheElevenLinesExactly) {
   h.Type("\x1b\x1b");
   EXPECT_EQ(h.Run(), 0);
   EXPECT_EQ(h.w.files.files["LINKTO.BBS"],
-            "C:\\GWALL\\CALLINFO.BBS\r\n01 01 25\r\n29 04 02\r\n05 01 06\r\n06 01 05 COLOR\r\n31 01 08\r\n"
+            "/srv/glyphwall/CALLINFO.BBS\r\n01 01 25\r\n29 04 02\r\n05 01 06\r\n06 01 05 COLOR\r\n31 01 08\r\n"
             "N81\r\n0\r\n2\r\n1\r\n1\r\n");
 }
 
@@ -39,6 +42,7 @@ TEST(LinkMenu, EachPackageWritesItsDropFileAndFivePresetLines) {
       {'b', "CHAIN.TXT", {"02 01 25", "21 01 2", "00 00 0", "14 01 01 1", "20 01 07"}},
       {'C', "DORINFO1.DEF", {"07 01 25", "04 04 02", "12 01 06", "10 01 01 1", "05 01 07"}},
       {'d', "DOOR.SYS", {"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"}},
+      {'e', "DOOR32.SYS", {"07 01 25", "11 01 03", "09 01 06", "10 01 01 1", "03 01 07"}},
   };
   for (const Case& c : cases) {
     Harness h;
@@ -46,7 +50,7 @@ TEST(LinkMenu, EachPackageWritesItsDropFileAndFivePresetLines) {
     h.Type("\r\r\r\r\r\r\r");
     LinkMenu(h.in);
     const LinkSettings link = ParseLinkFile(h.w.files.files["LINKTO.BBS"]);
-    EXPECT_EQ(link.Line(kDropFileLine), Text("C:\\GWALL\\") + c.drop_file) << c.letter;
+    EXPECT_EQ(link.Line(kDropFileLine), Text(kDoorFolder) + c.drop_file) << c.letter;
     for (int i = 0; i < 5; ++i) EXPECT_EQ(link.Line(kNameFieldLine + i), c.lines[static_cast<size_t>(i)]) << c.letter;
   }
 }
@@ -61,6 +65,10 @@ TEST(LinkMenu, ShowsItsItemsAndTitleInTheMainMenuCursorColour) {
   EXPECT_EQ(h.w.Row(7), CenterText("If your door file format is listed here, you will not need to worry"));
   EXPECT_EQ(h.w.Row(12), Text(18, ' ') + "(B) Link to WWIV door (Chain.Txt)");
   EXPECT_EQ(h.w.Row(14), Text(18, ' ') + "(D) Link to Gap door (Door.Sys)");
+  EXPECT_EQ(h.w.Row(15), Text(18, ' ') + "(E) Link to DOOR32 door (Door32.Sys)");
+  EXPECT_EQ(h.w.At(15, 19).fore, 15);
+  EXPECT_EQ(h.w.At(15, 20).fore, 12);
+  EXPECT_EQ(h.w.At(15, 22).fore, 14);
 }
 
 TEST(LinkMenu, TypedAnswersAreWrittenAsTheyAre) {
@@ -80,29 +88,34 @@ TEST(LinkMenu, TypedAnswersAreWrittenAsTheyAre) {
   EXPECT_EQ(h.w.ScreenDump().find("Add it now?"), Text::npos);
 }
 
-TEST(AskDropPath, APathWithoutTheClosingBackslashAsksWhetherToAddIt) {
+TEST(AskDropPath, AFolderWithoutItsClosingSeparatorAsksWhetherToAddIt) {
   struct Case {
     const char* keys;
     const char* path;
-    bool asks;
+    char separator;  // the one offered; 0: no question
   };
   const Case cases[] = {
-      {"D:\\BBS\rxy", "D:\\BBS\\", true},  // x is ignored
-      {"D:\\BBS\rN", "D:\\BBS", true},
-      {"D\rn", "D", true},
-      {"\r", "C:\\GWALL\\", false},
-      {"D:\\BBS\\\r", "D:\\BBS\\", false},
-      {"/home/bbs/\r", "/home/bbs/", false},
+      {"D:\\BBS\rxy", "D:\\BBS\\", '\\'},  // x is ignored
+      {"D:\\BBS\rN", "D:\\BBS", '\\'},
+      {"C:\ry", "C:\\", '\\'},
+      {"/sbbs/node1\ry", "/sbbs/node1/", '/'},
+      {"/sbbs/node1\rn", "/sbbs/node1", '/'},
+      {"node1\rY", "node1/", '/'},
+      {"\r", "/srv/glyphwall/", 0},
+      {"D:\\BBS\\\r", "D:\\BBS\\", 0},
+      {"/home/bbs/\r", "/home/bbs/", 0},
   };
   for (const Case& c : cases) {
     Harness h;
     h.w.screen.Locate(19, 1);
     h.Type(c.keys);
     EXPECT_EQ(AskDropPath(h.in, "CALLINFO.BBS"), c.path) << c.keys;
-    EXPECT_EQ(h.w.RowText(19).starts_with("Path to Drop File CALLINFO.BBS [C:\\GWALL\\]: "), true) << h.w.RowText(19);
-    const Text question = " -=-=- Paths almost always end with a '\\' symbol.  Add it now? (Y/N)";
-    EXPECT_EQ(h.w.Row(20), c.asks ? question : "") << c.keys;
-    if (c.asks) {
+    EXPECT_EQ(h.w.RowText(19).starts_with("Path to Drop File CALLINFO.BBS [/srv/glyphwall/]: "), true)
+        << h.w.RowText(19);
+    const Text question =
+        Text(" -=-=- Paths almost always end with a '") + c.separator + "' symbol.  Add it now? (Y/N)";
+    EXPECT_EQ(h.w.Row(20), c.separator ? question : "") << c.keys;
+    if (c.separator) {
       EXPECT_EQ(h.w.screen.Row(), 20) << "no line end after the answer";
     }
   }
@@ -149,32 +162,44 @@ TEST(ChoosePresets, TakesTheRowWhoseDropFileTheNameHolds) {
   }
 }
 
-TEST(WriteLinkFile, AFailureToCreateTheFileShowsOneLineAndEndsTheProgram) {
+TEST(WriteLinkFile, AFailureToWriteTheFileShowsOneLineEndsTheProgramAndKeepsTheOldOne) {
   Harness h;
   h.w.files.files["LINKTO.BBS"] = "old";
   h.w.files.fail_writes.insert("LINKTO.BBS");
-  ChoosePackage(h, 'A', "\r\r\r\r\r\r\r");
-  h.Type("\x1b\x1b");
+  ChoosePackage(h, 'A', "\r\r\r\r\r\r");
+  h.Type("\r\x1b\x1b");
   EXPECT_EQ(h.Run(), 0);
   const Text screen = h.w.ScreenDump();
   EXPECT_NE(screen.find("Could not write LINKTO.BBS: No space left on device"), Text::npos) << screen;
-  EXPECT_EQ(screen.find("Path to Drop File"), Text::npos) << "asked questions after the failure";
+  EXPECT_EQ(screen.find("has now been created"), Text::npos) << screen;
   EXPECT_EQ(h.w.files.files["LINKTO.BBS"], "old");
   EXPECT_TRUE(h.KeysLeft());
 }
 
-TEST(WriteLinkFile, TheFileIsEmptiedBeforeTheFirstQuestion) {
+TEST(WriteLinkFile, TheOldFileStaysUntilTheLastAnswer) {
   Harness h;
   h.w.files.files["LINKTO.BBS"] = "old";
-  Text during_question = "unset";
+  std::set<Text> seen_while_asked;  // the file's bytes at each poll before the report
   h.keys.on_poll = [&] {
-    if (during_question == "unset" && h.w.Row(19).starts_with("Path to Drop File"))
-      during_question = h.w.files.files["LINKTO.BBS"];
+    if (h.w.ScreenDump().find("has now been created") == Text::npos)
+      seen_while_asked.insert(h.w.files.files["LINKTO.BBS"]);
   };
   h.Type("\r\r\r\r\r\r\r");
   WriteLinkFile(h.in, kPresets[3]);
-  EXPECT_EQ(during_question, "");
-  EXPECT_EQ(ParseLinkFile(h.w.files.files["LINKTO.BBS"]).Line(kDropFileLine), "C:\\GWALL\\DOOR.SYS");
+  EXPECT_EQ(seen_while_asked, std::set<Text>{"old"});
+  EXPECT_EQ(ParseLinkFile(h.w.files.files["LINKTO.BBS"]).Line(kDropFileLine), "/srv/glyphwall/DOOR.SYS");
+}
+
+TEST(WriteLinkFile, AStopInTheMiddleOfTheQuestionsLeavesTheOldFile) {
+  for (int answers = 0; answers <= 5; ++answers) {
+    Harness h;
+    h.w.files.files["LINKTO.BBS"] = "old\r\n";
+    ChoosePackage(h, 'E', Text(static_cast<size_t>(answers), '\r'));
+    // Every key is taken within a few seconds; then a signal arrives.
+    h.keys.on_poll = [&] { h.w.stop_requested |= h.w.now > 10.0; };
+    EXPECT_EQ(h.Run(), 0) << answers;
+    EXPECT_EQ(h.w.files.files, (std::map<Text, Text>{{"LINKTO.BBS", "old\r\n"}})) << answers;
+  }
 }
 
 TEST(WriteLinkFile, ReportsAndWaitsForEnter) {

@@ -154,7 +154,7 @@ void WaitForEnter(Installer& in) {
 
 void WriteLink(Installer& in, const Text& name, std::string_view bytes) {
   try {
-    in.env.files.Write(name, bytes);
+    in.env.files.ReplaceWhole(name, bytes);
   } catch (const Error& e) {
     // The system's reason usually starts with the name already.
     Text reason = e.what();
@@ -178,8 +178,8 @@ void MainMenu(Installer& in) {
   }
 }
 
-int RunInstall(platform::Env env) {
-  Installer in{env, Text(kMarginWidth, ' '), {}, 0};
+int RunInstall(platform::Env env, const Text& door_folder) {
+  Installer in{env, Text(kMarginWidth, ' '), {}, 0, door_folder};
   in.env.screen.SetScrollBottom(kScrollBottom);
   try {
     MainMenu(in);

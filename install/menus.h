@@ -14,12 +14,15 @@ inline constexpr int kMarginWidth = 18;
 inline constexpr int kScrollBottom = 25;  // install scrolls the whole screen
 
 // What one run of install holds: the machine, the menu margin, the lines of
-// the link file being written or edited, and the node the editor shows.
+// the link file being written or edited, the node the editor shows, and the
+// door folder (where install runs, ending in "/"), the drop file's default
+// folder.
 struct Installer {
   platform::Env env;
   Text margin;
   LinkSettings link_lines;
   long node_number = 0;
+  Text door_folder;
 };
 
 // Thrown to end the program from deep inside (a page that must stay on the
@@ -45,7 +48,7 @@ Text ReadLine(Installer& in);
 // the program.
 void WaitForKey(Installer& in, double seconds);
 
-// Writes a link file; a failure shows one line naming the file and the
+// Replaces a link file in one step, so it is never half written; a failure shows one line naming the file and the
 // system's reason and ends the program.
 void WriteLink(Installer& in, const Text& name, std::string_view bytes);
 
@@ -53,6 +56,6 @@ void MainMenu(Installer& in);
 
 // The whole run: the main menu twice (the first ESC shows it again), then the
 // screen is cleared. Every way out gives status 0.
-int RunInstall(platform::Env env);
+int RunInstall(platform::Env env, const Text& door_folder);
 
 }  // namespace gw::install

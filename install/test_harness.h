@@ -13,6 +13,8 @@ namespace gw::install {
 
 // Long after any script has run out: a program still polling then is stuck.
 inline constexpr double kScriptDeadline = 100000.0;
+// Where install runs in the tests: the drop file's default folder.
+inline constexpr std::string_view kDoorFolder = "/srv/glyphwall/";
 
 class GuardedKeys : public platform::Keyboard {
  public:
@@ -31,7 +33,7 @@ class GuardedKeys : public platform::Keyboard {
 struct Harness {
   testing::FakeWorld w;
   GuardedKeys keys{w};
-  Installer in{platform::Env{w, w, keys, w.screen, w.files, w}, Text(kMarginWidth, ' '), {}, 0};
+  Installer in{platform::Env{w, w, keys, w.screen, w.files, w}, Text(kMarginWidth, ' '), {}, 0, Text(kDoorFolder)};
 
   Harness() { w.screen.SetScrollBottom(kScrollBottom); }
 
@@ -45,7 +47,7 @@ struct Harness {
     w.WaitForInput(10.0);
     return !w.Poll().empty();
   }
-  int Run() { return RunInstall(in.env); }
+  int Run() { return RunInstall(in.env, in.door_folder); }
 };
 
 }  // namespace gw::install

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 
+#include "common/version.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
@@ -20,7 +21,6 @@ namespace gw::door {
 
 namespace {
 
-constexpr const char* kVersionText = "1.0b";
 constexpr const char* kStartThemeName = "SEAFLOOR";
 constexpr int kWelcomeColour = 14;  // yellow on black for every new menu screen
 constexpr int kStartQuestionAnswerOffset = 42;  // where the Y/n answer goes on the prompt line
@@ -113,7 +113,7 @@ void StartUp(Door& door, std::string_view command_tail) {
   if (door.line_opened) door.line_opened(door);
   LetDueEventsRun(door);
 
-  visit.VersionText = kVersionText;
+  visit.VersionText = Text(kVersionText);
   visit.LastStep = "Unknown.";
   ReleaseTimer(door);
 

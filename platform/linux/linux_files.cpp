@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 
 #include "platform/linux/system_error.h"
 
@@ -248,6 +249,13 @@ std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name) {
     ThrowSystemError(lock_name, error);
   }
   return std::make_unique<LinuxFileLock>(fd);
+}
+
+Text CurrentFolder() {
+  char path[PATH_MAX];
+  if (::getcwd(path, sizeof path) == nullptr) return "./";
+  const Text folder = path;
+  return folder.ends_with('/') ? folder : folder + "/";
 }
 
 }  // namespace gw::platform

@@ -26,5 +26,8 @@ Text LinuxPath(const Text& name);
 // else the one entry of its folder whose name matches the last part without
 // regard to case (the first in name order when several do); none otherwise.
 std::optional<Text> FindExisting(const Text& path);
+// The current folder as a full path ending in "/"; "./" when the system
+// cannot name it (a folder removed under the process).
+Text CurrentFolder();
 
 }  // namespace gw::platform

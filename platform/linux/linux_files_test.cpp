@@ -113,6 +113,22 @@ TEST_F(LinuxFilesTest, NamesWithoutAPathAreInTheCurrentFolder) {
   EXPECT_EQ(Entries(dir_), (std::set<Text>{"LINKTO.BBS", "GLYPHWAL.LOG"}));
 }
 
+TEST_F(LinuxFilesTest, CurrentFolderIsTheFullPathWithItsSeparator) {
+  char was[4096];
+  ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+  char* real = ::realpath(dir_.c_str(), nullptr);
+  ASSERT_NE(real, nullptr);
+  const Text expected = Text(real) + "/";
+  std::free(real);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  const Text inside = CurrentFolder();
+  ASSERT_EQ(::chdir("/"), 0);
+  const Text root = CurrentFolder();
+  ASSERT_EQ(::chdir(was), 0);
+  EXPECT_EQ(inside, expected);
+  EXPECT_EQ(root, "/");
+}
+
 TEST_F(LinuxFilesTest, ReadsStopAtTheCap) {
   Text big(kMaxReadBytes + 100, 'a');
   big.back() = 'z';

@@ -1,6 +1,7 @@
 # install on a real terminal: LINKTO.BBS for WILDCAT with every default, then
 # the node editor copies it to node 1, and two ESCs end with status 0 and the
-# terminal restored. Without a terminal it says so and ends at once.
+# terminal restored. Without a terminal it says so and ends at once; help and
+# version print and end without a terminal and without touching a file.
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "$BUILD" && pwd)
 dir=$WORK/install
@@ -13,6 +14,19 @@ status=0
 [ "$(wc -l <"$dir/err")" = 1 ] || fail "without a terminal: $(cat "$dir/err")"
 [ ! -e "$dir/LINKTO.BBS" ] || fail "wrote a link file without a terminal"
 rm -f "$dir/out" "$dir/err"
+
+# Help and version: standard output, status 0, nothing written, no terminal needed.
+for option in --help -h -? /? --version; do
+  status=0
+  (cd "$dir" && "$BUILD/install" "$option" </dev/null >"$WORK/out" 2>"$WORK/err") || status=$?
+  [ "$status" = 0 ] || fail "install $option: status $status"
+  [ ! -s "$WORK/err" ] || fail "install $option wrote to standard error: $(cat "$WORK/err")"
+  [ -z "$(ls -A "$dir")" ] || fail "install $option touched the folder: $(ls -A "$dir")"
+  case $option in
+    --version) grep -qx 'install (Glyphwall) [0-9][^ ]*' "$WORK/out" || fail "install --version: $(cat "$WORK/out")" ;;
+    *) head -1 "$WORK/out" | grep -q '^Usage: install' || fail "install $option: $(cat "$WORK/out")" ;;
+  esac
+done
 
 "${TMUX_CMD[@]}" new-session -d -s inst -x 80 -y 25 -c "$dir" "'$BUILD/install'; echo EXIT:\$?; sleep 30"
 wait_for inst "Configuration Menu"
@@ -53,7 +67,7 @@ keys inst Escape
 wait_for inst "EXIT:0"
 
 expected=$WORK/expected
-printf '%s\r\n' 'C:\GWALL\CALLINFO.BBS' "01 01 25" "29 04 02" "05 01 06" "06 01 05 COLOR" "31 01 08" \
+printf '%s\r\n' "$dir/CALLINFO.BBS" "01 01 25" "29 04 02" "05 01 06" "06 01 05 COLOR" "31 01 08" \
   "N81" "0" "2" "1" "1" >"$expected"
 cmp "$expected" "$dir/LINKTO.BBS" || fail "LINKTO.BBS differs: $(od -c "$dir/LINKTO.BBS" | head -20)"
 cmp "$expected" "$dir/LINKTO.1" || fail "LINKTO.1 differs: $(od -c "$dir/LINKTO.1" | head -20)"
