@@ -18,13 +18,6 @@ LinkSettings ParseLinkFile(std::string_view bytes) {
   return link;
 }
 
-Text FormatLinkFile(const LinkSettings& link) {
-  Text out;
-  for (const Text& line : link.lines) {
-    out += line;
-    out += kCRLF;
-  }
-  return out;
-}
+Text FormatLinkFile(const LinkSettings& link) { return JoinLines(link.lines); }
 
 }  // namespace gw

@@ -10,6 +10,8 @@ using Text = std::string;
 
 inline constexpr char kCR = '\r';
 inline constexpr char kLF = '\n';
+// How every line ends on the caller's line and in the files the door and install write.
+inline const Text kCRLF = "\r\n";
 inline constexpr char kESC = '\x1b';
 inline constexpr char kBackspace = '\b';
 

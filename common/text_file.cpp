@@ -21,7 +21,7 @@ std::vector<Text> SplitLines(std::string_view bytes) {
   return lines;
 }
 
-Text JoinLines(const std::vector<Text>& lines) {
+Text JoinLines(std::span<const Text> lines) {
   Text out;
   for (const Text& line : lines) {
     out += line;

@@ -1,6 +1,7 @@
 #pragma once
 // Text files are written with CR LF and read with CR LF, LF or CR as line ends,
 // since Linux BBSes and editors write LF-only files.
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -8,13 +9,11 @@
 
 namespace gw {
 
-inline const Text kCRLF = "\r\n";
-
 // The lines of a file's bytes, without their line ends. A last line without a
 // line end counts; the empty rest after a final line end does not.
 std::vector<Text> SplitLines(std::string_view bytes);
 
 // Each line followed by CR LF.
-Text JoinLines(const std::vector<Text>& lines);
+Text JoinLines(std::span<const Text> lines);
 
 }  // namespace gw

@@ -28,8 +28,8 @@ TEST(SplitLines, TakesEveryLineEnd) {
 }
 
 TEST(JoinLines, EndsEachLineWithCrLf) {
-  EXPECT_EQ(JoinLines({"a", "", "b"}), "a\r\n\r\nb\r\n");
-  EXPECT_EQ(JoinLines({}), "");
+  EXPECT_EQ(JoinLines(std::vector<Text>{"a", "", "b"}), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(JoinLines(std::vector<Text>{}), "");
   const std::vector<Text> lines = {"one", " two ", ""};
   EXPECT_EQ(SplitLines(JoinLines(lines)), lines);
 }

@@ -19,13 +19,11 @@ std::string CommandTailOf(int argc, char** argv) {
   return tail;
 }
 
-constexpr int kDoorScrollBottom = 24;  // row 25 is the status bar
-
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = kDoorScrollBottom});
+    gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
     door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };
     gw::door::RunVisit(door, CommandTailOf(argc, argv));

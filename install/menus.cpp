@@ -11,7 +11,6 @@ namespace gw::install {
 namespace {
 
 constexpr size_t kCentreWidth = 79;
-constexpr size_t kScreenWidth = 80;
 
 constexpr int kCursorColumn = kMarginWidth - 1;
 constexpr double kColourStepSeconds = 0.1;
@@ -24,8 +23,6 @@ constexpr int kTypeAheadPolls = 15;
 
 constexpr char kEnter = '\r';
 constexpr char kSpace = ' ';
-constexpr unsigned char kUpCode = 72;
-constexpr unsigned char kDownCode = 80;
 constexpr int kLetterBase = 64;  // 'A' is 65: A picks row 1
 
 int NextCursorColour(int colour) {
@@ -72,7 +69,7 @@ void ShowMainMenu(Installer& in) {
 
 Text CenterText(std::string_view text) {
   const std::string_view cut = text.substr(0, std::min(text.size(), kCentreWidth));
-  return Text((kScreenWidth - cut.size()) / 2, ' ') + Text(cut);
+  return Text((platform::kScreenColumns - cut.size()) / 2, ' ') + Text(cut);
 }
 
 void PrintItemKey(platform::TextScreen& screen, std::string_view label) {
@@ -127,11 +124,11 @@ int PickFromMenu(Installer& in, int count, int top) {
     const int letter = UpperCode(c) - kLetterBase;
     if (letter >= 1 && letter <= count) return letter;
     const auto code = static_cast<unsigned char>(c);
-    if (code == kUpCode) {
+    if (code == platform::kKeyUp) {
       erase_cursor();
       sel = sel - 1 < 1 ? count : sel - 1;
     }
-    if (code == kDownCode) {
+    if (code == platform::kKeyDown) {
       erase_cursor();
       sel = sel + 1 > count ? 1 : sel + 1;
     }

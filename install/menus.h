@@ -11,7 +11,7 @@
 namespace gw::install {
 
 inline constexpr int kMarginWidth = 18;
-inline constexpr int kScrollBottom = 25;  // install scrolls the whole screen
+inline constexpr int kScrollBottom = platform::kScreenRows;  // install scrolls the whole screen
 
 // What one run of install holds: the machine, the menu margin, the lines of
 // the link file being written or edited, the node the editor shows, and the

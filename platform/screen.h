@@ -12,8 +12,18 @@
 
 namespace gw::platform {
 
+// The screen's geometry, stated once: 80 x 25. The door keeps the last row
+// for the sysop's status bar and scrolls the rows above it.
 inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
+inline constexpr int kStatusBarRow = kScreenRows;
+inline constexpr int kDoorScrollBottom = kScreenRows - 1;
+
+// PC colours 0-7 in palette order (blue before red) to the ANSI colour index
+// (red before blue); 8-15 are the same colours bright. Swapping red and blue
+// undoes itself, so the one table also reads an ANSI index back to a PC colour.
+inline constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
+inline constexpr int kBrightColours = 8;
 
 struct Cell {
   std::uint8_t ch = ' ';
@@ -86,7 +96,7 @@ class TextScreen {
   bool wrap_pending_ = false;
   std::uint8_t fore_ = 7;
   std::uint8_t back_ = 0;
-  int scroll_bottom_ = 24;
+  int scroll_bottom_ = kDoorScrollBottom;
   std::uint64_t version_ = 0;
 };
 

@@ -21,7 +21,6 @@ struct VisitEnded {
 };
 
 struct VisitState {
-  Text CRLF;
   std::int16_t NodeNumber = 0;
   std::int16_t ThemeNumber = 0;
   std::int16_t RandomThemes = 0;
@@ -40,6 +39,9 @@ struct VisitState {
   Text LastStep;
 };
 
+// Whether the sysop may break in to chat with Ctrl-T, and whether he has.
+enum class Chat { kNotOffered, kOffered, kOn };
+
 // What the output road and the local interpreter keep between calls.
 struct TermState {
   Text LastColour;
@@ -49,7 +51,7 @@ struct TermState {
   int LastIntensity = -1;
   int LastForeCode = -1;
   int LastBackCode = -1;
-  int ChatState = 0;
+  Chat ChatState = Chat::kNotOffered;
   // The last byte taken from the caller's line was a CR: telnet terminals
   // send Enter as CR LF or CR NUL, and that second byte is part of the Enter.
   bool caller_enter_pending = false;

@@ -15,8 +15,6 @@ constexpr char kTab = '\t';
 constexpr char kEnter = '\r';
 constexpr unsigned char kFirstPrintable = 32;
 constexpr unsigned char kLastEchoed = 127;
-constexpr int kChatOffered = 1;
-constexpr int kChatOn = 2;
 constexpr int kChatSysopColour = 12;
 constexpr int kChatCallerColour = 10;
 constexpr int kChatWrapColumnAtBlank = 60;
@@ -51,6 +49,32 @@ void WaitForSomething(Door& door, double idle_left) {
   door.env.waiter.WaitForInput(seconds);
 }
 
+// A caller idle for kIdleSeconds is thrown out, unless the time passed is
+// beyond kIdleUpperSeconds (the clock wrapped at midnight). The key wait and
+// the line editor draw the window's edges differently, and both are kept.
+enum class IdleBounds { kExclusive, kInclusive };
+
+bool IdleTooLong(IdleBounds bounds, double passed) {
+  if (bounds == IdleBounds::kExclusive) return passed > kIdleSeconds && passed < kIdleUpperSeconds;
+  return passed >= kIdleSeconds && passed <= kIdleUpperSeconds;
+}
+
+// The one wait for input. Each round applies the idle rule, then asks `poll`
+// (which reads the keyboard and whatever else its caller watches) whether
+// the wait is over, then ends it when the caller's line has a byte, else
+// sleeps until something may have changed.
+template <typename Poll>
+void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
+  const double start = StartOfWait(door);
+  for (;;) {
+    const double now = door.env.clock.TimeOfDay();
+    if (IdleTooLong(bounds, std::fabs(now - start))) ExitDoor(door);
+    if (poll()) return;
+    if (door.env.line.DataWaiting()) return;
+    WaitForSomething(door, IdleLeft(now, start));
+  }
+}
+
 bool LineGone(Door& door) { return door.env.line.CarrierLost() || door.env.waiter.StopRequested(); }
 
 // The LF or NUL that a telnet terminal sends after the CR of its Enter.
@@ -74,39 +98,33 @@ void ServeChatKey(Door& door, const Text& key, bool local) {
   }
   const int column = door.env.screen.Column();
   if ((column >= kChatWrapColumnAtBlank && key == " ") || column >= kChatWrapColumn || key == Text(1, kEnter))
-    SendText(door, " " + door.visit.CRLF + kGlyphHere);
+    SendText(door, " " + kCRLF + kGlyphHere);
 }
 
 }  // namespace
 
 Text GetKey(Door& door) {
   for (;;) {
-    const double start = StartOfWait(door);
     Text key;
     bool local = false;
-    for (;;) {
-      const double now = door.env.clock.TimeOfDay();
-      const double t = std::fabs(now - start);
-      if (t > kIdleSeconds && t < kIdleUpperSeconds) ExitDoor(door);
-      if (LineGone(door)) break;
+    bool chat_ended = false;
+    WaitForInput(door, IdleBounds::kExclusive, [&] {
+      if (LineGone(door)) return true;
       key = door.env.keyboard.Poll();
-      if (door.term.ChatState != 0 && key == Text(1, kCtrlT)) {
-        if (door.term.ChatState == kChatOn) {
-          door.term.ChatState = kChatOffered;
+      if (door.term.ChatState != Chat::kNotOffered && key == Text(1, kCtrlT)) {
+        if (door.term.ChatState == Chat::kOn) {
+          door.term.ChatState = Chat::kOffered;
           door.term.chat_just_ended = true;
-          return "?";
+          chat_ended = true;
+          return true;
         }
-        door.term.ChatState = kChatOn;
-        const Text& crlf = door.visit.CRLF;
-        SendText(door, crlf + crlf + "`%     Doctor Brask `$has broken in to `%chat `$with you!" + crlf + crlf);
+        door.term.ChatState = Chat::kOn;
+        SendText(door, kCRLF + kCRLF + "`%     Doctor Brask `$has broken in to `%chat `$with you!" + kCRLF + kCRLF);
       }
-      if (!key.empty()) {
-        local = true;
-        break;
-      }
-      if (door.env.line.DataWaiting()) break;
-      WaitForSomething(door, IdleLeft(now, start));
-    }
+      local = !key.empty();
+      return local;
+    });
+    if (chat_ended) return "?";
     CarrierCheck(door);
     if (door.env.line.DataWaiting()) {
       // The caller's byte wins; a local key pressed at the same moment is lost.
@@ -123,7 +141,7 @@ Text GetKey(Door& door) {
         local = false;
       }
     }
-    if (door.term.ChatState != kChatOn) {
+    if (door.term.ChatState != Chat::kOn) {
       if (IsOneOf(key, kFirstPrintable, kLastEchoed)) SendText(door, key);
       return key;
     }
@@ -136,22 +154,14 @@ Text ReadLine(Door& door, int max_length) {
   door.env.line.FlushReceive();
   SendText(door, kGlyphHere);
   for (;;) {
-    const double start = StartOfWait(door);
     Text chunk;
     bool local = false;
-    for (;;) {
-      const double now = door.env.clock.TimeOfDay();
-      const double t = std::fabs(now - start);
-      if (t >= kIdleSeconds && t <= kIdleUpperSeconds) ExitDoor(door);
+    WaitForInput(door, IdleBounds::kInclusive, [&] {
       chunk = door.env.keyboard.Poll();
-      if (!chunk.empty()) {
-        local = true;
-        break;
-      }
-      CarrierCheck(door);
-      if (door.env.line.DataWaiting()) break;
-      WaitForSomething(door, IdleLeft(now, start));
-    }
+      local = !chunk.empty();
+      if (!local) CarrierCheck(door);
+      return local;
+    });
     if (!local) {
       // Everything that is waiting now is one chunk: a fast typist or a
       // terminal that sends a paste gives several characters at once.
@@ -200,14 +210,14 @@ Text AskYesNo(Door& door) {
   do {
     key = Upper(GetKey(door));
   } while (key != "Y" && key != "N" && key != Text(1, kEnter));
-  SendText(door, door.visit.CRLF);
+  SendText(door, kCRLF);
   return key == "N" ? "N" : "Y";
 }
 
 void Pause(Door& door) {
   SendText(door, Text(kPauseIndent, ' ') + "`%\xAE`7\xAE`8\xAEPresS AnY KeY To ContinuE\xAF`7\xAF`%\xAF");
   GetKey(door);
-  SendText(door, "`7" + Text(kPauseBackspaces, kBackspace) + door.visit.CRLF);
+  SendText(door, "`7" + Text(kPauseBackspaces, kBackspace) + kCRLF);
 }
 
 void InputField(Door& door, int width) {

@@ -16,7 +16,6 @@ struct Visit {
   testing::FakeWorld w;
   Door d{w.env()};
   explicit Visit(bool remote = true) {
-    d.visit.CRLF = "\r\n";
     if (!remote) return;
     testing::PutCallerOnLine(w, d);
   }
@@ -311,19 +310,19 @@ const Text kSysop = E + "[1;31;40m", kCaller = E + "[1;32;40m";
 
 TEST(Chat, CtrlTOpensAndClosesIt) {
   Visit v;
-  v.d.term.ChatState = 1;
+  v.d.term.ChatState = Chat::kOffered;
   v.w.SysopPresses(kCtrlT, 0.5);
   v.w.SysopPresses("h", 0.5);
   v.w.CallerSendsAt(3.0, "i");
   v.w.SysopPresses(kCtrlT, 5.0);
   EXPECT_EQ(GetKey(v.d), "?");
-  EXPECT_EQ(v.d.term.ChatState, 1);
+  EXPECT_EQ(v.d.term.ChatState, Chat::kOffered);
   EXPECT_EQ(v.w.sent, kBanner + kSysop + kSysop + "h" + kGlyph + kCaller + "i" + kGlyph);
 }
 
 TEST(Chat, BreaksLinesAndErases) {
   Visit v;
-  v.d.term.ChatState = 2;
+  v.d.term.ChatState = Chat::kOn;
   v.w.CallerSendsAt(1.0, "\r");
   v.w.CallerSendsAt(2.0, "\b");
   v.w.CallerSendsAt(3.0, "\t");
@@ -334,7 +333,7 @@ TEST(Chat, BreaksLinesAndErases) {
 
 TEST(Chat, WrapsNearTheRightEdge) {
   Visit v;
-  v.d.term.ChatState = 2;
+  v.d.term.ChatState = Chat::kOn;
   v.w.screen.Locate(1, 59);
   v.w.CallerSendsAt(1.0, " ");  // at column 60 a blank breaks the line
   v.w.SysopPresses(kCtrlT, 2.0);
@@ -347,15 +346,15 @@ TEST(Chat, NotOfferedCtrlTIsAPlainKey) {
   v.w.SysopPresses(kCtrlT);
   EXPECT_EQ(GetKey(v.d), kCtrlT);
   EXPECT_EQ(v.w.sent, "");
-  EXPECT_EQ(v.d.term.ChatState, 0);
+  EXPECT_EQ(v.d.term.ChatState, Chat::kNotOffered);
 }
 
 TEST(Chat, OnlyTheSysopCanOpenIt) {
   Visit v;
-  v.d.term.ChatState = 1;
+  v.d.term.ChatState = Chat::kOffered;
   v.w.CallerTypes(kCtrlT);
   EXPECT_EQ(GetKey(v.d), kCtrlT);
-  EXPECT_EQ(v.d.term.ChatState, 1);
+  EXPECT_EQ(v.d.term.ChatState, Chat::kOffered);
 }
 
 }  // namespace

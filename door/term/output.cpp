@@ -1,7 +1,5 @@
 #include "door/term/output.h"
 
-#include <array>
-
 #include "door/term/show_local.h"
 #include "door/core/timer.h"
 
@@ -11,14 +9,8 @@ namespace {
 
 constexpr char kCodeMark = '`';
 constexpr int kDefaultCodeColour = 7;
-constexpr int kBrightFirst = 8;
 constexpr int kMaxColour = 15;
 constexpr int kMaxBackground = 7;
-constexpr int kColumns = 80;
-constexpr int kRows = 24;  // row 25 belongs to the status bar
-
-// PC palette order to the ANSI colour index, and the same table for the bright half.
-constexpr std::array<int, 8> kAnsiIndex = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -39,10 +31,10 @@ Text ColourSequence(int colour, int background) {
   int intensity = 0;
   int fore = 30;
   if (colour >= 0 && colour <= kMaxColour) {
-    intensity = colour >= kBrightFirst ? 1 : 0;
-    fore = 30 + kAnsiIndex[static_cast<size_t>(colour % kBrightFirst)];
+    intensity = colour >= platform::kBrightColours ? 1 : 0;
+    fore = 30 + platform::kAnsiOfPcColour[static_cast<size_t>(colour % platform::kBrightColours)];
   }
-  const int back = 40 + (background >= 1 && background <= kMaxBackground ? kAnsiIndex[static_cast<size_t>(background)] : 0);
+  const int back = 40 + (background >= 1 && background <= kMaxBackground ? platform::kAnsiOfPcColour[static_cast<size_t>(background)] : 0);
   Text seq;
   seq.reserve(12);
   seq += kESC;
@@ -95,7 +87,8 @@ void SetColour(Door& door, int colour, int background, int quiet) {
 }
 
 void GotoXY(Door& door, int column, int row) {
-  if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+  // The status bar's row is the sysop's: the caller's cursor never goes there.
+  if (column < 1 || column > platform::kScreenColumns || row < 1 || row > platform::kDoorScrollBottom) return;
   const Text seq = Text(1, kESC) + "[" + Decimal(row) + ";" + Decimal(column) + "H";
   CarrierCheck(door);
   SendText(door, seq);

@@ -16,7 +16,6 @@ struct Remote {
   testing::FakeWorld w;
   Door d{w.env()};
   Remote() {
-    d.visit.CRLF = "\r\n";
     testing::PutCallerOnLine(w, d);
   }
 };

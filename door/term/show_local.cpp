@@ -16,8 +16,6 @@ constexpr size_t kSequenceCapacity = 64;
 constexpr int kBytesPerPoll = 256;
 constexpr int kFirstColumnForBack = 3;  // "D" is ignored at columns 1 and 2
 
-constexpr std::array<int, 8> kColourOfAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr int kBright = 8;
 
 // The sequence collected so far: ESC and what followed it, without the final
 // letter. Positions count from 1 as the rules below are written.
@@ -107,8 +105,8 @@ void ChangeColour(Door& door, const Sequence& seq) {
 
   int fore = 0;
   if (fore_code >= 30 && fore_code <= 37 && intensity >= 0)
-    fore = kColourOfAnsi[static_cast<size_t>(fore_code - 30)] + (intensity == 1 ? kBright : 0);
-  const int back = back_code >= 40 && back_code <= 47 ? kColourOfAnsi[static_cast<size_t>(back_code - 40)] : 0;
+    fore = platform::kAnsiOfPcColour[static_cast<size_t>(fore_code - 30)] + (intensity == 1 ? platform::kBrightColours : 0);
+  const int back = back_code >= 40 && back_code <= 47 ? platform::kAnsiOfPcColour[static_cast<size_t>(back_code - 40)] : 0;
 
   // The tracked colours change in the same step as the screen's, so that a
   // tick restoring them between two bytes restores the right ones.

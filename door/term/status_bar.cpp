@@ -8,17 +8,21 @@ namespace gw::door {
 
 namespace {
 
-constexpr int kBarRow = 25;
 constexpr int kBarBackground = 3;
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kRed = 4;
 constexpr long kVersionWidth = 16;
 constexpr long kNameWidth = 22;
 constexpr int kTextFore = 7, kTextBack = 0;
+constexpr int kClockFore = kBlue;
 
 struct Field {
   Text text;
   int fore;
 };
+
+Text ClockField(const VisitState& visit) {
+  return PadText(ClockText(visit.MinsLeft, visit.SecsLeft), kClockWidth);
+}
 
 }  // namespace
 
@@ -39,13 +43,13 @@ void NewScreen(Door& door) {
       {PadText(door.visit.CallerName, kNameWidth), kBlue},
       {" \xB3 ", kBlack},
       {"Mins: ", kBlue},
-      {PadText(ClockText(door.visit.MinsLeft, door.visit.SecsLeft), kClockWidth), kBlue},
+      {ClockField(door.visit), kClockFore},
       {" \xB3 ", kBlack},
       {"By Tovrin.", kRed},
       {"\xB0\xB1\xB2\xDB", kWhite},
   }};
   platform::TextScreen& screen = door.env.screen;
-  screen.Locate(kBarRow, 1);
+  screen.Locate(platform::kStatusBarRow, 1);
   for (const Field& field : fields) {
     screen.SetFore(field.fore);
     screen.SetBack(kBarBackground);
@@ -55,6 +59,18 @@ void NewScreen(Door& door) {
   // Only the screen's colour: LocalFore and LocalBack keep what the caller was last sent.
   screen.SetFore(kTextFore);
   screen.SetBack(kTextBack);
+}
+
+void ShowClock(Door& door) {
+  platform::TextScreen& screen = door.env.screen;
+  const platform::TextScreen::Cursor cursor = screen.GetCursor();
+  screen.Locate(platform::kStatusBarRow, kClockColumn);
+  screen.SetFore(kClockFore);
+  screen.SetBack(kBarBackground);
+  screen.Write(ClockField(door.visit));
+  screen.SetCursor(cursor);
+  screen.SetFore(door.term.LocalFore);
+  screen.SetBack(door.term.LocalBack);
 }
 
 }  // namespace gw::door

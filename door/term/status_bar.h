@@ -1,10 +1,12 @@
 #pragma once
+// The sysop's status bar on the last row of the local screen: the caller's
+// name and the time he has left. It is drawn on the local screen only; the
+// caller never sees it. The bar owns its clock field, which the tick redraws.
 #include "door/core/door.h"
 
 namespace gw::door {
 
-// Row 25, column 55: where TimerTick writes the clock, 9 wide, 1 on 3.
-inline constexpr int kClockRow = 25;
+// Where the clock field sits in the bar, and how wide it is.
 inline constexpr int kClockColumn = 55;
 inline constexpr int kClockWidth = 9;
 
@@ -12,5 +14,8 @@ inline constexpr int kClockWidth = 9;
 Text ClockText(std::int32_t mins, std::int32_t secs);
 // Clears both screens and, with StatusBarOn, draws the local status bar.
 void NewScreen(Door& door);
+// Redraws the bar's clock from MinsLeft and SecsLeft. It may fall in the
+// middle of any output, so the cursor and the screen's colours are put back.
+void ShowClock(Door& door);
 
 }  // namespace gw::door

@@ -15,7 +15,6 @@ struct Remote {
   testing::FakeWorld w;
   Door d{w.env()};
   Remote() {
-    d.visit.CRLF = "\r\n";
     d.visit.VersionText = "1.0b";
     d.visit.StatusBarOn = true;
     d.visit.MinsLeft = 12;
@@ -102,6 +101,25 @@ TEST(NewScreen, LostCarrierDrawsNothing) {
   EXPECT_THROW(NewScreen(r.d), VisitEnded);
   EXPECT_EQ(r.w.Row(1), "kept");
   EXPECT_EQ(r.w.Row(25), "");
+}
+
+// The tick's clock must land on the bar's own field: a redrawn bar and a
+// fresh one drawn with the same time agree cell for cell.
+TEST(ShowClock, RedrawsExactlyTheBarsClockField) {
+  struct Case {
+    std::int32_t mins, secs;
+  };
+  for (const Case c : {Case{3, 7}, Case{0, 0}, Case{123456, 59}, Case{-5, 30}}) {
+    Remote ticked, fresh;
+    ticked.d.visit.CallerName = fresh.d.visit.CallerName = "Bob";
+    NewScreen(ticked.d);
+    ticked.d.visit.MinsLeft = fresh.d.visit.MinsLeft = c.mins;
+    ticked.d.visit.SecsLeft = fresh.d.visit.SecsLeft = c.secs;
+    ShowClock(ticked.d);
+    NewScreen(fresh.d);
+    for (int column = 1; column <= 80; ++column)
+      EXPECT_EQ(ticked.w.At(25, column), fresh.w.At(25, column)) << c.mins << ":" << c.secs << " column " << column;
+  }
 }
 
 TEST(ClockText, SecondsAlwaysTwoDigits) {

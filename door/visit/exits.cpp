@@ -12,8 +12,6 @@ namespace gw::door {
 namespace {
 
 constexpr std::int32_t kSecondsPerMinute = 60;
-constexpr int kClockFore = 1;  // blue on cyan, like the rest of the status bar
-constexpr int kClockBack = 3;
 constexpr double kErrorReportSeconds = 2;
 constexpr double kFatalReportSeconds = 3;
 
@@ -31,19 +29,6 @@ void CountDown(VisitState& visit) {
   }
 }
 
-void ShowClock(Door& door) {
-  platform::TextScreen& screen = door.env.screen;
-  const platform::TextScreen::Cursor cursor = screen.GetCursor();
-  screen.Locate(kClockRow, kClockColumn);
-  screen.SetFore(kClockFore);
-  screen.SetBack(kClockBack);
-  screen.Write(PadText(ClockText(door.visit.MinsLeft, door.visit.SecsLeft), kClockWidth));
-  // The tick may fall in the middle of any output: put everything back.
-  screen.SetCursor(cursor);
-  screen.SetFore(door.term.LocalFore);
-  screen.SetBack(door.term.LocalBack);
-}
-
 }  // namespace
 
 void TimerTick(Door& door) {
@@ -51,9 +36,8 @@ void TimerTick(Door& door) {
   if (!door.visit.StatusBarOn) return;
   ShowClock(door);
   if (door.visit.MinsLeft >= 1) return;
-  const Text& crlf = door.visit.CRLF;
-  SendText(door, "`%" + crlf + crlf);
-  SendText(door, "`$You're out of time...." + crlf);
+  SendText(door, "`%" + kCRLF + kCRLF);
+  SendText(door, "`$You're out of time...." + kCRLF);
   QuitDoor(door);
 }
 

@@ -19,7 +19,6 @@ struct Ticking : ::testing::Test {
     platform::PortSettings line{.port = 1};
     w.Open(line);
     door.visit.ComPort = 1;
-    door.visit.CRLF = "\r\n";
     door.visit.StatusBarOn = true;
     door.visit.MinsLeft = 1;
     door.visit.SecsLeft = 30;

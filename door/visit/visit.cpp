@@ -48,10 +48,9 @@ std::int16_t DrawTheme(Door& door, std::int16_t highest) {
 
 // Steps 11 to 13: the caller must have ANSI colour.
 void AnsiCheck(Door& door) {
-  const Text& crlf = door.visit.CRLF;
-  SendText(door, crlf + crlf + " Glyphwall requires ANSI graphics" + crlf + crlf);
-  SendText(door, "If the next line is in Color, you have ansi:" + crlf);
-  SendText(door, "`3IS `%THIS `@IN `!C`@OL`$O`#R?`7" + crlf + crlf);
+  SendText(door, kCRLF + kCRLF + " Glyphwall requires ANSI graphics" + kCRLF + kCRLF);
+  SendText(door, "If the next line is in Color, you have ansi:" + kCRLF);
+  SendText(door, "`3IS `%THIS `@IN `!C`@OL`$O`#R?`7" + kCRLF + kCRLF);
   SendText(door, "Do you have ANSI? (Y/n): ");
   if (AskYesNo(door) == "N") QuitDoor(door);
 }
@@ -91,7 +90,6 @@ void ReportError(Door& door) {
 
 void StartUp(Door& door, std::string_view command_tail) {
   VisitState& visit = door.visit;
-  visit.CRLF = "\r\n";
   visit.StatusBarOn = false;
   door.term = TermState{};
 
@@ -126,7 +124,7 @@ void StartUp(Door& door, std::string_view command_tail) {
   LoadWall(door);
   // The sysop can break in only where he watches a screen of his own and
   // the caller is not on that terminal.
-  if (door.console_shown && door.caller_on_device) door.term.ChatState = 1;
+  if (door.console_shown && door.caller_on_device) door.term.ChatState = Chat::kOffered;
   LetDueEventsRun(door);
 }
 

@@ -383,9 +383,10 @@ TEST(Chat, OfferedOnlyWithTheSysopWatchingADeviceCaller) {
   struct Case {
     const char* fossil;
     bool shown;
-    int chat;
+    Chat chat;
   };
-  for (const Case c : {Case{"0", true, 1}, Case{"0", false, 0}, Case{"1", true, 0}}) {
+  for (const Case c : {Case{"0", true, Chat::kOffered}, Case{"0", false, Chat::kNotOffered},
+                       Case{"1", true, Chat::kNotOffered}}) {
     Visit v;
     v.w.files.files["LINKTO.BBS"] = LinkTo(c.fossil);
     v.door.line_opened = [&c](Door& d) { d.console_shown = c.shown; };

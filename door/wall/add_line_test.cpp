@@ -77,7 +77,6 @@ class AddLineTest : public ::testing::Test {
   testing::FakeWorld w;
   Door d{w.env()};
   void SetUp() override {
-    d.visit.CRLF = "\r\n";
     d.visit.CallerName = "Caller Name";
     testing::PutCallerOnLine(w, d);
   }

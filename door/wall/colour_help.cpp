@@ -7,24 +7,23 @@
 namespace gw::door {
 
 void ShowColourHelp(Door& door) {
-  const Text& crlf = door.visit.CRLF;
   NewScreen(door);
-  SendText(door, crlf);
-  SendText(door, "`2 Your line on the wall, and your signature too, can be written in colour." + crlf);
-  SendText(door, "`2 A colour holds until the next code or the end of the line." + crlf);
+  SendText(door, kCRLF);
+  SendText(door, "`2 Your line on the wall, and your signature too, can be written in colour." + kCRLF);
+  SendText(door, "`2 A colour holds until the next code or the end of the line." + kCRLF);
   SendText(door, "`2 Color Codes.  To put color into your messages, use the `0");
   // A backtick on its own is shown as it is, not read as a code.
   SendText(door, "`");
-  SendText(door, "`2 (backwards" + crlf);
-  SendText(door, "`2 apostrophe) key in combination with a number or letter for the color:" + crlf + crlf);
-  SendText(door, "   `11  `22  `33  `44  `55  `66  `77  `88  `99  `00  `!!  `@@  `##  `$$  `%%`2" + crlf + crlf);
+  SendText(door, "`2 (backwards" + kCRLF);
+  SendText(door, "`2 apostrophe) key in combination with a number or letter for the color:" + kCRLF + kCRLF);
+  SendText(door, "   `11  `22  `33  `44  `55  `66  `77  `88  `99  `00  `!!  `@@  `##  `$$  `%%`2" + kCRLF + kCRLF);
   // The example's keystrokes, sent piece by piece so that none reads as a code.
   SendText(door, " If you typed ");
   SendText(door, "`");
   SendText(door, "%T");
   SendText(door, "`");
   SendText(door, "4");
-  SendText(door, "esting, you would see `%T`4esting `2when it gets posted." + crlf + crlf);
+  SendText(door, "esting, you would see `%T`4esting `2when it gets posted." + kCRLF + kCRLF);
   Pause(door);
 }
 

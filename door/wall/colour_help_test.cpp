@@ -16,7 +16,6 @@ class ColourHelpTest : public ::testing::Test {
   testing::FakeWorld w;
   Door d{w.env()};
   void SetUp() override {
-    d.visit.CRLF = "\r\n";
     testing::PutCallerOnLine(w, d);
   }
   // The row of the local screen that holds the text, or 0.
@@ -102,7 +101,6 @@ TEST_F(ColourHelpTest, AnyKeyEndsThePage) {
     SCOPED_TRACE(c.what);
     testing::FakeWorld world;
     Door door(world.env());
-    door.visit.CRLF = "\r\n";
     testing::PutCallerOnLine(world, door);
     if (c.local)
       world.SysopPresses(c.key);

@@ -11,7 +11,7 @@
 namespace gw::platform {
 
 struct LinuxSystemOptions {
-  int scroll_bottom = 24;    // 24 for the door (row 25 is the status bar), 25 for install
+  int scroll_bottom = kDoorScrollBottom;  // kScreenRows for install
   bool show_console = false;  // show the screen at once (install); the door decides when its line opens
 };
 

@@ -14,10 +14,7 @@
 namespace gw::platform {
 namespace {
 
-// PC palette order (blue before red) against ANSI order (red before blue).
-constexpr std::array<int, 8> kPcToAnsi = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kAnsiFore = 30, kAnsiBrightFore = 90, kAnsiBack = 40;
-constexpr int kBrightColours = 8;
 // How long a refresh may wait for a terminal that takes nothing.
 constexpr int kWriteStallMillis = 1000;
 
@@ -62,11 +59,11 @@ void AppendColours(Text& out, TerminalPicture& shown, const Cell& cell) {
 
 int AnsiForeground(int pc_colour) {
   const int c = pc_colour & 15;
-  return c < kBrightColours ? kAnsiFore + kPcToAnsi[static_cast<size_t>(c)]
-                            : kAnsiBrightFore + kPcToAnsi[static_cast<size_t>(c - kBrightColours)];
+  return c < kBrightColours ? kAnsiFore + kAnsiOfPcColour[static_cast<size_t>(c)]
+                            : kAnsiBrightFore + kAnsiOfPcColour[static_cast<size_t>(c - kBrightColours)];
 }
 
-int AnsiBackground(int pc_colour) { return kAnsiBack + kPcToAnsi[static_cast<size_t>(pc_colour & 7)]; }
+int AnsiBackground(int pc_colour) { return kAnsiBack + kAnsiOfPcColour[static_cast<size_t>(pc_colour & 7)]; }
 
 void ForgetPicture(TerminalPicture& shown, int rows, int columns) {
   shown.known = false;
