@@ -191,6 +191,7 @@ void FakeWorld::Close() {
 
 void FakeWorld::Send(std::string_view bytes) {
   if (!port_open) return;
+  ++sends;
   for (char c : bytes) {
     if (CarrierLost()) return;
     sent.push_back(c);

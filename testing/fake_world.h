@@ -54,6 +54,7 @@ class FakeWorld : public platform::Clock,
   void DropCarrierAt(double at) { carrier_drop_at = at; }
   void DropCarrierAfterSent(size_t bytes) { carrier_drop_after_sent = bytes; }
   Text sent;  // every byte the door sent to the caller, in order
+  size_t sends = 0;  // how many Send calls brought them (a pty's cost is per write)
   std::optional<double> carrier_drop_at;
   std::optional<size_t> carrier_drop_after_sent;
   bool port_open = false;

@@ -57,6 +57,9 @@ struct TermState {
   bool caller_enter_pending = false;
   // GetKey's "?" came from the sysop closing a chat, not from the caller.
   bool chat_just_ended = false;
+  // While a LineBatch lives, what SendText gives the line gathers here.
+  int line_batches = 0;
+  Text line_pending;
 };
 
 struct ThemeLayout {

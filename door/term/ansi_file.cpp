@@ -32,10 +32,12 @@ std::vector<Text> AnsiFileLines(std::string_view bytes) {
 
 void ShowAnsiFile(Door& door, const Text& name) {
   const Text bytes = door.env.files.Read(name);
+  LineBatch batch(door);
   for (const Text& line : AnsiFileLines(bytes)) {
     SendText(door, line);
     CarrierCheck(door);
   }
+  batch.Finish();
 }
 
 }  // namespace gw::door

@@ -71,7 +71,35 @@ TEST(ShowAnsiFile, LostCarrierEndsTheShow) {
   r.w.DropCarrierAfterSent(3);
   EXPECT_THROW(ShowAnsiFile(r.d, "ART.ANS"), VisitEnded);
   EXPECT_EQ(r.w.sent, "ABC");
-  EXPECT_EQ(r.w.Row(1), "AB");
+}
+
+TEST(ShowAnsiFile, LostCarrierEndsALargeShowSoon) {
+  // 200 lines of "a", then 1,800 of "z"; the caller hangs up after 100 bytes.
+  // The show stops within a few kilobytes: no "z" is ever drawn or sent.
+  Remote r;
+  Text art;
+  for (int i = 0; i < 2000; ++i) art += Text(40, i < 200 ? 'a' : 'z') + "\r\n";
+  r.w.files.files["ART.ANS"] = art;
+  r.w.DropCarrierAfterSent(100);
+  EXPECT_THROW(ShowAnsiFile(r.d, "ART.ANS"), VisitEnded);
+  EXPECT_EQ(r.w.sent, Text(100, 'a'));
+  for (int row = 1; row <= 24; ++row) EXPECT_EQ(r.w.Row(row).find('z'), Text::npos) << row;
+}
+
+TEST(ShowAnsiFile, ArtLeavesInFewWrites) {
+  // A write costs the line the same whatever its size: 2,000 lines go out in
+  // writes of kilobytes, and in the order of the file.
+  Remote r;
+  Text art, expected;
+  for (int i = 0; i < 2000; ++i) {
+    const Text line = Text(40, static_cast<char>('a' + i % 26));
+    art += line + "\r\n";
+    expected += line;
+  }
+  r.w.files.files["ART.ANS"] = art;
+  ShowAnsiFile(r.d, "ART.ANS");
+  EXPECT_EQ(r.w.sent, expected);
+  EXPECT_LE(r.w.sends, 25u);
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ Text ReadLine(Door& door, int max_length) {
       CarrierCheck(door);
       if (line.size() < static_cast<size_t>(std::max(max_length, 0))) {
         // The caller's own text is echoed as typed: no codes, no sequences.
-        door.env.line.Send(chunk);
+        SendToLine(door, chunk);
         door.env.screen.Write(chunk);
         line += chunk;
         SendText(door, kGlyphHere);

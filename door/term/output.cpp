@@ -1,5 +1,7 @@
 #include "door/term/output.h"
 
+#include <utility>
+
 #include "door/term/show_local.h"
 #include "door/core/timer.h"
 
@@ -11,6 +13,9 @@ constexpr char kCodeMark = '`';
 constexpr int kDefaultCodeColour = 7;
 constexpr int kMaxColour = 15;
 constexpr int kMaxBackground = 7;
+// Large enough that a write's fixed cost vanishes, small enough that on a slow
+// line the sysop's screen runs only a few seconds ahead of the caller's.
+constexpr size_t kLineBatchBytes = 4096;
 
 }  // namespace
 
@@ -75,8 +80,39 @@ void SendText(Door& door, std::string_view text) {
   // lone backtick is how a literal backtick is shown.
   if (!out.empty() && out.back() == kCodeMark && length_passed != 1) out.pop_back();
   if (out.empty()) return;
-  door.env.line.Send(out);
+  if (door.term.line_batches > 0) {
+    door.term.line_pending += out;
+    if (door.term.line_pending.size() >= kLineBatchBytes) {
+      const Text batch = std::exchange(door.term.line_pending, Text());
+      SendToLine(door, batch);
+    }
+  } else {
+    SendToLine(door, out);
+  }
   ShowLocal(door, out);
+}
+
+void SendToLine(Door& door, std::string_view bytes) { door.env.line.Send(bytes); }
+
+LineBatch::LineBatch(Door& door) : door_(door) { ++door_.term.line_batches; }
+
+LineBatch::~LineBatch() {
+  if (!open_) return;
+  --door_.term.line_batches;
+  // Only reached while the visit unwinds (carrier lost, time up), when
+  // nothing may throw again: the bytes go straight to the line, which drops
+  // them when it is dead.
+  const Text batch = std::exchange(door_.term.line_pending, Text());
+  if (!batch.empty()) door_.env.line.Send(batch);
+}
+
+void LineBatch::Finish() {
+  if (!open_) return;
+  open_ = false;
+  if (--door_.term.line_batches > 0) return;
+  const Text batch = std::exchange(door_.term.line_pending, Text());
+  if (!batch.empty()) SendToLine(door_, batch);
+  CarrierCheck(door_);
 }
 
 void SetColour(Door& door, int colour, int background, int quiet) {

@@ -18,6 +18,28 @@ Text ColourSequence(int colour, int background);
 void CarrierCheck(Door& door);
 
 void SendText(Door& door, std::string_view text);
+// Every byte the door gives the caller's line goes through here.
+void SendToLine(Door& door, std::string_view bytes);
+
+// Gathers what SendText gives the line into writes of a few KB while it lives
+// (art files: a pty or socket costs about the same per write whatever its
+// size, so a line at a time kept the caller's output at a tenth of the line's
+// speed). The local screen is drawn as before; what is gathered leaves when
+// the batch is full and at Finish, before anything can wait. A batch left by
+// an exception (the visit ending) still hands its bytes to the line.
+class LineBatch {
+ public:
+  explicit LineBatch(Door& door);
+  ~LineBatch();
+  // Sends what is gathered, then asks after the carrier like any send.
+  void Finish();
+  LineBatch(const LineBatch&) = delete;
+  LineBatch& operator=(const LineBatch&) = delete;
+
+ private:
+  Door& door_;
+  bool open_ = true;
+};
 void SetColour(Door& door, int colour, int background, int quiet);
 void GotoXY(Door& door, int column, int row);
 Text PadText(std::string_view text, long width);

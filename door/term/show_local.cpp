@@ -139,9 +139,15 @@ void ShowLocal(Door& door, std::string_view bytes) {
   platform::TextScreen& screen = door.env.screen;
   Sequence seq;
   bool in_sequence = false;
+  // The carrier is asked before the text and then with the timer, every
+  // kBytesPerPoll bytes: drawing in memory cannot wait on a dead line, and a
+  // question per byte cost a tenth of the output's speed.
+  CarrierCheck(door);
   for (const char c : bytes) {
-    CarrierCheck(door);
-    if (++door.bytes_since_poll >= kBytesPerPoll) LetDueEventsRun(door);
+    if (++door.bytes_since_poll >= kBytesPerPoll) {
+      LetDueEventsRun(door);
+      CarrierCheck(door);
+    }
     if (c == kLF) continue;
     if (c == kBackspace) {
       if (screen.Column() > 1) screen.Locate(screen.Row(), screen.Column() - 1);

@@ -165,6 +165,7 @@ def run_case(build, source, kind, place, signum, sock):
 def main():
     build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     failed = False
+    case = 0
     for kind in ("local", "remote"):
         if kind == "local" and shutil.which("tmux") is None:
             print("no tmux: local visits skipped")
@@ -172,7 +173,11 @@ def main():
         for place in (p for p in PLACES if kind in PLACES[p]):
             for signum in (signal.SIGHUP, signal.SIGTERM):
                 name = "%s %s %s" % (kind, place, signal.Signals(signum).name)
-                problems = run_case(build, source, kind, place, signum, "gw-signals-%d" % os.getpid())
+                # A server of its own for each case: a killed server may still
+                # hold its socket while the next one starts.
+                case += 1
+                problems = run_case(build, source, kind, place, signum,
+                                    "gw-signals-%d-%d" % (os.getpid(), case))
                 print("%s: %s" % (name, "; ".join(problems) if problems else "ok"))
                 failed = failed or bool(problems)
     if failed:
