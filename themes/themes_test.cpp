@@ -228,6 +228,16 @@ TEST_P(Theme, WallLinesDrawnOnItReadWhole) {
   }
 }
 
+// A door folder made from the installed files gets the shipped GWT.DAT; it
+// must be the list the door writes itself when the file is missing, or a new
+// folder and an old one would number the themes differently.
+TEST(ShippedThemeList, IsTheListTheDoorWritesWhenItIsMissing) {
+  testing::FakeWorld world;
+  Door door(world.env());
+  LoadTheme(door);
+  EXPECT_EQ(world.files.files["GWT.DAT"], ReadThemeFile("GWT.DAT"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, Theme, ::testing::ValuesIn(kThemes),
                          [](const ::testing::TestParamInfo<const char*>& p) { return Text(p.param); });
 
