@@ -1,0 +1,52 @@
+# The Debian package: the programs and four themes read-only and root's in
+# /opt/glyphwall, only glyphwall-newdoor on the PATH, the manual pages where
+# man looks, a change log, no file a sysop writes; lintian finds no error or
+# warning in it.
+set -euo pipefail
+BUILD=$(cd "${1:?build folder}" && pwd)
+source "$(dirname "$0")/make_deb.sh"
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+deb=$(make_deb "$BUILD" "$WORK/out")
+dpkg-deb -c "$deb" | awk '{ print $1, $2, $6 }' | sed 's| \./| /|' > "$WORK/list"
+
+expect_entry() {  # MODE PATH
+  grep -qxF -- "$1 root/root $2" "$WORK/list" || fail "$2 is not there as $1, root's: $(grep -F " $2" "$WORK/list" || true)"
+}
+expect_entry drwxr-xr-x /opt/glyphwall/
+expect_entry -rwxr-xr-x /opt/glyphwall/glyphwal
+expect_entry -rwxr-xr-x /opt/glyphwall/install
+for theme in SEAFLOOR BRICKWAL GLYPHWAL REDBONE; do
+  expect_entry -rw-r--r-- "/opt/glyphwall/$theme.ANS"
+  expect_entry -rw-r--r-- "/opt/glyphwall/$theme.POS"
+done
+expect_entry -rw-r--r-- /opt/glyphwall/GWT.DAT
+expect_entry -rwxr-xr-x /usr/bin/glyphwall-newdoor
+for page in glyphwal glyphwall-install glyphwall-newdoor; do
+  expect_entry -rw-r--r-- "/usr/share/man/man1/$page.1.gz"
+done
+expect_entry -rw-r--r-- /usr/share/doc/glyphwall/changelog.gz
+expect_entry -rw-r--r-- /usr/share/doc/glyphwall/copyright
+
+# Nothing else on a PATH, nothing anyone but root may write, and no wall,
+# log, lock or link file that an upgrade or a removal could take along.
+on_path=$(grep -E ' /(usr/)?(local/)?s?bin/[^/]+$' "$WORK/list" | awk '{ print $3 }')
+[ "$on_path" = /usr/bin/glyphwall-newdoor ] || fail "on the PATH: $on_path"
+awk '$1 ~ /^.....w|^........w/ || $2 != "root/root"' "$WORK/list" | grep . && fail "writable or not root's"
+grep -iE '/(wall\.[0-9]+|glyphwal\.(log|err)|linkto\.|[^/]*\.lck)$' "$WORK/list" && fail "the package holds a sysop's file"
+dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './conffiles' && fail "the package has conffiles"
+for script in preinst postinst prerm postrm; do
+  dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "./$script" && fail "the package runs a $script script"
+done
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/glyphwall/changelog.gz | zcat | head -1 | grep -q "^glyphwall ($(dpkg-deb -f "$deb" Version))" || fail "the change log does not start with this version"
+
+if ! command -v lintian >/dev/null; then
+  echo "SKIPPED: lintian is not installed; the package's contents are right"
+  exit 77
+fi
+lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges' > "$WORK/lintian" || true
+if grep -E '^[EW]:' "$WORK/lintian"; then fail "lintian reports the above"; fi
+echo "deb_test: ok"

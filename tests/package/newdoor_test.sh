@@ -1,0 +1,98 @@
+# glyphwall-newdoor on the files `cmake --install` lays out: a door folder
+# with the themes, GWT.DAT, the programs linked and a wrapper that hands the
+# door /N<node> and /D<drop file> in the folder; run again, it keeps every
+# wall, log, link file and a sysop's own theme list; given a user, the folder
+# is his and the installed files stay root's.
+set -euo pipefail
+BUILD=$(cd "${1:?build folder}" && pwd)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+stage=$WORK/stage
+DESTDIR=$stage cmake --install "$BUILD" >/dev/null
+files=$(find "$stage" -type d -path '*/opt/glyphwall')
+newdoor=$(find "$stage" -type f -name glyphwall-newdoor)
+[ -x "$files/glyphwal" ] && [ -x "$files/install" ] || fail "no programs in $files"
+[ -x "$newdoor" ] || fail "glyphwall-newdoor was not installed"
+export GLYPHWALL_FILES=$files
+
+# A door folder with a quote and a blank in its name, which the wrapper must keep.
+door="$WORK/bbs's doors/glyphwall"
+"$newdoor" "$door" >"$WORK/out" || fail "newdoor failed: $(cat "$WORK/out")"
+for f in GWT.DAT SEAFLOOR.ANS SEAFLOOR.POS BRICKWAL.ANS BRICKWAL.POS GLYPHWAL.ANS GLYPHWAL.POS \
+         REDBONE.ANS REDBONE.POS; do
+  cmp -s "$files/$f" "$door/$f" || fail "$f not copied"
+done
+for p in glyphwal install; do
+  [ "$(readlink "$door/$p")" = "$files/$p" ] || fail "$p is not a link to $files/$p"
+done
+[ -x "$door/glyphwall.sh" ] || fail "no wrapper"
+grep -qF "$door/glyphwall.sh NODE DROPFILE" "$WORK/out" || fail "newdoor does not say how the BBS runs it"
+
+# The wrapper runs the door in its folder with the node and the drop file as
+# two words of their own, and passes further options on. A stand-in door
+# shows what it was given.
+fake=$WORK/fake
+mkdir -p "$fake"
+cp "$files"/*.ANS "$files"/*.POS "$files"/GWT.DAT "$fake"/
+printf '#!/bin/sh\npwd > "%s/cwd"\nfor a in "$@"; do echo "[$a]"; done > "%s/args"\n' "$fake" "$fake" > "$fake/glyphwal"
+cp "$fake/glyphwal" "$fake/install"
+chmod +x "$fake/glyphwal" "$fake/install"
+GLYPHWALL_FILES=$fake "$newdoor" "$WORK/other" >/dev/null
+(cd / && "$WORK/other/glyphwall.sh" 3 "/srv/bbs/Node 3/DOOR.SYS" /G2 /W1)
+[ "$(cat "$fake/cwd")" = "$WORK/other" ] || fail "the door ran in $(cat "$fake/cwd")"
+printf '[/N3]\n[/D/srv/bbs/Node 3/DOOR.SYS]\n[/G2]\n[/W1]\n' | cmp -s - "$fake/args" ||
+  fail "the door got: $(cat "$fake/args")"
+status=0
+"$WORK/other/glyphwall.sh" 3 2>"$WORK/err" || status=$?
+[ "$status" = 2 ] && grep -q usage "$WORK/err" || fail "a wrapper without a drop file: status $status"
+
+# The sysop's files: walls, log, link files, his own theme list and art.
+printf 'a wall\r\n' > "$door/Wall.0"
+printf 'another wall\r\n' > "$door/Wall.3"
+printf 'the log\r\n' > "$door/GLYPHWAL.LOG"
+printf 'link 0\r\n' > "$door/LINKTO.BBS"
+printf 'link 1\r\n' > "$door/LINKTO.1"
+printf '0 CASTLE\r\n' > "$door/GWT.DAT"
+printf 'my own art' > "$door/SEAFLOOR.ANS"
+rm "$door/REDBONE.POS" "$door/install"
+ln -sfn /bin/true "$door/glyphwal"  # a stale link
+(cd "$door" && sha256sum Wall.0 Wall.3 GLYPHWAL.LOG LINKTO.BBS LINKTO.1 GWT.DAT SEAFLOOR.ANS) > "$WORK/sums"
+"$newdoor" "$door" >/dev/null || fail "newdoor on an existing folder failed"
+(cd "$door" && sha256sum -c --quiet "$WORK/sums") || fail "a sysop's file changed"
+cmp -s "$files/REDBONE.POS" "$door/REDBONE.POS" || fail "a missing theme file is not copied again"
+for p in glyphwal install; do
+  [ "$(readlink "$door/$p")" = "$files/$p" ] || fail "$p does not point at $files/$p again"
+done
+
+# Refusals, each before anything is made.
+: > "$WORK/a-file"
+"$newdoor" "$WORK/a-file" 2>"$WORK/err" && fail "a file taken as a door folder"
+grep -q "not a folder" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
+"$newdoor" "$WORK/new" no-such-user-gw15 2>"$WORK/err" && fail "an unknown user accepted"
+[ ! -e "$WORK/new" ] || fail "a folder made for an unknown user"
+"$newdoor" "$files/inside" 2>/dev/null && fail "a door folder inside the installed files"
+[ ! -e "$files/inside/glyphwall.sh" ] || fail "wrote into the installed files"
+status=0
+"$newdoor" 2>/dev/null || status=$?
+[ "$status" = 2 ] || fail "no folder given: status $status"
+GLYPHWALL_FILES=$WORK/nothing "$newdoor" "$WORK/new" 2>"$WORK/err" && fail "made a folder without the programs"
+grep -q "package installed" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
+
+# Given the BBS's user, the folder and the files in it are his; the installed
+# programs behind the links stay root's.
+if [ "$(id -u)" = 0 ] && id -u nobody >/dev/null 2>&1; then
+  chown -R root: "$files"
+  chmod 755 "$WORK"  # mktemp made it private
+  "$newdoor" "$door" nobody >/dev/null || fail "newdoor for nobody failed"
+  for f in "$door" "$door/Wall.0" "$door/GLYPHWAL.LOG" "$door/LINKTO.1" "$door/GWT.DAT" "$door/glyphwall.sh"; do
+    [ "$(stat -c %U "$f")" = nobody ] || fail "$f belongs to $(stat -c %U "$f")"
+  done
+  [ "$(stat -L -c %U "$door/glyphwal")" = root ] || fail "the installed door was given away"
+  su -s /bin/sh nobody -c "touch '$(printf '%s' "$door" | sed "s/'/'\\\\''/g")/Wall.1'" ||
+    fail "the BBS's user cannot write in the door folder"
+else
+  echo "newdoor_test: not root: the hand-over to the BBS's user is not tried"
+fi
+echo "newdoor_test: ok"
