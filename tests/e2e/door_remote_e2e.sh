@@ -38,5 +38,8 @@ if command -v socat >/dev/null; then
   kill "$socat_pid"        # the line drops
   wait_for_file "$dir/status" 3
   [ "$(cat "$dir/status")" = 0 ] || fail "exit status $(cat "$dir/status")"
+else
+  echo "SKIPPED: the serial-device part needs socat, which is not installed"
+  exit 77
 fi
 echo "door_remote_e2e: ok"
