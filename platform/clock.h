@@ -19,6 +19,9 @@ class Clock {
   // Seconds from an arbitrary start; never goes back.
   virtual double Monotonic() = 0;
   virtual LocalTime Now() = 0;
+  // Whole seconds since 1970-01-01 00:00 UTC: what lines shared with other
+  // boards are stamped and ordered by, whatever each board's time zone.
+  virtual long long UnixTime() = 0;
 };
 
 }  // namespace gw::platform

@@ -6,6 +6,7 @@
 // gw::Error with the file's name and the system's reason.
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
 
@@ -37,6 +38,21 @@ class Files {
   // An exclusive lock that several processes can share a file name by; held
   // until the returned object goes.
   virtual std::unique_ptr<FileLock> Lock(const Text& name) = 0;
+
+  // The names in a folder (no "." or ".."), in no set order; none when the
+  // folder is missing.
+  virtual std::vector<Text> List(const Text& folder) = 0;
+  // True for a regular file itself: false for a symbolic link, a folder, a
+  // FIFO or a device, and for a missing name. No case-blind fallback.
+  virtual bool IsPlainFile(const Text& name) = 0;
+  // Creates the file with the bytes only when no file of that name exists;
+  // false when one does. Two processes never both succeed.
+  virtual bool CreateNew(const Text& name, std::string_view bytes) = 0;
+  // Renames within one file system; fails when `to` exists, so nothing is
+  // ever replaced unseen.
+  virtual void Rename(const Text& from, const Text& to) = 0;
+  // Removes the file; a missing one is no error.
+  virtual void Remove(const Text& name) = 0;
 };
 
 }  // namespace gw::platform

@@ -72,6 +72,46 @@ void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
 
 std::unique_ptr<platform::FileLock> MemoryFiles::Lock(const Text&) { return std::make_unique<NoLock>(); }
 
+std::vector<Text> MemoryFiles::List(const Text& folder) {
+  Text prefix = Normal(folder);
+  if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+  std::vector<Text> names;
+  for (const auto& [stored, bytes] : files) {
+    if (stored.compare(0, prefix.size(), prefix) != 0) continue;
+    const Text rest = stored.substr(prefix.size());
+    const Text first = rest.substr(0, rest.find('/'));
+    if (!first.empty() && (names.empty() || names.back() != first)) names.push_back(first);
+  }
+  return names;
+}
+
+bool MemoryFiles::IsPlainFile(const Text& name) {
+  const Text wanted = Normal(name);
+  return files.count(wanted) && !links.count(wanted);
+}
+
+bool MemoryFiles::CreateNew(const Text& name, std::string_view bytes) {
+  if (files.count(Normal(name))) return false;
+  Write(name, bytes);
+  return true;
+}
+
+void MemoryFiles::Rename(const Text& from, const Text& to) {
+  const Text source = Normal(from), target = Normal(to);
+  if (fail_writes.count(source) || fail_writes.count(target)) throw Error(from + ": Permission denied");
+  if (!files.count(source)) throw Error(from + ": No such file or directory");
+  if (files.count(target)) throw Error(to + ": File exists");
+  files[target] = std::move(files[source]);
+  files.erase(source);
+  if (links.erase(source)) links.insert(target);
+}
+
+void MemoryFiles::Remove(const Text& name) {
+  if (fail_writes.count(Normal(name))) throw Error(name + ": Permission denied");
+  files.erase(Normal(name));
+  links.erase(Normal(name));
+}
+
 FakeWorld::FakeWorld() = default;
 
 double FakeWorld::TimeOfDay() { return std::fmod(start_time_of_day + now, 86400.0); }

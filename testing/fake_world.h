@@ -26,6 +26,13 @@ class MemoryFiles : public platform::Files {
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
   std::unique_ptr<platform::FileLock> Lock(const Text& name) override;
+  // A folder holds the stored names that begin with it and a "/".
+  std::vector<Text> List(const Text& folder) override;
+  bool IsPlainFile(const Text& name) override;
+  bool CreateNew(const Text& name, std::string_view bytes) override;
+  void Rename(const Text& from, const Text& to) override;
+  void Remove(const Text& name) override;
+  std::set<Text> links;   // names that stand for symbolic links: never plain files
 
   std::optional<Text> Find(const Text& name) const;  // the stored name a read would use
 };
@@ -44,6 +51,8 @@ class FakeWorld : public platform::Clock,
   double TimeOfDay() override;
   double Monotonic() override { return now; }
   platform::LocalTime Now() override;
+  long long start_unix_time = 1797940800;  // 2026-12-22 12:00 UTC, the start date at noon
+  long long UnixTime() override { return start_unix_time + static_cast<long long>(now); }
 
   // --- the caller ---
   // Queues bytes that arrive together (one chunk) `delay` seconds after the

@@ -263,6 +263,20 @@ class Recorder : public platform::Files {
     events.push_back("lock " + name);
     return std::make_unique<Held>(events, name);
   }
+  std::vector<Text> List(const Text& folder) override { return files_.List(folder); }
+  bool IsPlainFile(const Text& name) override { return files_.IsPlainFile(name); }
+  bool CreateNew(const Text& name, std::string_view bytes) override {
+    events.push_back("create " + name);
+    return files_.CreateNew(name, bytes);
+  }
+  void Rename(const Text& from, const Text& to) override {
+    events.push_back("rename " + from + " " + to);
+    files_.Rename(from, to);
+  }
+  void Remove(const Text& name) override {
+    events.push_back("remove " + name);
+    files_.Remove(name);
+  }
 
  private:
   struct Held : platform::FileLock {

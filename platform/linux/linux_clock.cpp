@@ -55,4 +55,10 @@ LocalTime LinuxClock::Now() {
   return out;
 }
 
+long long LinuxClock::UnixTime() {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) ThrowSystemError("clock");
+  return static_cast<long long>(now.tv_sec);
+}
+
 }  // namespace gw::platform

@@ -10,6 +10,7 @@ class LinuxClock : public Clock {
   double TimeOfDay() override;
   double Monotonic() override;
   LocalTime Now() override;
+  long long UnixTime() override;
 };
 
 // Seconds since midnight of a broken-down local time, with `nanoseconds` as

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -256,6 +258,60 @@ Text CurrentFolder() {
   if (::getcwd(path, sizeof path) == nullptr) return "./";
   const Text folder = path;
   return folder.ends_with('/') ? folder : folder + "/";
+}
+
+std::vector<Text> LinuxFiles::List(const Text& folder) {
+  std::vector<Text> names;
+  DIR* dir = ::opendir(LinuxPath(folder.empty() ? Text(".") : folder).c_str());
+  if (dir == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return names;
+    ThrowSystemError(folder);
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name(entry->d_name);
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+bool LinuxFiles::IsPlainFile(const Text& name) {
+  struct stat info {};
+  if (name.empty() || ::lstat(LinuxPath(name).c_str(), &info) != 0) return false;
+  return S_ISREG(info.st_mode);
+}
+
+bool LinuxFiles::CreateNew(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowSystemError(name, ENOENT);
+  const Text path = LinuxPath(name);
+  Descriptor file(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
+  if (file.get() < 0) {
+    if (errno == EEXIST) return false;
+    ThrowSystemError(name);
+  }
+  try {
+    WriteAll(file.get(), bytes, name);
+    if (file.Close() != 0) ThrowSystemError(name);
+  } catch (...) {
+    ::unlink(path.c_str());
+    throw;
+  }
+  return true;
+}
+
+void LinuxFiles::Rename(const Text& from, const Text& to) {
+  const Text source = LinuxPath(from);
+  const Text target = LinuxPath(to);
+  // RENAME_NOREPLACE where the file system has it; link and unlink where it
+  // does not, which refuses an existing target just as well.
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) ThrowSystemError(from + " -> " + to);
+  if (::link(source.c_str(), target.c_str()) != 0) ThrowSystemError(from + " -> " + to);
+  if (::unlink(source.c_str()) != 0) ThrowSystemError(from);
+}
+
+void LinuxFiles::Remove(const Text& name) {
+  if (::unlink(LinuxPath(name).c_str()) != 0 && errno != ENOENT) ThrowSystemError(name);
 }
 
 }  // namespace gw::platform

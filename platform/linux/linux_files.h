@@ -18,6 +18,11 @@ class LinuxFiles : public Files {
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
   std::unique_ptr<FileLock> Lock(const Text& name) override;
+  std::vector<Text> List(const Text& folder) override;
+  bool IsPlainFile(const Text& name) override;
+  bool CreateNew(const Text& name, std::string_view bytes) override;
+  void Rename(const Text& from, const Text& to) override;
+  void Remove(const Text& name) override;
 };
 
 // The program's name as a Linux path: "\" becomes "/".

@@ -236,5 +236,52 @@ TEST_F(LinuxFilesTest, ALockExcludesAnotherProcessUntilReleased) {
   EXPECT_TRUE(files_.Exists(lock_file));  // kept for the next time
 }
 
+TEST_F(LinuxFilesTest, ListsAFoldersNamesAndNothingForAMissingOne) {
+  LinuxFiles files;
+  files.Write(Path("a.pkt"), "x");
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  const std::vector<Text> listed = files.List(dir_);
+  EXPECT_EQ(std::set<Text>(listed.begin(), listed.end()), (std::set<Text>{"a.pkt", "sub"}));
+  EXPECT_TRUE(files.List(Path("missing")).empty());
+  EXPECT_TRUE(files.List(Path("a.pkt")).empty());
+}
+
+TEST_F(LinuxFilesTest, OnlyARegularFileItselfIsPlain) {
+  LinuxFiles files;
+  files.Write(Path("real"), "x");
+  ASSERT_EQ(::symlink(Path("real").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  EXPECT_TRUE(files.IsPlainFile(Path("real")));
+  EXPECT_FALSE(files.IsPlainFile(Path("link")));
+  EXPECT_FALSE(files.IsPlainFile(Path("fifo")));
+  EXPECT_FALSE(files.IsPlainFile(dir_));
+  EXPECT_FALSE(files.IsPlainFile(Path("REAL")));  // no case-blind fallback
+}
+
+TEST_F(LinuxFilesTest, CreateNewNeverTouchesAnExistingFileOrLink) {
+  LinuxFiles files;
+  EXPECT_TRUE(files.CreateNew(Path("flag"), "1"));
+  EXPECT_FALSE(files.CreateNew(Path("flag"), "2"));
+  EXPECT_EQ(files.Read(Path("flag")), "1");
+  ASSERT_EQ(::symlink(Path("elsewhere").c_str(), Path("dangling").c_str()), 0);
+  EXPECT_FALSE(files.CreateNew(Path("dangling"), "3"));
+  EXPECT_FALSE(files.Exists(Path("elsewhere")));
+}
+
+TEST_F(LinuxFilesTest, RenameRefusesToReplaceAndRemoveToleratesAMissingFile) {
+  LinuxFiles files;
+  files.Write(Path("from"), "new");
+  files.Write(Path("to"), "old");
+  EXPECT_THROW(files.Rename(Path("from"), Path("to")), Error);
+  EXPECT_EQ(files.Read(Path("to")), "old");
+  files.Rename(Path("from"), Path("moved"));
+  EXPECT_EQ(files.Read(Path("moved")), "new");
+  EXPECT_FALSE(files.Exists(Path("from")));
+  files.Remove(Path("moved"));
+  EXPECT_FALSE(files.Exists(Path("moved")));
+  EXPECT_NO_THROW(files.Remove(Path("moved")));
+  EXPECT_THROW(files.Rename(Path("none"), Path("other")), Error);
+}
+
 }  // namespace
 }  // namespace gw::platform

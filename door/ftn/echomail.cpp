@@ -1,0 +1,156 @@
+#include "door/ftn/echomail.h"
+
+#include <cstdio>
+
+namespace gw::ftn {
+
+namespace {
+
+constexpr char kKludgeStart = '\x01';
+constexpr std::string_view kAreaPrefix = "AREA:";
+constexpr std::string_view kTearPrefix = "---";
+constexpr std::string_view kOriginPrefix = " * Origin:";
+constexpr std::string_view kSeenByPrefix = "SEEN-BY:";
+constexpr const char* kToAll = "All";
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// A whole decimal number of at most 18 digits, or nullopt.
+std::optional<long long> Number(std::string_view text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The words of a text, split at blanks.
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// "99/3" of a path line's first entry.
+std::optional<Address> PathFirst(std::string_view entries) {
+  const auto words = Words(entries);
+  if (words.empty()) return std::nullopt;
+  return ParseAddress("0:" + Text(words[0]));
+}
+
+}  // namespace
+
+Text MsgId(const Address& address, std::uint32_t serial) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(serial));
+  return FormatAddress(address) + " " + hex;
+}
+
+PackedMessage WallMessage(const OutgoingLine& line, std::string_view version) {
+  const Text address = FormatAddress(line.address);
+  const Text cr(1, kCR);
+  const Text soh(1, kKludgeStart);
+  Text body;
+  body += Text(kAreaPrefix) + line.area + cr;
+  body += soh + "MSGID: " + MsgId(line.address, line.serial) + cr;
+  body += soh + "TZUTC: 0000" + cr;
+  body += soh + "CHRS: CP437 2" + cr;
+  body += soh + "PID: Glyphwall " + Text(version) + cr;
+  body += soh + kWallKludge + ": " + Decimal(kWallFormat) + " " + Decimal(line.wall) + " " + Decimal(line.time) + cr;
+  body += line.text + cr;
+  body += Text(kTearPrefix) + " Glyphwall " + Text(version) + cr;
+  const Text tail = " (" + address + ")";
+  const size_t room = kOriginLineMax - kOriginPrefix.size() - 1 - tail.size();
+  body += Text(kOriginPrefix) + " " + line.bbs.substr(0, room) + tail + cr;
+
+  PackedMessage m;
+  m.orig_node = line.address.node;
+  m.orig_net = line.address.net;
+  m.dest_node = line.uplink.node;
+  m.dest_net = line.uplink.net;
+  m.date_time = MessageDateText(UtcFromUnix(line.time));
+  m.to = kToAll;
+  m.from = line.sig;
+  m.subject = "Glyphwall " + Decimal(line.wall);
+  m.text = body;
+  return m;
+}
+
+std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& why) {
+  ReceivedLine line;
+  line.sig = message.from;
+  bool have_kludge = false, have_text = false;
+  std::string_view rest = message.text;
+  bool first = true;
+  while (!rest.empty()) {
+    const size_t end = rest.find(kCR);
+    std::string_view row = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    // Some tossers end lines in CR LF; the LF belongs to the end.
+    if (!row.empty() && row.front() == kLF) row.remove_prefix(1);
+    if (first) {
+      first = false;
+      if (!StartsWith(row, kAreaPrefix)) {
+        why = "no area line";
+        return std::nullopt;
+      }
+      line.area = Trim(row.substr(kAreaPrefix.size()));
+      continue;
+    }
+    if (!row.empty() && row.front() == kKludgeStart) {
+      const std::string_view kludge = row.substr(1);
+      const size_t colon = kludge.find(':');
+      if (colon == std::string_view::npos) continue;
+      const std::string_view name = kludge.substr(0, colon);
+      const std::string_view value = kludge.substr(colon + 1);
+      if (name == "MSGID" && line.msgid.empty()) {
+        line.msgid = Trim(value);
+        const auto words = Words(value);
+        if (!words.empty()) line.msgid_address = ParseAddress(words[0]);
+      } else if (name == "PATH" && !line.path_first) {
+        line.path_first = PathFirst(value);
+      } else if (name == kWallKludge && !have_kludge) {
+        const auto words = Words(value);
+        const auto format = words.size() == 3 ? Number(words[0]) : std::nullopt;
+        const auto wall = words.size() == 3 ? Number(words[1]) : std::nullopt;
+        const auto time = words.size() == 3 ? Number(words[2]) : std::nullopt;
+        if (!format || *format != kWallFormat || !wall || *wall > 0xFFFF || !time) {
+          why = "wall kludge of an unknown format";
+          return std::nullopt;
+        }
+        have_kludge = true;
+        line.wall = static_cast<int>(*wall);
+        line.time = *time;
+      }
+      continue;
+    }
+    if (have_text || StartsWith(row, kTearPrefix) || StartsWith(row, kOriginPrefix) ||
+        StartsWith(row, kSeenByPrefix) || row.empty())
+      continue;
+    line.text = Text(row);
+    have_text = true;
+  }
+  if (first) {
+    why = "no area line";
+    return std::nullopt;
+  }
+  if (line.msgid.empty() || line.msgid.size() > kMsgIdMax) {
+    why = "no usable MSGID";
+    return std::nullopt;
+  }
+  if (!have_kludge) {
+    why = "no wall kludge";
+    return std::nullopt;
+  }
+  return line;
+}
+
+}  // namespace gw::ftn

@@ -1,0 +1,56 @@
+#pragma once
+// A wall line as one echomail message, and back. The text's lines end in
+// CR; control lines start with byte 1:
+//   AREA:<tag>
+//   ^AMSGID: <address> <8 hex digits>   ^ATZUTC: 0000   ^ACHRS: CP437 2
+//   ^APID: Glyphwall <version>
+//   ^AGLYPHWALL: <format> <wall number> <UTC seconds since 1970>
+//   <the line as typed, colour codes and all>
+//   --- Glyphwall <version>
+//    * Origin: <BBS name> (<address>)
+// Tossers add SEEN-BY and ^APATH lines on the way.
+#include <optional>
+#include <string_view>
+
+#include "door/ftn/address.h"
+#include "door/ftn/packet.h"
+
+namespace gw::ftn {
+
+inline constexpr int kWallFormat = 1;
+inline constexpr const char* kWallKludge = "GLYPHWALL";
+inline constexpr size_t kOriginLineMax = 79;
+inline constexpr size_t kMsgIdMax = 80;  // a longer one is junk, not an id
+
+struct OutgoingLine {
+  Text area;
+  Address address;  // the door's own
+  Address uplink;
+  std::uint32_t serial = 0;
+  Text bbs;
+  int wall = 0;
+  long long time = 0;  // UTC seconds
+  Text sig, text;
+};
+
+// "99:99/1.1 0001e240".
+Text MsgId(const Address& address, std::uint32_t serial);
+PackedMessage WallMessage(const OutgoingLine& line, std::string_view version);
+
+// What a received message says, unfiltered: the caller of this decides
+// what may reach a wall.
+struct ReceivedLine {
+  Text area;
+  Text msgid;
+  std::optional<Address> msgid_address;
+  std::optional<Address> path_first;  // zone 0: a path names net/node only
+  int wall = 0;
+  long long time = 0;
+  Text sig, text;
+};
+
+// The wall line in a message, or nullopt with `why` set: no area (netmail),
+// no MSGID, no wall kludge, or a format this door does not know.
+std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& why);
+
+}  // namespace gw::ftn
