@@ -37,6 +37,10 @@ struct VisitState {
   bool StatusBarOn = false;
   Text VersionText;
   Text LastStep;
+  // Keeping the wall clean: /L lines a day per caller (0 = no limit), and
+  // the folder /X exports the wall into after every added line ("" = none).
+  std::int16_t line_limit = 0;
+  Text export_folder;
 };
 
 // Whether the sysop may break in to chat with Ctrl-T, and whether he has.

@@ -8,6 +8,7 @@
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
+#include "door/visit/clean_options.h"
 #include "door/visit/exits.h"
 #include "door/visit/link_reader.h"
 #include "door/visit/options.h"
@@ -93,8 +94,11 @@ void StartUp(Door& door, std::string_view command_tail) {
   visit.StatusBarOn = false;
   door.term = TermState{};
 
-  const Text tail = CommandTail(command_tail);
+  const ExportOption export_option = TakeExportOption(command_tail);
+  const Text tail = CommandTail(export_option.rest);
   ReadStartOptions(visit, tail);
+  ReadLimitOption(visit, tail);
+  visit.export_folder = export_option.folder;
   SeedRandom(door);
 
   door.ThemeName = kStartThemeName;

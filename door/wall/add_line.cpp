@@ -5,6 +5,8 @@
 #include "common/text_file.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
+#include "door/wall/flood_guard.h"
+#include "door/wall/keep_clean.h"
 #include "door/wall/wall_store.h"
 
 namespace gw::door {
@@ -49,30 +51,37 @@ Text RemoveControlBytes(std::string_view text) {
   return kept;
 }
 
+Text LogHead(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name) {
+  Text head;
+  head += Digits(when.month, 2) + "-" + Digits(when.day, 2) + "-" + Digits(when.year, 4);
+  head += " - ";
+  head += Digits(when.hour, 2) + ":" + Digits(when.minute, 2) + ":" + Digits(when.second, 2);
+  head += " - Conversation";
+  if (wall_number >= 0) head += ' ';
+  head += Decimal(wall_number);
+  head += " - ";
+  head += TrimRight(Left(caller_name, kLogNameWidth));
+  return head;
+}
+
+Text LogSaid(const Text& sig, const Text& text) {
+  return StripCodes(TrimRight(Left(sig, kLogSigWidth))) + " - " + StripCodes(text);
+}
+
 Text LogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name,
               const Text& sig, const Text& text) {
-  Text entry;
-  entry += Digits(when.month, 2) + "-" + Digits(when.day, 2) + "-" + Digits(when.year, 4);
-  entry += " - ";
-  entry += Digits(when.hour, 2) + ":" + Digits(when.minute, 2) + ":" + Digits(when.second, 2);
-  entry += " - Conversation";
-  if (wall_number >= 0) entry += ' ';
-  entry += Decimal(wall_number);
-  entry += " - ";
-  entry += TrimRight(Left(caller_name, kLogNameWidth));
-  entry += kCRLF;
-  entry += StripCodes(TrimRight(Left(sig, kLogSigWidth)));
-  entry += " - ";
-  entry += StripCodes(text);
-  entry += kCRLF;
-  entry += " ";
-  entry += kCRLF;
-  return entry;
+  return LogHead(when, wall_number, caller_name) + kCRLF + LogSaid(sig, text) + kCRLF + " " + kCRLF;
+}
+
+Text SysopLogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& name,
+                   std::string_view what) {
+  return LogHead(when, wall_number, name) + kCRLF + kSysopMark + " - " + Text(what) + kCRLF + " " + kCRLF;
 }
 
 bool AddWallLine(Door& door) {
   const int column = door.layout.PromptColumn;
   const int row = door.layout.PromptRow;
+  if (RefuseOverLimit(door)) return false;
 
   GotoXY(door, column, row);
   SendText(door, "`!You say:");
@@ -83,6 +92,7 @@ bool AddWallLine(Door& door) {
   const Text text = TrimRight(RemoveControlBytes(ReadLine(door, kTextMax)));
   ErasePromptLine(door, column, row);
   if (text.size() < kShortestText) return false;
+  if (RefuseBadWords(door, text)) return false;
 
   Text sig;
   if (door.visit.RealNameSig) {
@@ -95,6 +105,7 @@ bool AddWallLine(Door& door) {
     sig = TrimRight(RemoveControlBytes(ReadLine(door, kSigMax)));
     ErasePromptLine(door, column, row);
     if (sig.empty()) sig = kDefaultSig;
+    if (RefuseBadWords(door, sig)) return false;
   }
 
   // Another node may have added a line since this visit loaded the wall:
@@ -102,14 +113,19 @@ bool AddWallLine(Door& door) {
   // The log entry is written under the same lock, so the log tells the lines
   // in the order they went onto the wall.
   const auto lock = door.env.files.Lock(door.visit.WallFile);
+  // The same caller may have filled his day on another node meanwhile.
+  if (RefuseOverLimit(door)) return false;
   LoadWall(door);
   PushWallLine(door, sig, text);
   SaveWall(door);
+  CountDailyLine(door);
 
-  if (door.visit.NoLog) return true;
-  // One append per entry, so entries of several nodes never interleave.
-  door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), door.visit.WallNumber,
-                                           door.visit.CallerName, sig, text));
+  if (!door.visit.NoLog) {
+    // One append per entry, so entries of several nodes never interleave.
+    door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), door.visit.WallNumber,
+                                             door.visit.CallerName, sig, text));
+  }
+  ExportAfterSave(door);
   return true;
 }
 

@@ -8,6 +8,17 @@ inline constexpr const char* kLogFile = "GLYPHWAL.LOG";
 // The three lines of a log entry, each ended by CR LF.
 Text LogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name,
               const Text& sig, const Text& text);
+// Line 1 of an entry, without its line end: when, on which wall, who.
+Text LogHead(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name);
+// Line 2 of a caller's entry, without its line end: signature and text as the sysop reads them.
+Text LogSaid(const Text& sig, const Text& text);
+
+// What the sysop did (a line removed or restored) or the door refused, in
+// the same three lines. Line 2 starts with this mark, which no caller's entry
+// can: StripCodes drops every asterisk a caller types.
+inline constexpr const char* kSysopMark = "*SYSOP*";
+Text SysopLogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& name,
+                   std::string_view what);
 // Drops the bytes below 32 and byte 127: stored lines are drawn for every
 // later caller, so they must never carry terminal controls.
 Text RemoveControlBytes(std::string_view text);

@@ -1,0 +1,82 @@
+#include "door/wall/flood_guard.h"
+
+#include <cstdio>
+
+#include "common/error.h"
+#include "common/text_file.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr size_t kCountDigits = 7;  // more digits are damage, not a count
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+DayCounts Today(Door& door) {
+  const Text today = DayOf(door.env.clock.Now());
+  const Text name = DayCountsName(door.visit.WallFile);
+  try {
+    if (!door.env.files.Exists(name)) return DayCounts{today, {}};
+    return ParseDayCounts(door.env.files.Read(name), today);
+  } catch (const Error&) {
+    return DayCounts{today, {}};
+  }
+}
+
+}  // namespace
+
+Text DayCountsName(const Text& wall_file) { return wall_file + ".DAY"; }
+
+Text DayOf(const platform::LocalTime& when) {
+  char day[32];
+  std::snprintf(day, sizeof day, "%04d%02d%02d", when.year, when.month, when.day);
+  return day;
+}
+
+Text CountKey(const Text& caller_name) { return Upper(Trim(caller_name)); }
+
+DayCounts ParseDayCounts(std::string_view bytes, const Text& today) {
+  DayCounts counts{today, {}};
+  const std::vector<Text> lines = SplitLines(bytes);
+  if (lines.empty() || lines[0] != today) return counts;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const size_t blank = line.find(' ');
+    if (blank == std::string_view::npos || blank > kCountDigits || !AllDigits(line.substr(0, blank))) continue;
+    counts.lines[Text(line.substr(blank + 1))] = std::stol(Text(line.substr(0, blank)));
+  }
+  return counts;
+}
+
+Text EncodeDayCounts(const DayCounts& counts) {
+  std::vector<Text> lines{counts.day};
+  for (const auto& [name, count] : counts.lines) lines.push_back(Decimal(count) + " " + name);
+  return JoinLines(lines);
+}
+
+bool OverDailyLimit(Door& door) {
+  if (door.visit.line_limit <= 0) return false;
+  const DayCounts counts = Today(door);
+  const auto found = counts.lines.find(CountKey(door.visit.CallerName));
+  return found != counts.lines.end() && found->second >= door.visit.line_limit;
+}
+
+void CountDailyLine(Door& door) {
+  if (door.visit.line_limit <= 0) return;
+  DayCounts counts = Today(door);
+  ++counts.lines[CountKey(door.visit.CallerName)];
+  try {
+    door.env.files.ReplaceWhole(DayCountsName(door.visit.WallFile), EncodeDayCounts(counts));
+  } catch (const Error&) {
+    // The line is on the wall; a count that cannot be kept only lets the
+    // caller write more today.
+  }
+}
+
+}  // namespace gw::door

@@ -1,0 +1,50 @@
+#include "door/wall/keep_clean.h"
+
+#include "door/term/output.h"
+#include "door/wall/add_line.h"
+#include "door/wall/flood_guard.h"
+#include "door/wall/wall_export.h"
+#include "door/wall/word_filter.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr size_t kEraserWidth = 64;
+
+// One line in the prompt's colours where the dialogue runs; it stays there
+// until the caller's next key.
+void TellOnPromptLine(Door& door, const Text& message) {
+  const int column = door.layout.PromptColumn;
+  const int row = door.layout.PromptRow;
+  GotoXY(door, column, row);
+  SendText(door, "`7" + Text(kEraserWidth, ' '));
+  GotoXY(door, column, row);
+  SendText(door, message);
+}
+
+}  // namespace
+
+bool RefuseOverLimit(Door& door) {
+  if (!OverDailyLimit(door)) return false;
+  TellOnPromptLine(door, "`!You have written your `3" + Decimal(door.visit.line_limit) +
+                             "`! lines on this wall today.");
+  return true;
+}
+
+bool RefuseBadWords(Door& door, std::string_view typed) {
+  if (!HoldsBadWord(typed, LoadBadWords(door.env.files))) return false;
+  TellOnPromptLine(door, "`!This wall does not take that word. `3Nothing was stored.");
+  if (!door.visit.NoLog) {
+    door.env.files.Append(kLogFile, SysopLogEntry(door.env.clock.Now(), door.visit.WallNumber,
+                                                  door.visit.CallerName, "Refused word: " + StripCodes(typed)));
+  }
+  return true;
+}
+
+void ExportAfterSave(Door& door) {
+  if (door.visit.export_folder.empty()) return;
+  ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, door.wall);
+}
+
+}  // namespace gw::door

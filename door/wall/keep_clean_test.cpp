@@ -1,0 +1,198 @@
+// The flood guard and the word filter, alone and inside the add-line dialogue.
+#include "door/wall/keep_clean.h"
+
+#include <gtest/gtest.h>
+
+#include "door/wall/add_line.h"
+#include "door/wall/flood_guard.h"
+#include "door/wall/wall_export.h"
+#include "door/wall/wall_store.h"
+#include "door/wall/word_filter.h"
+#include "testing/fake_world.h"
+#include "testing/remote_caller.h"
+
+namespace gw::door {
+namespace {
+
+TEST(WordFilter, MatchesBlindToCaseAndColourCodes) {
+  const std::vector<Text> words = ParseBadWords("bad\r\n  Two Words \nb`4oo\r\n\r\n   \r\n");
+  ASSERT_EQ(words, (std::vector<Text>{"BAD", "TWO WORDS", "BOO"}));
+  struct Case {
+    Text typed;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"b`4a`3d", true},          // codes inside the word
+      {"a BaD day", true},
+      {"`%B`@A`#D", true},
+      {"two words together", true},
+      {"tw`1o words", true},
+      {"twowords", false},        // a phrase keeps its blank
+      {"ba d", false},
+      {"b*ad", false},            // an asterisk is shown, so it is a letter of the line
+      {"good lines only", false},
+      {"boo", true},              // the sysop's own codes are ignored as well
+      {"``bad", true},            // a code whose character is a backtick
+      {"ba`", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HoldsBadWord(c.typed, words), c.refused) << c.typed;
+}
+
+TEST(WordFilter, NoFileNoWords) {
+  testing::MemoryFiles files;
+  EXPECT_TRUE(LoadBadWords(files).empty());
+  files.files["badwords.txt"] = "spam\n";  // DOS names are case-blind
+  EXPECT_EQ(LoadBadWords(files), std::vector<Text>{"SPAM"});
+}
+
+TEST(DayCounts, DamagedOrOldCountsAreNoCounts) {
+  const Text today = "20261222";
+  struct Case {
+    const char* what;
+    Text bytes;
+    std::map<Text, long> lines;
+  };
+  const Case cases[] = {
+      {"today's", "20261222\r\n2 JOHN DOE\r\n1 AL\r\n", {{"JOHN DOE", 2}, {"AL", 1}}},
+      {"LF line ends", "20261222\n3 AL\n", {{"AL", 3}}},
+      {"yesterday's", "20261221\r\n2 JOHN DOE\r\n", {}},
+      {"empty", "", {}},
+      {"junk", "\xff\xfe\x00garbage", {}},
+      {"a damaged line among good ones", "20261222\r\n2x AL\r\nAL\r\n 3 BOB\r\n1 CY\r\n", {{"CY", 1}}},
+      {"a count too long to be one", "20261222\r\n99999999999999999999 AL\r\n", {}},
+      {"cut short", "2026", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(ParseDayCounts(c.bytes, today), (DayCounts{today, c.lines}));
+  }
+  const DayCounts counts{today, {{"JOHN DOE", 2}, {"AL", 1}}};
+  EXPECT_EQ(ParseDayCounts(EncodeDayCounts(counts), today), counts);
+}
+
+class KeepCleanTest : public ::testing::Test {
+ protected:
+  testing::FakeWorld w;
+  Door d{w.env()};
+  void SetUp() override {
+    d.visit.CRLF = "\r\n";
+    d.visit.CallerName = "John Doe";
+    testing::PutCallerOnLine(w, d);
+  }
+  void Types(const Text& text) {
+    if (!text.empty()) w.CallerTypes(text);
+    w.CallerTypes("\r");
+  }
+  // One line typed and signed; true when it was stored.
+  bool Adds(const Text& text, const Text& sig = "Sig") {
+    Types(text);
+    Types(sig);
+    return AddWallLine(d);
+  }
+  Text& File(const Text& name) { return w.files.files[name]; }
+  bool Has(const Text& name) const { return w.files.files.count(name) > 0; }
+  Text NewestText() { return DecodeWall(File("Wall.0")).WallText[10]; }
+};
+
+TEST_F(KeepCleanTest, LimitOfOneRefusesTheSecondLineOfTheDay) {
+  d.visit.line_limit = 1;
+  ASSERT_TRUE(Adds("first line"));
+  const Text wall = File("Wall.0");
+  const Text log = File("GLYPHWAL.LOG");
+  w.sent.clear();
+  // Refused before the dialogue: the caller types nothing for nothing.
+  EXPECT_FALSE(AddWallLine(d));
+  EXPECT_NE(w.sent.find("You have written your \x1b[0;36;40m" "1\x1b[1;36;40m lines on this wall today."),
+            Text::npos);
+  EXPECT_EQ(w.sent.find("You say:"), Text::npos);
+  EXPECT_EQ(File("Wall.0"), wall);
+  EXPECT_EQ(File("GLYPHWAL.LOG"), log);
+}
+
+TEST_F(KeepCleanTest, LimitCountsEachCallerAndEachDay) {
+  d.visit.line_limit = 1;
+  ASSERT_TRUE(Adds("john's line"));
+  d.visit.CallerName = "JOHN DOE ";  // the same caller, spelt as another BBS writes him
+  EXPECT_FALSE(AddWallLine(d));
+  d.visit.CallerName = "Mary Roe";
+  ASSERT_TRUE(Adds("mary's line"));
+  EXPECT_EQ(NewestText(), "mary's line");
+  d.visit.CallerName = "John Doe";
+  w.now += 24 * 3600.0;  // tomorrow
+  ASSERT_TRUE(Adds("john again"));
+  EXPECT_EQ(NewestText(), "john again");
+}
+
+TEST_F(KeepCleanTest, LimitOfTwoAllowsTwo) {
+  d.visit.line_limit = 2;
+  ASSERT_TRUE(Adds("line one"));
+  ASSERT_TRUE(Adds("line two"));
+  EXPECT_FALSE(AddWallLine(d));
+}
+
+TEST_F(KeepCleanTest, ADamagedOrUnreadableCountNeverBlocksTheVisit) {
+  d.visit.line_limit = 1;
+  const Text damaged[] = {Text("\0\0\0\xff", 4), "20261222\r\n1", "garbage\r\n5 JOHN DOE\r\n"};
+  for (const Text& bytes : damaged) {
+    File("Wall.0.DAY") = bytes;
+    ASSERT_TRUE(Adds("a line")) << bytes;
+    EXPECT_FALSE(AddWallLine(d)) << "counted afresh after " << bytes;
+  }
+  w.files.fail_reads.insert("Wall.0.DAY");
+  w.files.fail_writes.insert("Wall.0.DAY");
+  ASSERT_TRUE(Adds("the count cannot be kept"));
+  EXPECT_EQ(NewestText(), "the count cannot be kept");
+}
+
+TEST_F(KeepCleanTest, NoLimitKeepsNoCount) {
+  ASSERT_TRUE(Adds("first"));
+  ASSERT_TRUE(Adds("second"));
+  EXPECT_FALSE(Has("Wall.0.DAY"));
+}
+
+TEST_F(KeepCleanTest, RefusedWordStoresNothingAndLogsASysopEntry) {
+  File(kBadWordsFile) = "spam\r\n";
+  File("GLYPHWAL.LOG") = "earlier\r\n";
+  Types("buy `4S`3pAm now");
+  EXPECT_FALSE(AddWallLine(d));
+  // Refused before the signature is asked.
+  EXPECT_EQ(w.sent.find("Signature"), Text::npos);
+  EXPECT_NE(w.sent.find("This wall does not take that word."), Text::npos);
+  EXPECT_FALSE(Has("Wall.0"));
+  EXPECT_EQ(File("GLYPHWAL.LOG"), "earlier\r\n" + LogHead(w.Now(), 0, "John Doe") +
+                                     "\r\n*SYSOP* - Refused word: buy SpAm now \r\n \r\n");
+}
+
+TEST_F(KeepCleanTest, RefusedWordInTheSignature) {
+  File(kBadWordsFile) = "spam\r\n";
+  EXPECT_FALSE(Adds("a clean line", "sp`@am king"));
+  EXPECT_FALSE(Has("Wall.0"));
+  EXPECT_NE(File("GLYPHWAL.LOG").find("*SYSOP* - Refused word: spam king \r\n"), Text::npos);
+}
+
+TEST_F(KeepCleanTest, RefusalUnderNoLogWritesNoLog) {
+  File(kBadWordsFile) = "spam\r\n";
+  d.visit.NoLog = true;
+  Types("spam");
+  EXPECT_FALSE(AddWallLine(d));
+  EXPECT_FALSE(Has("GLYPHWAL.LOG"));
+}
+
+TEST_F(KeepCleanTest, ExportFollowsEveryAddedLine) {
+  d.visit.export_folder = "/srv/www";
+  d.visit.WallNumber = 3;
+  d.visit.WallFile = "Wall.3";
+  ASSERT_TRUE(Adds("<b>first</b>"));
+  EXPECT_EQ(File("/srv/www/Wall.3.html"), WallPage(3, DecodeWall(File("Wall.3"))));
+  ASSERT_TRUE(Adds("second & last"));
+  EXPECT_EQ(File("/srv/www/Wall.3.json"), WallJson(3, DecodeWall(File("Wall.3"))));
+  EXPECT_NE(File("/srv/www/Wall.3.json").find("second \\u0026 last"), Text::npos);
+}
+
+TEST_F(KeepCleanTest, NoExportWithoutTheOption) {
+  ASSERT_TRUE(Adds("a line"));
+  for (const auto& [name, bytes] : w.files.files) EXPECT_EQ(name.find(".html"), Text::npos) << name;
+}
+
+}  // namespace
+}  // namespace gw::door

@@ -1,0 +1,34 @@
+#pragma once
+// The wall for the BBS's web site: a stand-alone page and a JSON listing.
+// Everything in them comes from callers, so every character is escaped, the
+// page carries no script and loads nothing from anywhere.
+#include <string_view>
+#include <vector>
+
+#include "door/core/door.h"
+
+namespace gw::door {
+
+// A field cut where its colour codes change the colour: what each stretch
+// shows and in which colour, as the wall draws it. A code is a backtick and
+// the character after it; a backtick at the very end shows nothing.
+struct ColourRun {
+  int colour = 7;
+  Text text;  // CP437, codes removed
+  bool operator==(const ColourRun&) const = default;
+};
+std::vector<ColourRun> ColourRuns(std::string_view field, int start_colour);
+// The field as a caller sees it: the codes gone, byte 0 a blank, no trailing blanks.
+Text ShownText(std::string_view field);
+
+// "Wall.<n>.html" and "Wall.<n>.json".
+Text ExportPageName(std::int16_t wall_number);
+Text ExportListName(std::int16_t wall_number);
+
+Text WallPage(std::int16_t wall_number, const WallLines& wall);
+Text WallJson(std::int16_t wall_number, const WallLines& wall);
+
+// Replaces both files in `folder` ("" = the current one), each whole.
+void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall);
+
+}  // namespace gw::door

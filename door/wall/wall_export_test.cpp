@@ -1,0 +1,96 @@
+#include "door/wall/wall_export.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_world.h"
+
+namespace gw::door {
+namespace {
+
+TEST(ColourRuns, CutWhereTheCodesChangeTheColour) {
+  struct Case {
+    Text field;
+    std::vector<ColourRun> runs;
+  };
+  const Case cases[] = {
+      {"plain", {{3, "plain"}}},
+      {"`4red`%white", {{4, "red"}, {15, "white"}}},
+      {"a`4b", {{3, "a"}, {4, "b"}}},
+      {"`4`5two codes", {{5, "two codes"}}},
+      {"end`", {{3, "end"}}},
+      {"`", {{3, "`"}}},
+      {"`x", {}},
+      {"``b", {{7, "b"}}},
+      {Text("\0\0\0", 3), {}},
+      {Text("a\0b   ", 6), {{3, "a b"}}},
+      {"*bold*", {{3, "*bold*"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ColourRuns(c.field, 3), c.runs) << c.field;
+}
+
+WallLines Hostile() {
+  WallLines wall;
+  for (size_t i = 1; i <= kWallLines; ++i) {
+    wall.WallSig[i] = Text(13, '\0');
+    wall.WallText[i] = Text(55, '\0');
+  }
+  wall.WallSig[9] = "`@<img src=x>";
+  wall.WallText[9] = "<script>alert(1)</script> & \"quoted\" 'too'";
+  wall.WallSig[10] = "\xDB\x01";
+  wall.WallText[10] = "`4\xC9\xCD\xBB \xE1 \x7f";
+  return wall;
+}
+
+TEST(WallPage, EscapesEverythingACallerTyped) {
+  const Text page = WallPage(0, Hostile());
+  EXPECT_EQ(page.find("<script"), Text::npos);
+  EXPECT_EQ(page.find("<img"), Text::npos);
+  EXPECT_NE(page.find("<span class=\"c12\">&lt;img src=x&gt;</span>"), Text::npos);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt; &amp; &quot;quoted&quot; &#39;too&#39;"), Text::npos);
+  EXPECT_NE(page.find("<span class=\"c11\">\u2588\u263A</span>"), Text::npos);
+  EXPECT_NE(page.find("<span class=\"c4\">\u2554\u2550\u2557 \u00DF \u2302</span>"), Text::npos);
+}
+
+TEST(WallPage, LoadsNothingFromAnywhere) {
+  WallLines wall;
+  wall.WallText[10] = "`4plain";
+  const Text page = WallPage(0, wall);
+  for (const char* outside : {"src=", "href=", "url(", "@import", "http:", "https:", "//"})
+    EXPECT_EQ(page.find(outside), Text::npos) << outside;
+  EXPECT_NE(page.find("default-src 'none'"), Text::npos);
+}
+
+TEST(WallJson, EveryLineWithAndWithoutItsCodes) {
+  const Text json = WallJson(7, Hostile());
+  EXPECT_EQ(json.substr(0, 25), "{\"wall\": 7, \"lines\": [\n  ");
+  EXPECT_NE(json.find("{\"position\": 1, \"signature\": \"\", \"signature_plain\": \"\", \"text\": \"\", "
+                      "\"text_plain\": \"\"},"),
+            Text::npos);
+  EXPECT_NE(json.find("{\"position\": 9, \"signature\": \"`@\\u003cimg src=x\\u003e\", "
+                      "\"signature_plain\": \"\\u003cimg src=x\\u003e\", "
+                      "\"text\": \"\\u003cscript\\u003ealert(1)\\u003c/script\\u003e \\u0026 \\\"quoted\\\" 'too'\""),
+            Text::npos);
+  EXPECT_NE(json.find("\"text\": \"`4\u2554\u2550\u2557 \u00DF \u2302\", \"text_plain\": \"\u2554\u2550\u2557 \u00DF "
+                      "\u2302\"}\n]}\n"),
+            Text::npos);
+}
+
+TEST(ExportWall, BothFilesReplacedInTheFolder) {
+  testing::MemoryFiles files;
+  const WallLines wall = Hostile();
+  const char* folders[][2] = {{"web", "web/"}, {"web/", "web/"}, {"", ""}};
+  for (const auto& folder : folders) {
+    ExportWall(files, folder[0], 2, wall);
+    EXPECT_EQ(files.files[Text(folder[1]) + "Wall.2.html"], WallPage(2, wall)) << folder[0];
+    EXPECT_EQ(files.files[Text(folder[1]) + "Wall.2.json"], WallJson(2, wall)) << folder[0];
+  }
+}
+
+TEST(ExportWall, AFailingFolderFails) {
+  testing::MemoryFiles files;
+  files.fail_writes.insert("web/Wall.0.html");
+  EXPECT_ANY_THROW(ExportWall(files, "web", 0, Hostile()));
+}
+
+}  // namespace
+}  // namespace gw::door
