@@ -75,7 +75,6 @@ class KeepCleanTest : public ::testing::Test {
   testing::FakeWorld w;
   Door d{w.env()};
   void SetUp() override {
-    d.visit.CRLF = "\r\n";
     d.visit.CallerName = "John Doe";
     testing::PutCallerOnLine(w, d);
   }
