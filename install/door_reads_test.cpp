@@ -1,9 +1,13 @@
 // The link files install writes, read back the way the door reads them.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/link_file.h"
 #include "door/visit/link_reader.h"
+#include "door/visit/visit.h"
 #include "install/link_menu.h"
+#include "install/node_editor.h"
 #include "install/test_harness.h"
 
 namespace gw::install {
@@ -35,6 +39,104 @@ TEST(DoorReadsWhatInstallWrites, EachPackageWithAllDefaults) {
       EXPECT_EQ(door::ReadFieldSpec(link.Line(kNameFieldLine + i)), c.fields[static_cast<size_t>(i)])
           << preset.package << " line " << kNameFieldLine + i;
     EXPECT_EQ(door::ReadModemSetup(link.Line(kModemSetupLine)), (door::ModemSetup{0, 8, 1}));
+  }
+}
+
+// The lines joined with the given line end after each; `last` ends the last one.
+Text Lines(const std::vector<const char*>& lines, std::string_view end, std::string_view last) {
+  Text out;
+  for (size_t i = 0; i < lines.size(); ++i) out += Text(lines[i]) + Text(i + 1 == lines.size() ? last : end);
+  return out;
+}
+
+TEST(DoorReadsWhatInstallWrites, Door32SysAsEachBbsWritesIt) {
+  struct Case {
+    const char* bbs;
+    const char* file_name;  // as the BBS names it in the node folder
+    Text bytes;
+    const char* name;
+    std::int32_t minutes;
+    std::int16_t graphics_known;
+    std::int16_t port;  // the node; 0 is the sysop's local test
+  };
+  // Comm type, handle, speed, BBS, user record, real name, alias, security,
+  // minutes, emulation, node.
+  const Case cases[] = {
+      {"Synchronet", "DOOR32.SYS",
+       Lines({"0", "-1", "115200", "Synchronet 3.20a", "12", "John Smith", "Sparky", "50", "45", "1", "3"}, "\r\n",
+             "\r\n"),
+       "Sparky", 45, 1, 3},
+      {"Synchronet, lower-case name, LF only, ASCII", "door32.sys",
+       Lines({"0", "-1", "38400", "Synchronet 3.20a", "12", "John Smith", "Sparky", "50", "20", "0", "1"}, "\n",
+             "\n"),
+       "Sparky", 20, 0, 1},
+      {"Mystic", "door32.sys",
+       Lines({"2", "412", "38400", "Mystic BBS v1.12 A49", "7", "Jane Roe", "Night Owl", "20", "60", "1", "2"},
+             "\r\n", "\r\n"),
+       "Night Owl", 60, 1, 2},
+      {"ENiGMA", "DOOR32.SYS",
+       Lines({"2", "-1", "0", "ENiGMA 0.0.14-beta", "3", "Alan Poe", "Raven", "10", "546", "1", "4"}, "\r\n", "\r\n"),
+       "Raven", 546, 1, 4},
+      {"x/84, the last line ended by LF", "DOOR32.SYS",
+       Lines({"0", "0", "57600", "x/84", "1", "Real Name", "Quester", "100", "256", "1", "5"}, "\r\n", "\n"),
+       "Quester", 256, 1, 5},
+      {"a sysop's local test", "DOOR32.SYS",
+       Lines({"0", "-1", "0", "Synchronet 3.20a", "1", "Sys Op", "Sysop", "99", "999", "1", "0"}, "\r\n", "\r\n"),
+       "Sysop", 999, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.Type("E/bbs/node/\r\r\r\r\r\r\r");
+    LinkMenu(h.in);
+    h.w.files.files[Text("/bbs/node/") + c.file_name] = c.bytes;
+    door::Door door{h.w.env()};
+    door::ReadLinkFile(door);
+    EXPECT_EQ(door.visit.CallerName, c.name) << c.bbs;
+    EXPECT_EQ(door.visit.MinsLeft, c.minutes) << c.bbs;
+    EXPECT_EQ(door.visit.GraphicsKnown, c.graphics_known) << c.bbs;
+    EXPECT_EQ(door.visit.ComPort, c.port) << c.bbs;
+    EXPECT_EQ(h.w.opened_with.port, c.port) << c.bbs;
+    EXPECT_FALSE(door.caller_on_device) << c.bbs << ": a native door serves the line it was given";
+  }
+}
+
+// A door folder for a whole visit: one theme whose art names itself.
+void AddTheme(testing::MemoryFiles& files) {
+  files.files["GWT.DAT"] = "0 THEME0\r\n";
+  files.files["THEME0.ANS"] = "\x1b[1;1HART OF THEME0";
+  files.files["THEME0.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+}
+
+TEST(DoorReadsWhatInstallWrites, DorinfoColourWordsEditedForEnigmaSpareItsCallersTheAnsiQuestion) {
+  // DORINFO1.DEF as ENiGMA writes it: "2" for ANSI on line 10.
+  const Text enigma = Lines({"Raven's Roost", "Sys", "Op", "COM1", "57600 BAUD,N,8,1", " 0", "ALAN", "POE",
+                             "Baltimore", "2", "10", "546", "-1"},
+                            "\r\n", "\r\n");
+  struct Case {
+    const char* editor_keys;  // after loading node 0
+    bool asked;
+  };
+  const Case cases[] = {
+      {"11\r10 01 01 1 2\r", false},
+      {"", true},  // the preset's "1" alone
+      {"11\r10 01 01 2\r", false},
+      {"11\r10 01 01 1\r", true},
+  };
+  for (const Case& c : cases) {
+    Harness h;
+    h.Type("C/bbs/node1/\r\r\r\r\r\r\r");
+    LinkMenu(h.in);
+    h.Type(Text("\r") + c.editor_keys + "S\r0\rQ\r");
+    NodeEditor(h.in);
+    h.w.files.files["/bbs/node1/DORINFO1.DEF"] = enigma;
+    AddTheme(h.w.files);
+    h.w.CallerTypes("y");
+    h.w.CallerTypes("q");
+    door::Door door{h.w.env()};
+    EXPECT_EQ(door::RunVisit(door, ""), 0) << c.editor_keys;
+    EXPECT_EQ(h.w.sent.find("Do you have ANSI?") != Text::npos, c.asked) << c.editor_keys;
+    EXPECT_NE(h.w.sent.find("ART OF THEME0"), Text::npos) << c.editor_keys;
+    EXPECT_EQ(door.visit.CallerName, "ALAN POE") << c.editor_keys;
   }
 }
 

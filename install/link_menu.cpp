@@ -162,14 +162,19 @@ void AskModem(Installer& in) {
   }
 }
 
-void ChoosePresets(LinkSettings& link, std::string_view drop_file) {
+std::optional<size_t> MatchPreset(std::string_view drop_file) {
   const Text upper = Upper(drop_file);
-  for (const PresetMatch& match : kPresetMatches) {
-    if (upper.find(match.word) == Text::npos) continue;
-    const Preset& preset = kPresets[match.preset];
-    for (int i = 0; i < kPresetLineCount; ++i)
-      link.Line(kNameFieldLine + i) = Text(preset.lines[static_cast<size_t>(i)]);
-  }
+  std::optional<size_t> found;
+  for (const PresetMatch& match : kPresetMatches)
+    if (upper.find(match.word) != Text::npos) found = match.preset;
+  return found;
+}
+
+void ChoosePresets(LinkSettings& link, std::string_view drop_file, const PositionFlags& keep) {
+  const std::optional<size_t> preset = MatchPreset(drop_file);
+  if (!preset) return;
+  for (size_t i = 0; i < keep.size(); ++i)
+    if (!keep[i]) link.Line(kNameFieldLine + static_cast<int>(i)) = Text(kPresets[*preset].lines[i]);
 }
 
 }  // namespace gw::install

@@ -3,6 +3,7 @@
 // file's path and the modem settings asked, and the package presets that the
 // node editor also uses.
 #include <array>
+#include <optional>
 #include <string_view>
 
 #include "install/menus.h"
@@ -45,8 +46,16 @@ Text OfferClosingSeparator(Installer& in, Text folder);
 // The five modem questions; sets link lines 7 to 11.
 void AskModem(Installer& in);
 
-// Lines 2 to 6 from the package whose drop file the name matches; a later
-// match wins; no match leaves them as they are.
-void ChoosePresets(LinkSettings& link, std::string_view drop_file);
+// The package (an index into kPresets) whose drop file the name holds, in
+// any case; when several do, the last in the order CALLINFO, CHAIN.TXT,
+// DOOR.SYS, DORINFO, DOOR32.SYS wins.
+std::optional<size_t> MatchPreset(std::string_view drop_file);
+
+// One flag for each of link lines 2 to 6.
+using PositionFlags = std::array<bool, kPresetLineCount>;
+
+// Lines 2 to 6 from the package whose drop file the name matches, but for
+// the lines flagged in `keep`; no match leaves them as they are.
+void ChoosePresets(LinkSettings& link, std::string_view drop_file, const PositionFlags& keep = {});
 
 }  // namespace gw::install

@@ -137,15 +137,19 @@ TEST(AskDefault, PromptColoursAndTheDefaultForAnEmptyLine) {
 TEST(ChoosePresets, TakesTheRowWhoseDropFileTheNameHolds) {
   struct Case {
     const char* name;
-    const char* name_field;  // line 2 afterwards
+    const char* port_field;  // line 3 afterwards: it differs in every package
   };
   const Case cases[] = {
-      {"c:\\bbs\\callinfo.bbs", "01 01 25"},
-      {"CHAIN.TXT", "02 01 25"},
-      {"DORINFO3.DEF", "07 01 25"},
-      {"/srv/bbs/door.sys", "10 01 25"},
-      {"CALLINFO.DOOR.SYS", "10 01 25"},  // a later match wins
-      {"DOOR.SYS.DORINFO", "07 01 25"},
+      {"c:\\bbs\\callinfo.bbs", "29 04 02"},
+      {"CHAIN.TXT", "21 01 2"},
+      {"DORINFO3.DEF", "04 04 02"},
+      {"/srv/bbs/door.sys", "01 04 02"},
+      {"/sbbs/node1/door32.sys", "11 01 03"},
+      {"DOOR32.SYS", "11 01 03"},
+      {"CALLINFO.DOOR.SYS", "01 04 02"},  // a later match wins
+      {"DOOR.SYS.DORINFO", "04 04 02"},
+      {"DORINFO.DOOR32.SYS", "11 01 03"},
+      {"DOOR32.TXT", "kept"},
       {"CHAIN.DAT", "kept"},
       {"", "kept"},
   };
@@ -154,12 +158,23 @@ TEST(ChoosePresets, TakesTheRowWhoseDropFileTheNameHolds) {
     for (int line = kNameFieldLine; line <= kSpeedFieldLine; ++line) link.Line(line) = "kept";
     link.Line(kModemSetupLine) = "N81";
     ChoosePresets(link, c.name);
-    EXPECT_EQ(link.Line(kNameFieldLine), c.name_field) << c.name;
+    EXPECT_EQ(link.Line(kPortFieldLine), c.port_field) << c.name;
     EXPECT_EQ(link.Line(kModemSetupLine), "N81") << c.name;
-    if (Text(c.name_field) == "kept") {
+    if (Text(c.port_field) == "kept") {
       EXPECT_EQ(link.Line(kSpeedFieldLine), "kept") << c.name;
     }
   }
+}
+
+TEST(ChoosePresets, LinesFlaggedToKeepStay) {
+  LinkSettings link;
+  for (int line = kNameFieldLine; line <= kSpeedFieldLine; ++line) link.Line(line) = "kept";
+  ChoosePresets(link, "DORINFO1.DEF", {false, true, false, true, false});
+  EXPECT_EQ(link.Line(kNameFieldLine), "07 01 25");
+  EXPECT_EQ(link.Line(kPortFieldLine), "kept");
+  EXPECT_EQ(link.Line(kTimeFieldLine), "12 01 06");
+  EXPECT_EQ(link.Line(kGraphicsFieldLine), "kept");
+  EXPECT_EQ(link.Line(kSpeedFieldLine), "05 01 07");
 }
 
 TEST(WriteLinkFile, AFailureToWriteTheFileShowsOneLineEndsTheProgramAndKeepsTheOldOne) {

@@ -21,8 +21,11 @@ constexpr int kCommandColumn = 7;
 constexpr int kCommandBlanks = 73;
 constexpr int kHelpRow = 21;
 constexpr int kFirstOption = 1;
-constexpr int kLastOption = 7;
-constexpr int kLastOptionNumber = 13;  // 8 to 13 are taken and change nothing
+constexpr int kPathOption = 2;
+constexpr int kFirstPositionOption = 8;  // 8 to 12: link lines 2 to 6
+constexpr int kLastOption = 12;
+constexpr int kLastOptionNumber = 13;  // 13 is taken and changes nothing
+constexpr int kScreenColumns = 80;
 
 const Text kNodeQuestion = "  View/Edit configuration of which existing Node? (0-99): ";
 
@@ -57,8 +60,16 @@ struct Option {
   int blanks;  // what clearing the value writes
 };
 
-// Options 1 to 7; option 2's value stands on the row below its label.
-constexpr std::array<Option, 7> kOptions{{
+// An option on a row of its own, its value right behind the label, blanked
+// to the end of the row but one.
+constexpr Option Behind(std::string_view label, int row) {
+  const int column = static_cast<int>(label.size()) + 5;  // behind " 8) "
+  return {label, row, column, kScreenColumns - column};
+}
+
+// Options 1 to 12; option 2's value stands on the row below its label.
+// 8 to 12 are the field positions: line, column and length in the drop file.
+constexpr std::array<Option, 12> kOptions{{
     {"Name of DROP file: ", 4, 24, 50},
     {"Path to the DROP file for this node:", 6, 5, 49},
     {"Modem Setup (such as N81, E71, etc...): ", 7, 45, 23},
@@ -66,7 +77,13 @@ constexpr std::array<Option, 7> kOptions{{
     {"IRQ for this node (0=default for the port): ", 9, 49, 22},
     {"Com Port Locked or Speed pre-set? (1=Yes, 0=No): ", 10, 54, 19},
     {"FOSSIL driver will be in use? (1=Yes, 0=No): ", 11, 50, 19},
+    Behind("Caller's name at (line col length): ", 12),
+    Behind("Port at (line col length): ", 13),
+    Behind("Minutes left at (line col length): ", 14),
+    Behind("Graphics at (line col length, colour words): ", 15),
+    Behind("Speed at (line col length): ", 16),
 }};
+static_assert(kLastOption - kFirstPositionOption + 1 == kPresetLineCount);
 
 // Options 3 to 7 and their link lines; 4 and 5 are the other way round in the file.
 constexpr std::array<int, 5> kOptionLines{kModemSetupLine, kHandshakeLine, kIrqLine, kLockedPortLine,
@@ -74,11 +91,26 @@ constexpr std::array<int, 5> kOptionLines{kModemSetupLine, kHandshakeLine, kIrqL
 
 const Option& OptionAt(int option) { return kOptions[static_cast<size_t>(option - 1)]; }
 
-Text& OptionValue(Installer& in, DropFileParts& drop, int option) {
-  if (option == 1) return drop.name;
-  if (option == 2) return drop.path;
+// A node as the editor shows it: line 1 in its two parts, the drop file's
+// name as it was loaded, and which field positions the sysop has typed.
+struct ShownNode {
+  DropFileParts drop;
+  Text loaded_name;
+  PositionFlags typed{};
+};
+
+bool IsPosition(int option) { return option >= kFirstPositionOption; }
+size_t PositionIndex(int option) { return static_cast<size_t>(option - kFirstPositionOption); }
+
+Text& OptionValue(Installer& in, ShownNode& node, int option) {
+  if (option == 1) return node.drop.name;
+  if (option == kPathOption) return node.drop.path;
+  if (IsPosition(option)) return in.link_lines.Line(kNameFieldLine + static_cast<int>(PositionIndex(option)));
   return in.link_lines.Line(kOptionLines[static_cast<size_t>(option - 3)]);
 }
+
+// " 8) ", "12) ": the numbers stand right-aligned, the labels in one column.
+Text OptionNumberText(int option) { return (option < 10 ? " " : "") + Decimal(option) + ") "; }
 
 Text CutAtFirstBlank(std::string_view line) {
   return Text(line.substr(0, std::min(line.find(' '), line.size())));
@@ -110,7 +142,7 @@ void ShowIntroduction(Installer& in) {
 // Reads the node's file into the link lines; nothing when line 1 is too short
 // to name a drop file (the editor is left). A file that cannot be read ends
 // the program on the failure page.
-std::optional<DropFileParts> Load(Installer& in, const Text& file) {
+std::optional<ShownNode> Load(Installer& in, const Text& file) {
   in.env.screen.Clear();
   LinkSettings loaded;
   try {
@@ -121,10 +153,12 @@ std::optional<DropFileParts> Load(Installer& in, const Text& file) {
   in.link_lines = loaded;
   const Text cut = CutAtFirstBlank(loaded.Line(kDropFileLine));
   if (cut.size() < kShortestDropFile) return std::nullopt;
-  return SplitDropFile(cut);
+  ShownNode node{SplitDropFile(cut), {}, {}};
+  node.loaded_name = node.drop.name;
+  return node;
 }
 
-void DrawNode(Installer& in, DropFileParts& drop) {
+void DrawNode(Installer& in, ShownNode& node) {
   platform::TextScreen& s = in.env.screen;
   s.SetFore(14);
   s.Write("------- ");
@@ -136,16 +170,16 @@ void DrawNode(Installer& in, DropFileParts& drop) {
   s.PrintLine("");
   for (int option = kFirstOption; option <= kLastOption; ++option) {
     s.SetFore(11);
-    s.Write(" " + Decimal(option) + ") ");
+    s.Write(OptionNumberText(option));
     s.SetFore(9);
     s.Write(OptionAt(option).label);
-    if (option == 2) {
+    if (option == kPathOption) {
       s.NewLine();
       s.SetFore(12);
       s.Write("    ");
     }
     s.SetFore(12);
-    s.PrintLine(OptionValue(in, drop, option));
+    s.PrintLine(OptionValue(in, node, option));
   }
   s.PrintLine("");
   s.Locate(kHelpRow, 1);
@@ -158,25 +192,44 @@ void DrawNode(Installer& in, DropFileParts& drop) {
   s.NewLine();
 }
 
-void EditOption(Installer& in, DropFileParts& drop, int option) {
+void ShowValue(Installer& in, const Option& at, const Text& value) {
+  platform::TextScreen& s = in.env.screen;
+  s.Locate(at.row, at.column);
+  s.Write(Text(static_cast<size_t>(at.blanks), ' '));
+  s.Locate(at.row, at.column);
+  s.Write(value);
+}
+
+void EditOption(Installer& in, ShownNode& node, int option) {
   platform::TextScreen& s = in.env.screen;
   const Option& at = OptionAt(option);
   s.Locate(at.row, at.column);
   s.Write(Text(static_cast<size_t>(at.blanks), ' '));
   s.Locate(at.row, at.column);
-  Text& value = OptionValue(in, drop, option);
+  Text& value = OptionValue(in, node, option);
   const Text typed = ReadLine(in);
   if (typed.empty()) {
     s.Locate(at.row, at.column);
     s.Write(value);
-  } else {
-    value = typed;
+    return;
+  }
+  value = typed;
+  if (IsPosition(option)) node.typed[PositionIndex(option)] = true;
+  if (option == kPathOption) {
+    // Without its separator the name would be glued onto the last folder.
+    // The question goes on the command row, which the loop redraws anyway.
+    s.Locate(kCommandRow, 1);
+    s.Write(Text(kCommandBlanks + kCommandColumn - 1, ' '));
+    s.Locate(kCommandRow, 1);
+    value = OfferClosingSeparator(in, value);
+    s.SetFore(12);
+    ShowValue(in, at, value);
   }
 }
 
 // Writes the node's file under the answer's number; nothing when the answer
 // is empty or no node number.
-std::optional<long> Save(Installer& in, DropFileParts& drop) {
+std::optional<long> Save(Installer& in, ShownNode& node) {
   platform::TextScreen& s = in.env.screen;
   s.Locate(kCommandRow, 1);
   s.SetFore(13);
@@ -184,12 +237,16 @@ std::optional<long> Save(Installer& in, DropFileParts& drop) {
   s.SetFore(12);
   const Text answer = ReadLine(in);
   if (answer.empty()) return std::nullopt;
-  const std::optional<long> node = ReadNodeAnswer(answer, kSaveAnswerLength);
-  if (!node) return std::nullopt;
-  ChoosePresets(in.link_lines, drop.name);
-  in.link_lines.Line(kDropFileLine) = drop.path + drop.name;
-  WriteLink(in, LinkFileName(*node), FormatLinkFile(in.link_lines));
-  return node;
+  const std::optional<long> number = ReadNodeAnswer(answer, kSaveAnswerLength);
+  if (!number) return std::nullopt;
+  // A new name of another package brings that package's positions; renamed
+  // or moved within its package, a node keeps its own, and a position typed
+  // here always stays.
+  if (MatchPreset(node.drop.name) != MatchPreset(node.loaded_name))
+    ChoosePresets(in.link_lines, node.drop.name, node.typed);
+  in.link_lines.Line(kDropFileLine) = node.drop.path + node.drop.name;
+  WriteLink(in, LinkFileName(*number), FormatLinkFile(in.link_lines));
+  return number;
 }
 
 // What the command loop ends with: the node to load next, or leaving the editor.
@@ -197,7 +254,7 @@ struct NextStep {
   std::optional<long> load;
 };
 
-NextStep CommandLoop(Installer& in, DropFileParts& drop) {
+NextStep CommandLoop(Installer& in, ShownNode& node) {
   platform::TextScreen& s = in.env.screen;
   for (;;) {
     s.Locate(kCommandRow, 1);
@@ -209,7 +266,7 @@ NextStep CommandLoop(Installer& in, DropFileParts& drop) {
     const double v = std::nearbyint(ReadNumber(command));
     if (v >= kFirstOption && v <= kLastOptionNumber) {
       s.SetFore(12);
-      if (v <= kLastOption) EditOption(in, drop, static_cast<int>(v));
+      if (v <= kLastOption) EditOption(in, node, static_cast<int>(v));
       continue;
     }
     const char first = command.empty() ? '\0' : Upper(command)[0];
@@ -219,7 +276,7 @@ NextStep CommandLoop(Installer& in, DropFileParts& drop) {
       return {ReadNodeAnswer(ReadLine(in), kNodeAnswerLength)};
     }
     if (first == 'S') {
-      if (std::optional<long> saved = Save(in, drop)) return {saved};
+      if (std::optional<long> saved = Save(in, node)) return {saved};
       continue;
     }
     return {};  // Q, and anything else, leaves without saving
@@ -249,10 +306,10 @@ void NodeEditor(Installer& in) {
   std::optional<long> node = ReadNodeAnswer(ReadLine(in), kNodeAnswerLength);
   while (node) {
     in.node_number = *node;
-    std::optional<DropFileParts> drop = Load(in, LinkFileName(*node));
-    if (!drop) return;
-    DrawNode(in, *drop);
-    node = CommandLoop(in, *drop).load;
+    std::optional<ShownNode> shown = Load(in, LinkFileName(*node));
+    if (!shown) return;
+    DrawNode(in, *shown);
+    node = CommandLoop(in, *shown).load;
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The node editor: loads the link file of a node, shows its drop file and
-// modem settings as seven options, edits them and saves them as any node.
+// The node editor: loads the link file of a node, shows its drop file, modem
+// settings and the drop file's field positions as twelve options, edits them
+// and saves them as any node.
 #include <optional>
 #include <string_view>
 

@@ -62,7 +62,7 @@ TEST(NodeEditor, TheNodeAnswerPicksTheFileOrLeaves) {
   }
 }
 
-TEST(NodeEditor, ShowsTheSevenOptionsWhereTheyAreEdited) {
+TEST(NodeEditor, ShowsTheTwelveOptionsWhereTheyAreEdited) {
   EditorHarness h;
   h.Type("\rQ\r");
   NodeEditor(h.in);
@@ -74,6 +74,12 @@ TEST(NodeEditor, ShowsTheSevenOptionsWhereTheyAreEdited) {
   EXPECT_EQ(h.w.Row(9), " 5) IRQ for this node (0=default for the port): 7");
   EXPECT_EQ(h.w.Row(10), " 6) Com Port Locked or Speed pre-set? (1=Yes, 0=No): 1");
   EXPECT_EQ(h.w.Row(11), " 7) FOSSIL driver will be in use? (1=Yes, 0=No): 1");
+  EXPECT_EQ(h.w.Row(12), " 8) Caller's name at (line col length): 01 01 25");
+  EXPECT_EQ(h.w.Row(13), " 9) Port at (line col length): 29 04 02");
+  EXPECT_EQ(h.w.Row(14), "10) Minutes left at (line col length): 05 01 06");
+  EXPECT_EQ(h.w.Row(15), "11) Graphics at (line col length, colour words): 06 01 05 COLOR");
+  EXPECT_EQ(h.w.Row(16), "12) Speed at (line col length): 31 01 08");
+  for (int row = 17; row <= 20; ++row) EXPECT_EQ(h.w.Row(row), "") << row;
   EXPECT_EQ(h.w.Row(21), "1-13 = Change Option, S = Save as Node#, L = Load existing Node# Q = Quit/Abort");
   EXPECT_EQ(h.w.At(1, 1).fore, 14);
   EXPECT_EQ(h.w.At(1, 9).fore, 10);
@@ -85,6 +91,11 @@ TEST(NodeEditor, ShowsTheSevenOptionsWhereTheyAreEdited) {
   EXPECT_EQ(h.w.At(9, 49).ch, '7');
   EXPECT_EQ(h.w.At(10, 54).ch, '1');
   EXPECT_EQ(h.w.At(11, 50).ch, '1');
+  for (int row = 12; row <= 16; ++row) {
+    EXPECT_EQ(h.w.At(row, 1).fore, 11) << row;
+    EXPECT_EQ(h.w.At(row, 5).fore, 9) << row;
+    EXPECT_EQ(h.w.At(row, static_cast<int>(h.w.Row(row).size())).fore, 12) << row;
+  }
   EXPECT_EQ(h.w.At(21, 1).fore, 15);
   EXPECT_EQ(h.w.At(21, 6).fore, 10);
 }
@@ -178,7 +189,9 @@ TEST(NodeEditor, EachOptionChangesItsOwnLine) {
   };
   const Case cases[] = {
       {3, kModemSetupLine, 7, 45},  {4, kHandshakeLine, 8, 55}, {5, kIrqLine, 9, 49},
-      {6, kLockedPortLine, 10, 54}, {7, kUseFossilLine, 11, 50},
+      {6, kLockedPortLine, 10, 54}, {7, kUseFossilLine, 11, 50},  {8, kNameFieldLine, 12, 41},
+      {9, kPortFieldLine, 13, 32},  {10, kTimeFieldLine, 14, 40}, {11, kGraphicsFieldLine, 15, 50},
+      {12, kSpeedFieldLine, 16, 33},
   };
   for (const Case& c : cases) {
     EditorHarness h;
@@ -206,7 +219,7 @@ TEST(NodeEditor, CommandsThatChangeNothingOrLeave) {
     bool stays;
   };
   const Case cases[] = {
-      {"9", true}, {"13", true}, {"long", true},  // over three characters: asked again
+      {"13", true}, {"013", true}, {"long", true},  // over three characters: asked again
       {"14", false}, {"X", false}, {"", false}, {"q", false}, {"0", false},
   };
   for (const Case& c : cases) {
@@ -244,6 +257,88 @@ TEST(NodeEditor, SavingChoosesThePresetsOfTheDropFileName) {
   NodeEditor(gap.in);
   const LinkSettings saved = gap.Saved("LINKTO.1");
   for (int i = 0; i < kPresetLineCount; ++i) EXPECT_EQ(saved.Line(kNameFieldLine + i), kPresets[3].lines[static_cast<size_t>(i)]);
+}
+
+TEST(NodeEditor, SavingKeepsPositionsTypedOrBroughtByTheFileUnlessThePackageChanges) {
+  // A Wildcat node whose file carries positions of its own on lines 2 and 5.
+  LinkSettings own = Wildcat("/bbs/node1/CALLINFO.BBS");
+  own.Line(kNameFieldLine) = "02 01 30";
+  own.Line(kGraphicsFieldLine) = "06 01 05 COLOR MONO";
+  using Lines = std::array<const char*, kPresetLineCount>;  // link lines 2 to 6 saved
+  const Lines kept{"02 01 30", "29 04 02", "05 01 06", "06 01 05 COLOR MONO", "31 01 08"};
+  const Lines wildcat{"01 01 25", "29 04 02", "05 01 06", "06 01 05 COLOR", "31 01 08"};
+  const Lines door32{"07 01 25", "11 01 03", "09 01 06", "10 01 01 1", "03 01 07"};
+  struct Case {
+    const char* what;
+    LinkSettings loaded;
+    const char* keys;  // after the node question
+    Lines lines;
+  };
+  const Case cases[] = {
+      {"saved as it is", own, "", kept},
+      {"moved", own, "2\r/bbs/node2/\r", kept},
+      {"renamed in its package", own, "1\rcallinfo.bbs\r", kept},
+      {"another package", own, "1\rDOOR32.SYS\r", door32},
+      {"typed, then another package", own, "11\r10 01 01 1 2\r1\rdoor32.sys\r",
+       {"07 01 25", "11 01 03", "09 01 06", "10 01 01 1 2", "03 01 07"}},
+      {"another package, then typed", own, "1\rDOOR32.SYS\r9\r11 01 02\r",
+       {"07 01 25", "11 01 02", "09 01 06", "10 01 01 1", "03 01 07"}},
+      {"a package from none", Wildcat("/bbs/MYDROP.TXT"), "1\rCALLINFO.BBS\r", wildcat},
+      {"typed every one", Wildcat(), "8\ra\r9\rb\r10\rc\r11\rd\r12\re\r", {"a", "b", "c", "d", "e"}},
+  };
+  for (const Case& c : cases) {
+    EditorHarness h;
+    h.Put("LINKTO.BBS", c.loaded);
+    h.Type(Text("\r") + c.keys + "S\r1\rQ\r");
+    NodeEditor(h.in);
+    const LinkSettings saved = h.Saved("LINKTO.1");
+    for (int i = 0; i < kPresetLineCount; ++i)
+      EXPECT_EQ(saved.Line(kNameFieldLine + i), c.lines[static_cast<size_t>(i)]) << c.what << ", line " << i + 2;
+    EXPECT_EQ(saved.Line(kModemSetupLine), "N81") << c.what;
+  }
+}
+
+TEST(NodeEditor, AFolderWithoutItsClosingSeparatorIsOfferedOne) {
+  struct Case {
+    const char* keys;   // option 2's answer and the question's
+    const char* line1;  // saved
+    char separator;     // offered; 0: no question
+  };
+  const Case cases[] = {
+      {"/bbs/node2\rY", "/bbs/node2/CALLINFO.BBS", '/'},
+      {"/bbs/node2\ry", "/bbs/node2/CALLINFO.BBS", '/'},
+      {"/bbs/node2\rN", "/bbs/node2CALLINFO.BBS", '/'},
+      {"D:\\NODE2\rY", "D:\\NODE2\\CALLINFO.BBS", '\\'},
+      {"/bbs/node2/\r", "/bbs/node2/CALLINFO.BBS", 0},
+      {"\r", "C:\\GWALL\\CALLINFO.BBS", 0},  // kept as loaded
+  };
+  for (const Case& c : cases) {
+    EditorHarness h;
+    Text asked;
+    h.keys.on_poll = [&] {
+      if (asked.empty() && h.w.Row(23).find("Add it now?") != Text::npos) asked = h.w.Row(23);
+    };
+    h.Type(Text("\r2\r") + c.keys + "S\r1\rQ\r");
+    NodeEditor(h.in);
+    EXPECT_EQ(h.Saved("LINKTO.1").Line(kDropFileLine), c.line1) << c.keys;
+    const Text question = Text(" -=-=- Paths almost always end with a '") + c.separator + "' symbol.  Add it now? (Y/N)";
+    EXPECT_EQ(asked, c.separator ? question : "") << c.keys;
+  }
+}
+
+TEST(NodeEditor, TheFolderShowsWithTheSeparatorAddedAndTheCommandRowComesBack) {
+  EditorHarness h;
+  Text row6, row23;
+  h.keys.on_poll = [&] {
+    if (row6.empty() && h.w.Row(23) == " -==>" && h.w.Row(6) != "    C:\\GWALL\\") {
+      row6 = h.w.Row(6);
+      row23 = h.w.RowText(23);
+    }
+  };
+  h.Type("\r2\r/bbs/node2\ryQ\r");
+  NodeEditor(h.in);
+  EXPECT_EQ(row6, "    /bbs/node2/");
+  EXPECT_EQ(row23, " -==>" + Text(75, ' '));
 }
 
 TEST(NodeEditor, SaveAnswersPickTheFileOrCancel) {
