@@ -4,8 +4,10 @@
 What waiting costs (the door at the menu and in the line editor with a remote
 caller who sends nothing, install's menu in a pseudo-terminal), the output
 road's throughput and the sysop view's cost (Google Benchmark programs), the
-time from start to the first full wall screen (local and remote), and the peak
-memory of a visit that adds a line.
+time from start to the first full wall screen (local and remote), the rate at
+which a 2 MB theme art reaches a caller on a pty beside cat's rate for the
+same file through the same kind of pty, and the peak memory of a visit that
+adds a line, with the bundled themes and with a 4 MB art file.
 
     bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10]
 
@@ -110,14 +112,19 @@ def cpu_seconds(pid):
 
 
 def context_switches(pid):
-    """Voluntary plus involuntary switches of every thread: each is one wake-up."""
-    total = 0
+    """Voluntary switches of every thread: each is the program going to sleep,
+    so one wake-up. Involuntary ones are the machine taking the CPU away (a
+    pty's kernel worker after every write, other load), not wake-ups; they
+    are counted apart and shown without a target."""
+    voluntary = involuntary = 0
     for task in tasks(pid):
         with open(os.path.join(task, "status")) as f:
             for line in f:
-                if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                    total += int(line.split()[1])
-    return total
+                if line.startswith("voluntary_ctxt_switches"):
+                    voluntary += int(line.split()[1])
+                elif line.startswith("nonvoluntary_ctxt_switches"):
+                    involuntary += int(line.split()[1])
+    return voluntary, involuntary
 
 
 # ---------------------------------------------------------------- door folders
@@ -179,12 +186,12 @@ class Line:
         self.seen = b""
 
 
-def remote_door(children, folder):
+def remote_door(children, folder, options=("/N0",)):
     """The door with a remote caller on the inherited line: a socket pair as its
     standard input and output, as a BBS hands a native door its caller."""
     ours, theirs = socket.socketpair()
     start = time.monotonic()
-    proc = children.start([os.path.join(BUILD, "glyphwal"), "/N0"], cwd=folder,
+    proc = children.start([os.path.join(BUILD, "glyphwal"), *options], cwd=folder,
                           stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
     theirs.close()
     return proc, Line(ours.detach()), start
@@ -251,20 +258,21 @@ def idle_cost(proc, line, seconds):
 
 def idle_cost_measured(proc, line, seconds):
     line.drain_for(SETTLE)
-    cpu0, switches0, t0 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
+    cpu0, (woke0, taken0), t0 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
     # Reading what it sends keeps it from ever blocking on a full line.
     line.drain_for(seconds)
-    cpu1, switches1, t1 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
+    cpu1, (woke1, taken1), t1 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
     if proc.poll() is not None:
         raise Failure("it ended while waiting (status %s)" % proc.returncode)
     elapsed = t1 - t0
-    return (cpu1 - cpu0) / elapsed, (switches1 - switches0) / elapsed
+    return (cpu1 - cpu0) / elapsed, (woke1 - woke0) / elapsed, (taken1 - taken0) / elapsed
 
 
-def report_idle(what, share, wakeups, wakeup_target):
+def report_idle(what, share, wakeups, preempted, wakeup_target):
     report(what + ": CPU", "%.4f%% of a core" % (share * 100), "< 0.1%", share < 0.001)
     report(what + ": wake-ups", "%.1f /s" % wakeups, "<= about %g /s" % wakeup_target,
            wakeups <= wakeup_target * 1.1)
+    report(what + ": preempted", "%.1f /s" % preempted, "(no target)", None)
 
 
 def measure_idle(children, seconds):
@@ -281,8 +289,7 @@ def measure_idle(children, seconds):
                         line.clear()
                         line.send(keys)
                         line.wait_for([awaited], "the line editor's cursor")
-                    share, wakeups = idle_cost(proc, line, seconds)
-                    report_idle(what, share, wakeups, 1)
+                    report_idle(what, *idle_cost(proc, line, seconds), 1)
                 finally:
                     # Enter ends the editor with nothing typed, then q leaves.
                     leave(children, proc, line, b"\rq" if keys else b"q")
@@ -293,8 +300,7 @@ def measure_idle(children, seconds):
             proc, line, _ = in_pty(children, [os.path.join(BUILD, "install")], folder)
             try:
                 line.wait_for([b"Configuration Menu"], "install's menu")
-                share, wakeups = idle_cost(proc, line, seconds)
-                report_idle(what, share, wakeups, 10)
+                report_idle(what, *idle_cost(proc, line, seconds), 10)
             finally:
                 leave(children, proc, line, b"\x1b")
         except Failure as e:
@@ -394,8 +400,9 @@ def measure_start(children, runs):
 
 def peak_kilobytes(pid):
     """VmHWM: the high-water mark of the program's own memory, in kB; None once
-    it has ended. The child's ru_maxrss would not do: exec keeps the larger of
-    the old and new figures, so it starts at this script's size."""
+    it has ended (a zombie has no memory figures left). The child's ru_maxrss
+    would not do: exec keeps the larger of the old and new figures, so it
+    starts at this script's size."""
     try:
         with open("/proc/%d/status" % pid) as f:
             for line in f:
@@ -406,52 +413,173 @@ def peak_kilobytes(pid):
     return None
 
 
+class PeakMemory:
+    """The door's high-water mark, read while it runs: after every step of the
+    visit and just before it is asked to leave. A mark never falls, so the last
+    reading taken while the door lives is its peak until then."""
+
+    def __init__(self, proc):
+        self.proc, self.kilobytes = proc, None
+
+    def sample(self):
+        kb = peak_kilobytes(self.proc.pid)
+        if kb is not None:
+            self.kilobytes = max(self.kilobytes or 0, kb)
+
+    def megabytes(self):
+        if self.kilobytes is None:
+            raise Failure("the door's memory could not be read while it ran")
+        return self.kilobytes / 1024
+
+
 def wait_child(proc, limit=DEADLINE):
-    """Follows the high-water mark until the child ends; returns it in kB, or
-    None if the child did not end in time."""
-    deadline = time.monotonic() + limit
-    peak = 0
-    while time.monotonic() < deadline:
-        peak = max(peak, peak_kilobytes(proc.pid) or 0)
-        if proc.poll() is not None:
-            return peak
-        time.sleep(0.005)
-    return None
+    """True when the child ended within the limit."""
+    try:
+        proc.wait(timeout=limit)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def big_art_theme(folder, megabytes):
+    """Theme 1, BIG: `megabytes` MB of art as art packs draw it (colour, block
+    glyphs, CR LF), laid out like the built-in theme. Returns the art's bytes."""
+    row = (b"\x1b[0;1;34;40m" + b"\xdb\xb2\xb1\xb0" * 14 + b"\x1b[0;37;40m" + b"Glyphwall  bench " * 2
+           + b"\r\n")
+    art = b"\x1b[2J\x1b[1;1H" + row * (int(megabytes * MEGABYTE) // len(row))
+    with open(os.path.join(folder, "BIG.ANS"), "wb") as f:
+        f.write(art)
+    with open(os.path.join(folder, "GLYPHWAL.POS"), "rb") as src, \
+            open(os.path.join(folder, "BIG.POS"), "wb") as dst:
+        dst.write(src.read())
+    with open(os.path.join(folder, "GWT.DAT"), "wb") as f:
+        f.write(b"0 GLYPHWAL\r\n1 BIG\r\n")
+    return art
+
+
+def visit_adding_a_line(children, folder, argv):
+    """A remote visit that adds a line and leaves; the door's peak memory in MB."""
+    text, signature = b"bench line", b"bn"
+    proc, line, _ = remote_door(children, folder, argv)
+    peak = PeakMemory(proc)
+    try:
+        line.wait_for([PROMPT], "the menu's prompt", limit=60)
+        for send, awaited, why in ((b"a", [GLYPH], "the line editor"),
+                                   (text, [text + GLYPH], "the echo of the line"),
+                                   (b"\r", [SIGNATURE_FIELD], "the signature field"),
+                                   (signature, [signature + GLYPH], "the echo of the signature"),
+                                   (b"\r", [PROMPT], "the menu after adding")):
+            peak.sample()
+            line.clear()
+            # Each key goes alone after what it answers.
+            line.send(send)
+            line.wait_for(awaited, why)
+        peak.sample()
+        line.send(b"q")
+        if not wait_child(proc):
+            raise Failure("the door did not leave after q")
+        if proc.returncode != 0:
+            raise Failure("the door ended with status %d" % proc.returncode)
+    finally:
+        leave(children, proc, line, b"")
+    with open(os.path.join(folder, "Wall.0"), "rb") as f:
+        if text not in f.read():
+            raise Failure("the line is not on the wall")
+    return peak.megabytes()
 
 
 def measure_memory(children):
-    print("Peak memory")
-    what = "remote visit that adds a line"
-    text, signature = b"bench line", b"bn"
+    print("Peak memory (read while the door runs)")
+    for what, art_megabytes in (("remote visit that adds a line", None),
+                                ("the same with a 4 MB theme art", 4)):
+        try:
+            with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+                door_folder(folder, REPO, "COM1:", CALLER)
+                argv = ["/N0"]
+                if art_megabytes:
+                    big_art_theme(folder, art_megabytes)
+                    argv.append("/G1")
+                mb = visit_adding_a_line(children, folder, argv)
+            report(what, "%.1f MB" % mb, "< 8 MB", mb < 8)
+        except Failure as e:
+            report_failure(what, e)
+
+
+def raw_pty():
+    """A pty pair whose slave passes bytes unchanged (no CR LF conversion), as
+    a door's or cat's caller line; the master is read as fast as it gives."""
+    master, slave = os.openpty()
+    attrs = termios.tcgetattr(slave)
+    attrs[1] &= ~termios.OPOST
+    attrs[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
+    termios.tcsetattr(slave, termios.TCSANOW, attrs)
+    return master, slave
+
+
+def timed_read(children, argv, folder, done, limit=60):
+    """Runs argv with a raw pty as its standard input and output and reads the
+    master until done(bytes seen) holds. Returns (bytes, seconds from the first
+    byte to the last, CPU seconds of the program by then)."""
+    master, slave = raw_pty()
+    proc = children.start(argv, cwd=folder, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
+    os.close(slave)
+    got, tail, first, last = 0, b"", None, None
+    deadline = time.monotonic() + limit
+    try:
+        while not done(got, tail):
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise Failure("%s did not finish its output in %d s" % (os.path.basename(argv[0]), limit))
+            ready, _, _ = select.select([master], [], [], left)
+            if not ready:
+                continue
+            try:
+                data = os.read(master, 1 << 16)
+            except OSError:
+                data = b""
+            if not data:
+                raise Failure("%s closed the line after %d bytes" % (os.path.basename(argv[0]), got))
+            now = time.monotonic()
+            first = first or now
+            last = now
+            got += len(data)
+            tail = (tail + data)[-64:]
+        cpu = cpu_seconds(proc.pid)
+        return got, last - first, cpu
+    finally:
+        try:
+            os.write(master, b"q")
+        except OSError:
+            pass
+        children.stop(proc)
+        os.close(master)
+
+
+def measure_output(children, runs):
+    print("Output to a caller on a pty: a 2 MB theme art beside cat of the same file (median of %d)" % runs)
+    what = "door's rate against cat's"
     try:
         with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
             door_folder(folder, REPO, "COM1:", CALLER)
-            proc, line, _ = remote_door(children, folder)
-            try:
-                line.wait_for([PROMPT], "the menu's prompt")
-                for send, awaited, why in ((b"a", [GLYPH], "the line editor"),
-                                           (text, [text + GLYPH], "the echo of the line"),
-                                           (b"\r", [SIGNATURE_FIELD], "the signature field"),
-                                           (signature, [signature + GLYPH], "the echo of the signature"),
-                                           (b"\r", [PROMPT], "the menu after adding"),
-                                           (b"q", [], "")):
-                    line.clear()
-                    # Each key goes alone after what it answers: a CR arriving
-                    # with other characters is taken as text.
-                    line.send(send)
-                    if awaited:
-                        line.wait_for(awaited, why)
-                peak = wait_child(proc)
-                if peak is None:
-                    raise Failure("the door did not leave after q")
-                if proc.returncode != 0:
-                    raise Failure("the door ended with status %d" % proc.returncode)
-            finally:
-                leave(children, proc, line, b"")
-            with open(os.path.join(folder, "Wall.0"), "rb") as f:
-                if text not in f.read():
-                    raise Failure("the line is not on the wall")
-        report(what, "%.1f MB" % (peak / 1024), "< 8 MB", peak < 8 * 1024)
+            art = big_art_theme(folder, 2)
+            # The door sends the art without its line ends, then the wall and the prompt.
+            art_sent = len(art) - art.count(b"\r\n") * 2
+            door_argv = [os.path.join(BUILD, "glyphwal"), "/N0", "/G1"]
+            cat_argv = ["cat", os.path.join(folder, "BIG.ANS")]
+            door_rates, cat_rates, door_cpu = [], [], []
+            for _ in range(runs):
+                # Side by side, in turns, so both see the same machine.
+                got, seconds, _ = timed_read(children, cat_argv, folder, lambda n, t: n >= len(art))
+                cat_rates.append(got / seconds / MEGABYTE)
+                got, seconds, cpu = timed_read(children, door_argv, folder,
+                                               lambda n, t: n >= art_sent and PROMPT in t)
+                door_rates.append(got / seconds / MEGABYTE)
+                door_cpu.append(cpu)
+        door, cat = statistics.median(door_rates), statistics.median(cat_rates)
+        report("cat through the pty", "%.1f MB/s" % cat, "(reference)", None)
+        report("door through the pty", "%.1f MB/s" % door, ">= half of cat's", door >= cat / 2)
+        report("door's CPU for the whole visit so far", "%.0f ms" % (statistics.median(door_cpu) * 1000),
+               "(no target)", None)
     except Failure as e:
         report_failure(what, e)
 
@@ -476,6 +604,7 @@ def main():
         measure_idle(children, args.seconds)
         measure_benchmarks(args.results)
         measure_start(children, args.runs)
+        measure_output(children, max(3, args.runs // 2))
         measure_memory(children)
     finally:
         children.stop_all()
