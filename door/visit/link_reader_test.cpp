@@ -6,6 +6,7 @@
 
 #include "common/error.h"
 #include "testing/fake_world.h"
+#include "testing/case_name.h"
 
 namespace gw::door {
 namespace {
@@ -192,7 +193,10 @@ INSTANTIATE_TEST_SUITE_P(Table, Graphics,
                                            GraphicsCase{"GR RIP", "RI", 1}, GraphicsCase{"GR RIP", "P", 1},
                                            GraphicsCase{"GR RIP", "NG", 0}, GraphicsCase{"GR RIP", "   ", 1},
                                            GraphicsCase{" gr rip ", "Gr", 1},
-                                           GraphicsCase{"", "", 0}));  // no words: nothing counts
+                                           GraphicsCase{"", "", 0}),
+                         [](const auto& c) {
+                           return testing::CaseName(std::string(c.param.words) + " field " + c.param.field);
+                         });  // no words: nothing counts
 
 TEST(Graphics, ZeroPositionLeavesGraphicsUnknown) {
   Read r;
@@ -293,7 +297,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Speeds,
                          ::testing::Values(SpeedCase{"1", "0", "14400", 0}, SpeedCase{"1.0", "0", "14400", 0},
                                            SpeedCase{" 1", "0", "14400", 0}, SpeedCase{"1.4", "0", "14400", 14400},
                                            SpeedCase{"0", "0", "14400", 14400}, SpeedCase{"1", "1", "14400", 19200},
-                                           SpeedCase{"0", "1", "57600", 38400}));
+                                           SpeedCase{"0", "1", "57600", 38400}),
+                         [](const auto& c) {
+                           return testing::CaseName(std::string("locked ") + c.param.locked + " fossil " + c.param.fossil +
+                                                    " speed " + c.param.drop_speed + " case " + std::to_string(c.index));
+                         });
 
 TEST(PortSettingsHanded, EveryLinkLineReachesTheKit) {
   Read r;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
+#include "testing/case_name.h"
 
 namespace gw::door {
 namespace {
@@ -48,7 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"/P3/G2", 0, 2, 3, false, false, false},
                       StartCase{"/S", 0, 0, 0, false, false, true},
                       StartCase{"/r /a", 0, 0, 0, true, true, false},
-                      StartCase{"/G-5", 0, -5, 0, false, false, false}));
+                      StartCase{"/G-5", 0, -5, 0, false, false, false}),
+                         [](const auto& c) { return testing::CaseName(c.param.raw); });
 
 TEST(StartOptionsOverflow, ANumberBeyondSixteenBitsIsAnError) {
   VisitState visit;
@@ -86,7 +88,8 @@ TEST_P(WallOption, NamesTheWallFile) {
 INSTANTIATE_TEST_SUITE_P(Table, WallOption,
                          ::testing::Values(WallCase{"", 0, "Wall.0"}, WallCase{"/g12/w7", 7, "Wall.7"},
                                            WallCase{"/W1234", 123, "Wall.123"}, WallCase{"/W", 0, "Wall.0"},
-                                           WallCase{"/W 12", 12, "Wall.12"}, WallCase{"/W-3", -3, "Wall.-3"}));
+                                           WallCase{"/W 12", 12, "Wall.12"}, WallCase{"/W-3", -3, "Wall.-3"}),
+                         [](const auto& c) { return testing::CaseName(c.param.raw); });
 
 }  // namespace
 }  // namespace gw::door

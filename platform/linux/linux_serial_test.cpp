@@ -19,6 +19,7 @@
 
 #include "common/error.h"
 #include "platform/linux/signals.h"
+#include "testing/case_name.h"
 
 namespace gw::platform {
 namespace {
@@ -351,7 +352,8 @@ TEST_P(DeviceMissingTest, OpenFailureNamesTheDeviceAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, DeviceMissingTest,
                          ::testing::Values(MissingLineCase{4, true, "COM4"},
-                                           MissingLineCase{999, false, "/dev/ttyS998"}));
+                                           MissingLineCase{999, false, "/dev/ttyS998"}),
+                         [](const auto& c) { return testing::CaseName(c.param.named); });
 
 TEST_F(DeviceLineTest, ANameThatIsNoTerminalIsRefused) {
   fs::remove("COM1");
@@ -514,7 +516,8 @@ TEST_P(CarrierWatchTest, SendAfterAStopSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, CarrierWatchTest,
                          ::testing::Values(WatchCase{0, true}, WatchCase{1, false},
-                                           WatchCase{2, false}));
+                                           WatchCase{2, false}),
+                         [](const auto& c) { return "mode" + std::to_string(c.param.mode); });
 
 TEST_F(InheritedLineTest, ALineThatAcceptsNothingIsTreatedAsDead) {
   Socketpair line;

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeviceHandshakeTest,
                          ::testing::Values(HandshakeCase{0, false, false},
                                            HandshakeCase{1, true, false},
                                            HandshakeCase{2, false, true},
-                                           HandshakeCase{3, true, true}));
+                                           HandshakeCase{3, true, true}),
+                         [](const auto& c) { return "handshake" + std::to_string(c.param.handshake); });
 
 TEST(DeviceSettings, AModemSpeedRunsAtTheNextRateTheLineOffers) {
   const struct {

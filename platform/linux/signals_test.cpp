@@ -39,7 +39,8 @@ TEST_P(StopSignalsTest, SignalSetsTheFlagAndWakesThePipeUntilReset) {
   EXPECT_FALSE(Readable(StopSignalFd(), 0));
 }
 
-INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, StopSignalsTest, ::testing::Values(SIGHUP, SIGTERM));
+INSTANTIATE_TEST_SUITE_P(HangUpAndTerminate, StopSignalsTest, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const auto& c) { return std::string("SIG") + sigabbrev_np(c.param); });
 
 TEST(StopSignals, InstallingTwiceKeepsOnePipe) {
   InstallStopSignals();
