@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <string_view>
 
 #include "common/cp437.h"
 
@@ -17,6 +18,16 @@ namespace {
 constexpr int kAnsiFore = 30, kAnsiBrightFore = 90, kAnsiBack = 40;
 // How long a refresh may wait for a terminal that takes nothing.
 constexpr int kWriteStallMillis = 1000;
+
+// A terminal smaller than the screen would hide the status bar (row 25)
+// without a word; its last row says so instead, in place of the screen's row.
+constexpr std::string_view kTooSmallNotice =
+    " Terminal smaller than 80 x 25: the status bar is hidden. Enlarge the window. ";
+constexpr int kNoticeFore = 30, kNoticeBack = 47;  // black on light grey, apart from any art
+
+bool TooSmall(const TerminalPicture& shown) {
+  return shown.rows < kScreenRows || shown.columns < kScreenColumns;
+}
 
 std::atomic<bool> resized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
@@ -82,7 +93,8 @@ Text RenderRefresh(const TextScreen& screen, TerminalPicture& shown) {
     shown.fore = shown.back = -1;
     shown.cursor_row = shown.cursor_column = 0;
   }
-  for (int row = 1; row <= shown.rows; ++row) {
+  const int picture_rows = TooSmall(shown) ? shown.rows - 1 : shown.rows;
+  for (int row = 1; row <= picture_rows; ++row) {
     for (int column = 1; column <= shown.columns; ++column) {
       const Cell& cell = screen.At(row, column);
       Cell& was = shown.cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
@@ -96,9 +108,17 @@ Text RenderRefresh(const TextScreen& screen, TerminalPicture& shown) {
       shown.cursor_column = column < shown.columns ? column + 1 : 0;
     }
   }
+  if (everything && TooSmall(shown) && shown.rows > 0) {
+    AppendCursor(out, shown.rows, 1);
+    out += "\x1b[" + Decimal(kNoticeFore) + ';' + Decimal(kNoticeBack) + 'm';
+    out += kTooSmallNotice.substr(0, static_cast<size_t>(shown.columns));
+    out += "\x1b[0m";
+    shown.fore = shown.back = -1;
+    shown.cursor_row = shown.cursor_column = 0;  // the last column may hold a wrap
+  }
   shown.known = true;
-  if (shown.rows > 0 && shown.columns > 0) {
-    const int row = std::min(screen.Row(), shown.rows);
+  if (picture_rows > 0 && shown.columns > 0) {
+    const int row = std::min(screen.Row(), picture_rows);
     const int column = std::min(screen.Column(), shown.columns);
     if (shown.cursor_row != row || shown.cursor_column != column) {
       AppendCursor(out, row, column);

@@ -27,7 +27,8 @@ struct TerminalPicture {
 void ForgetPicture(TerminalPicture& shown, int rows, int columns);
 // The bytes that turn the terminal from `shown` into `screen` (with the
 // cursor where the screen's is), and `shown` updated to match. "" when
-// nothing changed.
+// nothing changed. On a terminal smaller than 80 x 25 the last row says so
+// and the picture keeps the rows above it.
 Text RenderRefresh(const TextScreen& screen, TerminalPicture& shown);
 // The bytes that hand the terminal back: colours reset, cursor shown and on
 // the first line below the picture, which stays as it is.

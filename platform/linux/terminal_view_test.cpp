@@ -104,9 +104,23 @@ struct Terminal {
     }
   }
 
-  // The terminal shows the screen's top left `rows` x `columns`.
+  // The text of a row, glyph after glyph.
+  Text RowText(int r) {
+    Text text;
+    for (int c = 1; c <= columns; ++c) text += At(r, c).text;
+    return text;
+  }
+  bool TooSmall() const { return rows < kScreenRows || columns < kScreenColumns; }
+
+  // The terminal shows the screen's top left `rows` x `columns`; one smaller
+  // than the screen keeps its last row for the notice that says so.
   void ExpectShows(const TextScreen& screen) {
-    const int r_max = std::min(rows, kScreenRows), c_max = std::min(columns, kScreenColumns);
+    const int shown_rows = std::min(rows, kScreenRows), c_max = std::min(columns, kScreenColumns);
+    const int r_max = TooSmall() ? shown_rows - 1 : shown_rows;
+    if (TooSmall()) {
+      ASSERT_EQ(RowText(shown_rows).substr(0, std::min(columns, 31)),
+                Text(" Terminal smaller than 80 x 25:").substr(0, static_cast<size_t>(std::min(columns, 31))));
+    }
     for (int r = 1; r <= r_max; ++r)
       for (int c = 1; c <= c_max; ++c) {
         const Cell& cell = screen.At(r, c);
@@ -171,7 +185,7 @@ TEST(TerminalView, AMovedCursorAloneIsSent) {
 
 TEST(TerminalView, ASmallTerminalShowsWhatFits) {
   TextScreen screen;
-  screen.Locate(10, 40);
+  screen.Locate(9, 40);  // row 10 is the notice's
   screen.Put('Z');
   screen.Locate(11, 1);
   screen.Put('X');
@@ -187,6 +201,36 @@ TEST(TerminalView, ASmallTerminalShowsWhatFits) {
   Terminal terminal(10, 40);
   terminal.Play(bytes);
   terminal.ExpectShows(screen);
+}
+
+TEST(TerminalView, ATerminalSmallerThanTheScreenSaysSoOnItsLastRow) {
+  struct Case {
+    int rows, columns;
+    bool notice;
+  };
+  for (const Case c : {Case{24, 80, true}, Case{25, 79, true}, Case{10, 40, true}, Case{30, 70, true},
+                       Case{25, 80, false}, Case{40, 132, false}}) {
+    SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns);
+    TextScreen screen;
+    screen.Locate(25, 1);
+    screen.Write("STATUS BAR");
+    screen.Locate(25, 5);  // the cursor on the hidden row stays on the picture
+    TerminalPicture shown;
+    ForgetPicture(shown, c.rows, c.columns);
+    Terminal terminal(c.rows, c.columns);
+    terminal.Play(RenderRefresh(screen, shown));
+    terminal.ExpectShows(screen);
+    const int last = std::min(c.rows, kScreenRows);
+    EXPECT_EQ(terminal.RowText(last).find("Terminal smaller than 80 x 25") != Text::npos, c.notice)
+        << terminal.RowText(last);
+    EXPECT_EQ(terminal.RowText(last).find("STATUS BAR") != Text::npos, !c.notice && last == kScreenRows);
+
+    // Changes on the row under the notice never overwrite it.
+    screen.Locate(last, 1);
+    screen.Write(Text(80, '#'));
+    terminal.Play(RenderRefresh(screen, shown));
+    terminal.ExpectShows(screen);
+  }
 }
 
 TEST(TerminalView, AfterAResizeEverythingIsDrawnAgain) {
