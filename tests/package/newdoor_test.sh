@@ -11,7 +11,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 stage=$WORK/stage
 DESTDIR=$stage cmake --install "$BUILD" >/dev/null
-files=$(find "$stage" -type d -path '*/opt/glyphwall')
+files=$(dirname "$(find "$stage" -type f -name glyphwal | head -1)")
 newdoor=$(find "$stage" -type f -name glyphwall-newdoor)
 [ -x "$files/glyphwal" ] && [ -x "$files/install" ] || fail "no programs in $files"
 [ -x "$newdoor" ] || fail "glyphwall-newdoor was not installed"
