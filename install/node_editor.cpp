@@ -25,7 +25,6 @@ constexpr int kPathOption = 2;
 constexpr int kFirstPositionOption = 8;  // 8 to 12: link lines 2 to 6
 constexpr int kLastOption = 12;
 constexpr int kLastOptionNumber = 13;  // 13 is taken and changes nothing
-constexpr int kScreenColumns = 80;
 
 const Text kNodeQuestion = "  View/Edit configuration of which existing Node? (0-99): ";
 
@@ -64,7 +63,7 @@ struct Option {
 // to the end of the row but one.
 constexpr Option Behind(std::string_view label, int row) {
   const int column = static_cast<int>(label.size()) + 5;  // behind " 8) "
-  return {label, row, column, kScreenColumns - column};
+  return {label, row, column, platform::kScreenColumns - column};
 }
 
 // Options 1 to 12; option 2's value stands on the row below its label.
@@ -192,20 +191,17 @@ void DrawNode(Installer& in, ShownNode& node) {
   s.NewLine();
 }
 
-void ShowValue(Installer& in, const Option& at, const Text& value) {
-  platform::TextScreen& s = in.env.screen;
+// Blanks the option's value and leaves the cursor where it starts.
+void ClearValue(platform::TextScreen& s, const Option& at) {
   s.Locate(at.row, at.column);
   s.Write(Text(static_cast<size_t>(at.blanks), ' '));
   s.Locate(at.row, at.column);
-  s.Write(value);
 }
 
 void EditOption(Installer& in, ShownNode& node, int option) {
   platform::TextScreen& s = in.env.screen;
   const Option& at = OptionAt(option);
-  s.Locate(at.row, at.column);
-  s.Write(Text(static_cast<size_t>(at.blanks), ' '));
-  s.Locate(at.row, at.column);
+  ClearValue(s, at);
   Text& value = OptionValue(in, node, option);
   const Text typed = ReadLine(in);
   if (typed.empty()) {
@@ -223,7 +219,8 @@ void EditOption(Installer& in, ShownNode& node, int option) {
     s.Locate(kCommandRow, 1);
     value = OfferClosingSeparator(in, value);
     s.SetFore(12);
-    ShowValue(in, at, value);
+    ClearValue(s, at);
+    s.Write(value);
   }
 }
 

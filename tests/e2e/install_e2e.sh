@@ -35,12 +35,7 @@ wait_for inst "Configuration Menu"
 keys inst A
 wait_for inst "LINKTO.BBS Creation Menu"
 keys inst A
-for prompt in "Your Modem SETUP? [N81]:" "Your IRQ (0 is default, or 2 through 7) [0]:" \
-  "Handshaking: 0=None, 1=XON/XOFF, 2=RTS/CTS, 3=Both [2]:" "Locked Com Port? 0=NO, 1=YES [1]:" \
-  "Fossil Driver in use? 0=NO, 1=YES [1]:" "Press <enter> to continue"; do
-  keys inst Enter
-  wait_for inst "$prompt"
-done
+install_defaults inst
 keys inst Enter
 wait_for inst "Configuration Menu"
 

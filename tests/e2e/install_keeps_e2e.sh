@@ -80,7 +80,7 @@ keys inst A
 wait_for inst "LINKTO.BBS Creation Menu"
 keys inst E
 wait_for inst "Path to Drop File DOOR32.SYS"
-for _ in 1 2 3 4 5 6; do keys inst Enter; done
+install_defaults inst
 wait_for inst "A new LINKTO.BBS has now been created."
 grep -q "DOOR32.SYS" "$dir/LINKTO.BBS" || fail "the last answer did not write LINKTO.BBS"
 stop KILL

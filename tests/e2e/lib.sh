@@ -80,3 +80,15 @@ wait_for_file() {
 }
 
 keys() { "${TMUX_CMD[@]}" send-keys -t "$1" "${@:2}"; }
+
+# install_defaults SESSION: install stands at its path question (an answer
+# typed or not); Enter there and at each modem question, up to the report.
+install_defaults() {
+  local prompt
+  for prompt in "Your Modem SETUP? [N81]:" "Your IRQ (0 is default, or 2 through 7) [0]:" \
+    "Handshaking: 0=None, 1=XON/XOFF, 2=RTS/CTS, 3=Both [2]:" "Locked Com Port? 0=NO, 1=YES [1]:" \
+    "Fossil Driver in use? 0=NO, 1=YES [1]:" "Press <enter> to continue"; do
+    keys "$1" Enter
+    wait_for "$1" "$prompt"
+  done
+}
