@@ -66,15 +66,16 @@ void SendText(Door& door, std::string_view text) {
   out.reserve(text.size() + 16);
   size_t i = 0;
   while (i < text.size()) {
-    const char c = text[i];
-    if (c != kCodeMark || i + 1 == text.size()) {
-      out += c;
-      ++i;
-      continue;
+    // Text without codes goes over in one piece: art is mostly that.
+    const size_t mark = text.find(kCodeMark, i);
+    if (mark == std::string_view::npos || mark + 1 == text.size()) {
+      out.append(text.substr(i));
+      break;
     }
-    SetColour(door, ColourOfCode(text[i + 1]), 0, 1);
+    out.append(text.substr(i, mark - i));
+    SetColour(door, ColourOfCode(text[mark + 1]), 0, 1);
     out += door.term.LastColour;
-    i += 2;
+    i = mark + 2;
   }
   // A trailing backtick has no code character: it is dropped, except that a
   // lone backtick is how a literal backtick is shown.
