@@ -1,8 +1,11 @@
 // glyphwal: the door. The BBS starts it once per caller; it always ends with
 // status 0 so the BBS takes its line back whatever happened.
+#include <cstdio>
+#include <optional>
 #include <string>
 
 #include "door/core/door.h"
+#include "door/visit/options.h"
 #include "door/visit/visit.h"
 #include "platform/linux/linux_system.h"
 
@@ -23,10 +26,17 @@ std::string CommandTailOf(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   try {
+    // --help and --version answer on stdout before anything is set up: no
+    // terminal is touched and no file is created.
+    const std::string tail = CommandTailOf(argc, argv);
+    if (const std::optional<gw::Text> text = gw::door::TextInsteadOfVisit(tail)) {
+      std::fwrite(text->data(), 1, text->size(), stdout);
+      return 0;
+    }
     gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
     door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };
-    gw::door::RunVisit(door, CommandTailOf(argc, argv));
+    gw::door::RunVisit(door, tail);
     system.Restore();
   } catch (...) {
     // Even the machine failing to come up must not leave the BBS with an error status.

@@ -25,6 +25,8 @@ class Files {
  public:
   virtual ~Files() = default;
   virtual bool Exists(const Text& name) = 0;
+  // The name is a folder (exactly as spelled; "\" separates as "/").
+  virtual bool IsFolder(const Text& name) = 0;
   // The whole file (at most kMaxReadBytes); a missing file is an error.
   virtual Text Read(const Text& name) = 0;
   // Creates or empties the file, then writes the bytes.

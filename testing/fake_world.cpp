@@ -46,6 +46,15 @@ std::optional<Text> MemoryFiles::Find(const Text& name) const {
 
 bool MemoryFiles::Exists(const Text& name) { return Find(name).has_value(); }
 
+bool MemoryFiles::IsFolder(const Text& name) {
+  Text folder = Normal(name);
+  if (folder.empty()) return false;
+  if (folder.back() != '/') folder += '/';
+  for (const auto& [stored, bytes] : files)
+    if (stored.compare(0, folder.size(), folder) == 0) return true;
+  return false;
+}
+
 Text MemoryFiles::Read(const Text& name) {
   const auto found = Find(name);
   if (!found || fail_reads.count(Normal(name))) throw Error(name + ": No such file or directory");

@@ -21,6 +21,8 @@ class MemoryFiles : public platform::Files {
   std::set<Text> fail_reads;    // names whose reads throw though they exist
 
   bool Exists(const Text& name) override;
+  // A folder is there when a stored file lies in it.
+  bool IsFolder(const Text& name) override;
   Text Read(const Text& name) override;
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;

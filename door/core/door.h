@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <random>
 
 #include "common/text.h"
@@ -41,6 +42,10 @@ struct VisitState {
   // the folder /X exports the wall into after every added line ("" = none).
   std::int16_t line_limit = 0;
   Text export_folder;
+  // Our additions: /D names this visit's drop file (or its folder) instead of
+  // line 1 of the link file; /U: the caller's terminal speaks UTF-8.
+  std::optional<Text> drop_path;
+  bool utf8_caller = false;
 };
 
 // Whether the sysop may break in to chat with Ctrl-T, and whether he has.

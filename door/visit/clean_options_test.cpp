@@ -7,31 +7,11 @@
 namespace gw::door {
 namespace {
 
-TEST(ExportOption, TakesTheRestOfItsWordAsTyped) {
-  struct Case {
-    Text raw, folder, rest;
-  };
-  const Case cases[] = {
-      {"/N2 /X/srv/www/Wall /W1", "/srv/www/Wall", "/N2  /W1"},
-      {"/x../Web", "../Web", ""},
-      {"/W3/XC:\\WWW", "C:\\WWW", "/W3"},
-      {"/X", "", ""},
-      {"/N1", "", "/N1"},
-      {"/n1\t/Xweb\t/s", "web", "/n1\t\t/s"},
-      {"X/", "", "X/"},
-  };
-  for (const Case& c : cases) {
-    const ExportOption option = TakeExportOption(c.raw);
-    EXPECT_EQ(option.folder, c.folder) << c.raw;
-    EXPECT_EQ(option.rest, c.rest) << c.raw;
-  }
-}
-
 TEST(ExportOption, ThePathLendsNoOtherOption) {
   // "/srv/www" holds "/S" and "/W": read as options they would switch the log
   // off and pick another wall.
   VisitState visit;
-  const Text tail = CommandTail(TakeExportOption("/N1 /X/srv/www/ar").rest);
+  const Text tail = CommandTail("/N1 /X/srv/www/ar");
   ReadStartOptions(visit, tail);
   ReadWallOption(visit, tail);
   ReadLimitOption(visit, tail);

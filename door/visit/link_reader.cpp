@@ -45,6 +45,29 @@ Text FieldText(const std::vector<Text>& lines, const FieldSpec& field) {
 
 bool ContainsDorinfo(const Text& drop_file) { return Upper(drop_file).find("DORINFO") != Text::npos; }
 
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// The drop file that /D names: the path itself, or in a folder the link
+// file's own file name (which the case-blind read then finds as door32.sys
+// or DOOR32.SYS alike).
+Text DropFileFromOption(Door& door, const Text& path, const Text& link_drop_file) {
+  const bool folder = !path.empty() && (IsSeparator(path.back()) || door.env.files.IsFolder(path));
+  if (!folder) return path;
+  size_t name_at = link_drop_file.size();
+  while (name_at > 0 && !IsSeparator(link_drop_file[name_at - 1])) --name_at;
+  const Text name = link_drop_file.substr(name_at);
+  return IsSeparator(path.back()) ? path + name : path + "/" + name;
+}
+
+// With /D one LINKTO.BBS serves every node: the drop file's folder, the one
+// thing that differs between nodes, comes from the command line. Without
+// /D a node's own file must be there, so no node reads another's caller.
+Text LinkFileOf(Door& door) {
+  const Text own = LinkFileName(door.visit.NodeNumber);
+  if (!door.visit.drop_path || door.env.files.Exists(own)) return own;
+  return LinkFileName(0);
+}
+
 }  // namespace
 
 FieldSpec ReadFieldSpec(std::string_view link_line) {
@@ -76,7 +99,7 @@ void ReadLinkFile(Door& door) {
   platform::PortSettings settings;  // port, status and speed start at 0
 
   visit.LastStep = "Unknown";
-  const Text link_bytes = door.env.files.Read(LinkFileName(visit.NodeNumber));
+  const Text link_bytes = door.env.files.Read(LinkFileOf(door));
 
   visit.LastStep = "Not all 10 lines in LINKTO";
   const LinkSettings link = ParseLinkFile(link_bytes);
@@ -99,7 +122,8 @@ void ReadLinkFile(Door& door) {
   settings.stop_bits = modem.stop_bits;
   settings.irq_or_status = ReadWhole16(link.Line(kIrqLine));
 
-  const Text& drop_file = link.Line(kDropFileLine);
+  const Text drop_file =
+      visit.drop_path ? DropFileFromOption(door, *visit.drop_path, link.Line(kDropFileLine)) : link.Line(kDropFileLine);
   visit.LastStep = "Where's " + drop_file + " Door file?";
   std::vector<Text> lines = DropLines(door, drop_file);
 

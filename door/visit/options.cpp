@@ -1,18 +1,28 @@
 #include "door/visit/options.h"
 
+#include <cmath>
+
+#include "common/error.h"
 #include "common/number.h"
 #include "common/text.h"
+#include "common/version.h"
 
 namespace gw::door {
 
 namespace {
 
 // How many characters after each option's two letters hold its number.
-constexpr size_t kNodeWindow = 2;
 constexpr size_t kThemeWindow = 3;
 constexpr size_t kRandomWindow = 3;
 constexpr size_t kWallWindow = 3;
 constexpr size_t kOptionLetters = 2;
+
+// Every letter the door knows after "/"; "H" and "?" ask for the usage text.
+constexpr std::string_view kKnownLetters = "NGPARSWDULXH?";
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool HasOption(std::string_view tail, std::string_view option) { return tail.find(option) != std::string_view::npos; }
 
@@ -24,23 +34,133 @@ std::int16_t OptionNumber(std::string_view tail, std::string_view option, size_t
   return ReadWhole16(tail.substr(at + kOptionLetters, window));
 }
 
+// The node number reads as far as the number goes, so that /N100 is seen
+// whole and refused rather than cut to node 10, another node's caller.
+std::int16_t NodeOption(VisitState& visit, std::string_view tail) {
+  const size_t at = tail.find("/N");
+  if (at == std::string_view::npos) return 0;
+  const std::string_view text = tail.substr(at + kOptionLetters);
+  const double node = std::nearbyint(ReadNumber(text));
+  if (node >= 0 && node <= kHighestNode) return static_cast<std::int16_t>(node);
+  constexpr long kShownChars = 12;
+  const size_t end = text.find_first_of("/ ", text.find_first_not_of(' '));
+  visit.LastStep = "Node number " + Left(Trim(text.substr(0, end)), kShownChars) + " is outside 0-99 (/N)";
+  throw Error(visit.LastStep);
+}
+
+// A "-" opens an option when a letter or "?" follows; before a digit it is a
+// number's sign (/G-5).
+bool OpensOption(std::string_view raw, size_t at) {
+  const char c = raw[at];
+  if (c == '/') return true;
+  return c == '-' && at + 1 < raw.size() && (IsLetter(raw[at + 1]) || raw[at + 1] == '?');
+}
+
+size_t WordEnd(std::string_view raw, size_t from) {
+  while (from < raw.size() && !IsBlank(raw[from])) ++from;
+  return from;
+}
+
+// The path options, /D (drop file) and /X (export folder): each takes the
+// rest of its word as typed, case and all. They are cut out of the tail
+// before the option search, from left to right, so that no option is read
+// out of a path (/D/sbbs/node1 holds /S and /N, /X/srv/www /S and /W) and
+// the path of one is never taken for the other.
+std::optional<Text>* PathOf(CommandLine& command, char letter) {
+  switch (UpperAscii(letter)) {
+    case 'D': return &command.drop_path;
+    case 'X': return &command.export_folder;
+    default: return nullptr;
+  }
+}
+
+void ReadLongOption(CommandLine& command, std::string_view word) {
+  const Text upper = Upper(word);
+  if (upper == "--HELP") command.help = true;
+  else if (upper == "--VERSION") command.version = true;
+  else command.unknown.emplace_back(word);
+}
+
 }  // namespace
 
-Text CommandTail(std::string_view raw) { return Upper(TrimLeft(raw)); }
+CommandLine ReadCommandLine(std::string_view raw) {
+  CommandLine command;
+  Text kept;
+  kept.reserve(raw.size());
+  size_t at = 0;
+  while (at < raw.size()) {
+    const bool word_start = at == 0 || IsBlank(raw[at - 1]);
+    if (word_start && raw.substr(at, 2) == "--") {
+      const size_t end = WordEnd(raw, at);
+      ReadLongOption(command, raw.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    if (!OpensOption(raw, at)) {
+      kept += raw[at++];
+      continue;
+    }
+    if (std::optional<Text>* path = at + 1 < raw.size() ? PathOf(command, raw[at + 1]) : nullptr) {
+      const size_t end = WordEnd(raw, at);
+      if (!*path) *path = Text(raw.substr(at + kOptionLetters, end - at - kOptionLetters));  // the first one counts
+      at = end;
+      continue;
+    }
+    kept += '/';
+    ++at;
+  }
+  command.tail = Upper(TrimLeft(kept));
+
+  command.help = command.help || HasOption(command.tail, "/?") || HasOption(command.tail, "/H");
+  for (size_t slash = command.tail.find('/'); slash != Text::npos; slash = command.tail.find('/', slash + 1)) {
+    if (slash + 1 == command.tail.size()) break;
+    const char letter = command.tail[slash + 1];
+    if (!IsBlank(letter) && kKnownLetters.find(letter) == std::string_view::npos)
+      command.unknown.push_back(command.tail.substr(slash, kOptionLetters));
+  }
+  return command;
+}
+
+Text CommandTail(std::string_view raw) { return ReadCommandLine(raw).tail; }
 
 void ReadStartOptions(VisitState& visit, std::string_view tail) {
-  visit.NodeNumber = OptionNumber(tail, "/N", kNodeWindow);
+  visit.NodeNumber = NodeOption(visit, tail);
   visit.ThemeNumber = OptionNumber(tail, "/G", kThemeWindow);
   visit.RandomThemes = OptionNumber(tail, "/P", kRandomWindow);
   visit.AskToAdd = HasOption(tail, "/A");
   visit.RealNameSig = HasOption(tail, "/R");
   visit.NoLog = HasOption(tail, "/S");
+  visit.utf8_caller = HasOption(tail, "/U");
 }
 
 void ReadWallOption(VisitState& visit, std::string_view tail) {
   if (!HasOption(tail, "/W")) return;
   visit.WallNumber = OptionNumber(tail, "/W", kWallWindow);
   visit.WallFile = "Wall." + Decimal(visit.WallNumber);
+}
+
+Text UsageText() {
+  return "Usage: glyphwal [options]   (an option starts with / or -, in either case)\n"
+         "  /N<n>     node 0 to 99: reads LINKTO.<n>, node 0 LINKTO.BBS\n"
+         "  /D<path>  this caller's drop file, or the folder it lies in, instead of\n"
+         "            line 1 of the link file; a node without LINKTO.<n> reads LINKTO.BBS\n"
+         "  /U        the caller's terminal speaks UTF-8, not CP437\n"
+         "  /G<n>     theme number n of GWT.DAT     /P<n>  a random theme from 0 to n\n"
+         "  /W<n>     wall n (file Wall.<n>)        /A     ask first whether to add a line\n"
+         "  /R        sign with the caller's name   /S     no conversation log\n"
+         "  /L<n>     at most n lines a day for each caller\n"
+         "  /X<dir>   after every added line, the wall as a web page and JSON in dir\n"
+         "  --help, -h, -?, /?  this text           --version  the version\n"
+         "Example for node 2:  glyphwal -N2 -D/sbbs/node2/door32.sys\n";
+}
+
+Text VersionLine() { return "glyphwal " + Text(kVersionText) + "\n"; }
+
+std::optional<Text> TextInsteadOfVisit(std::string_view raw) {
+  const CommandLine command = ReadCommandLine(raw);
+  if (command.help) return UsageText();
+  if (command.version) return VersionLine();
+  return std::nullopt;
 }
 
 }  // namespace gw::door

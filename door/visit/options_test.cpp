@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "common/error.h"
 #include "testing/case_name.h"
 
@@ -37,7 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StartOptions,
     ::testing::Values(StartCase{"", 0, 0, 0, false, false, false},
                       StartCase{"/N3 /G2", 3, 2, 0, false, false, false},
-                      StartCase{"/N123", 12, 0, 0, false, false, false},   // window of two
+                      StartCase{"-N2", 2, 0, 0, false, false, false},     // Unix style
+                      StartCase{"-n3 -g2 -a", 3, 2, 0, true, false, false},
+                      StartCase{"-N2-G3", 2, 3, 0, false, false, false},
+                      StartCase{"/N2/D/sbbs/node1/ /G1", 2, 1, 0, false, false, false},  // no /S in the path
+                      StartCase{"/D/srv/Nodes/ASR -N4", 4, 0, 0, false, false, false},
+                      StartCase{"/N05", 5, 0, 0, false, false, false},
+                      StartCase{"/N99", 99, 0, 0, false, false, false},
                       StartCase{"/G1234", 0, 123, 0, false, false, false},  // window of three
                       StartCase{"/g12/w7", 0, 12, 0, false, false, false},
                       StartCase{"/A/R/S/N7", 7, 0, 0, true, true, true},  // at the very end
@@ -49,8 +59,96 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"/P3/G2", 0, 2, 3, false, false, false},
                       StartCase{"/S", 0, 0, 0, false, false, true},
                       StartCase{"/r /a", 0, 0, 0, true, true, false},
-                      StartCase{"/G-5", 0, -5, 0, false, false, false}),
+                      StartCase{"/G-5", 0, -5, 0, false, false, false}),  // "-" before a digit is a sign
                          [](const auto& c) { return testing::CaseName(c.param.raw); });
+
+// A node number is read whole and refused outside 0-99, never cut to
+// another node's number (/N100 was node 10).
+TEST(NodeOption, OutsideZeroToNinetyNineIsRefusedWithItsNumber) {
+  struct Case {
+    const char* raw;
+    const char* shown;
+  };
+  for (const Case c : {Case{"/N100", "100"}, Case{"/N123 /G2", "123"}, Case{"-N-1", "-1"}, Case{"/n1e9", "1E9"},
+                       Case{"/N99.6", "99.6"}, Case{"/N 250/A", "250"}}) {
+    VisitState visit;
+    EXPECT_THROW(ReadStartOptions(visit, CommandTail(c.raw)), Error) << c.raw;
+    EXPECT_EQ(visit.LastStep, Text("Node number ") + c.shown + " is outside 0-99 (/N)") << c.raw;
+  }
+}
+
+TEST(Utf8Option, SlashUAndDashUMarkAUtf8Caller) {
+  for (const auto& [raw, utf8] : std::vector<std::pair<Text, bool>>{{"", false}, {"/U", true}, {"-u /N1", true},
+                                                                     {"/D/home/u/ /N1", false}}) {
+    VisitState visit;
+    ReadStartOptions(visit, CommandTail(raw));
+    EXPECT_EQ(visit.utf8_caller, utf8) << raw;
+  }
+}
+
+struct LineCase {
+  const char* raw;
+  const char* tail;
+  std::optional<Text> drop_path;
+  std::vector<Text> unknown;
+  bool help = false;
+  bool version = false;
+  std::optional<Text> export_folder = std::nullopt;
+};
+
+class CommandLines : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(CommandLines, SplitIntoTailPathAndRequests) {
+  const LineCase& c = GetParam();
+  const CommandLine command = ReadCommandLine(c.raw);
+  EXPECT_EQ(command.tail, c.tail);
+  EXPECT_EQ(command.drop_path, c.drop_path);
+  EXPECT_EQ(command.unknown, c.unknown);
+  EXPECT_EQ(command.help, c.help);
+  EXPECT_EQ(command.version, c.version);
+  EXPECT_EQ(command.export_folder, c.export_folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLines,
+    ::testing::Values(
+        LineCase{"/N2 /D/sbbs/node2/DOOR32.SYS /s", "/N2  /S", "/sbbs/node2/DOOR32.SYS", {}},  // the path keeps its case
+        LineCase{"-d/home/Dave/n1/ -n1", "/N1", "/home/Dave/n1/", {}},
+        LineCase{"-D /srv/bbs/node3", "/SRV/BBS/NODE3", "", {"/S", "/B", "/N"}},  // the path is part of its word
+        LineCase{"/N2 /X/srv/www/Wall /W1", "/N2  /W1", std::nullopt, {}, false, false, "/srv/www/Wall"},
+        LineCase{"/x../Web", "", std::nullopt, {}, false, false, "../Web"},
+        LineCase{"/W3/XC:\\WWW", "/W3", std::nullopt, {}, false, false, "C:\\WWW"},
+        LineCase{"/n1\t-Xweb\t/s", "/N1\t\t/S", std::nullopt, {}, false, false, "web"},
+        LineCase{"X/", "X/", std::nullopt, {}},
+        LineCase{"/D/home/x/door.sys /X/srv/dave/", "", "/home/x/door.sys", {}, false, false, "/srv/dave/"},
+        LineCase{"/L5 /X", "/L5 ", std::nullopt, {}, false, false, ""},
+        LineCase{"/N2/D\\BBS\\NODE2\\ /G1", "/N2 /G1", "\\BBS\\NODE2\\", {}},
+        LineCase{"/Dfirst /Dsecond", "", "first", {}},  // first occurrence, as for every option
+        LineCase{"/D", "", "", {}},
+        LineCase{"/Q -z /N1", "/Q /Z /N1", std::nullopt, {"/Q", "/Z"}},
+        LineCase{"/N1 --colour", "/N1 ", std::nullopt, {"--colour"}},
+        LineCase{"/5", "/5", std::nullopt, {"/5"}},
+        LineCase{"--help", "", std::nullopt, {}, true},
+        LineCase{"-h", "/H", std::nullopt, {}, true},
+        LineCase{"-?", "/?", std::nullopt, {}, true},
+        LineCase{"/N2 /?", "/N2 /?", std::nullopt, {}, true},
+        LineCase{"--HELP", "", std::nullopt, {}, true},
+        LineCase{"--version", "", std::nullopt, {}, false, true},
+        LineCase{"-N2 --version", "/N2 ", std::nullopt, {}, false, true},
+        LineCase{"/G-5 /W-3", "/G-5 /W-3", std::nullopt, {}}),  // a "-" before a digit is a sign
+    [](const auto& c) { return testing::CaseName(c.param.raw) + "_" + std::to_string(c.index); });
+
+TEST(TextInsteadOfVisit, HelpAndVersionAnswerAndAVisitDoesNot) {
+  EXPECT_EQ(TextInsteadOfVisit("--version"), "glyphwal 1.0b\n");
+  for (const char* raw : {"--help", "-h", "-?", "/?", "/N1 --help"}) {
+    const std::optional<Text> text = TextInsteadOfVisit(raw);
+    ASSERT_TRUE(text) << raw;
+    EXPECT_NE(text->find("Usage: glyphwal"), Text::npos);
+    for (const char* option : {"/N", "/D", "/U", "/G", "/P", "/W", "/A", "/R", "/S", "--version"})
+      EXPECT_NE(text->find(option), Text::npos) << option;
+  }
+  for (const char* raw : {"", "/N2", "-N2 -D/sbbs/node2/", "/Dhelp/", "/D--help"}) EXPECT_FALSE(TextInsteadOfVisit(raw)) << raw;
+}
 
 TEST(StartOptionsOverflow, ANumberBeyondSixteenBitsIsAnError) {
   VisitState visit;

@@ -94,11 +94,12 @@ void StartUp(Door& door, std::string_view command_tail) {
   visit.StatusBarOn = false;
   door.term = TermState{};
 
-  const ExportOption export_option = TakeExportOption(command_tail);
-  const Text tail = CommandTail(export_option.rest);
+  const CommandLine command = ReadCommandLine(command_tail);
+  const Text& tail = command.tail;
   ReadStartOptions(visit, tail);
   ReadLimitOption(visit, tail);
-  visit.export_folder = export_option.folder;
+  visit.drop_path = command.drop_path;
+  visit.export_folder = command.export_folder.value_or("");
   SeedRandom(door);
 
   door.ThemeName = kStartThemeName;

@@ -205,7 +205,7 @@ TEST(Options, NodeAndWallChooseTheirFiles) {
   v.w.files.files["LINKTO.12"] = LinkTo();
   v.w.files.files.erase("LINKTO.BBS");
   v.w.CallerTypes("q");
-  v.Run("/n123 /w7 /G2");
+  v.Run("/n12 /w7 /G2");
   EXPECT_EQ(v.door.visit.NodeNumber, 12);
   EXPECT_TRUE(v.w.files.files.count("Wall.7"));
   EXPECT_TRUE(v.Sent("ART OF THEME2"));
@@ -245,6 +245,100 @@ TEST(Options, JunkAndLongCommandLinesStartNormally) {
     EXPECT_EQ(v.status, 0);
     EXPECT_TRUE(v.Sent("ART OF THEME0"));
   }
+}
+
+// --- the command line: one link file for every node, a Unix command line -----------
+
+// DOOR32.SYS laid out as a Linux BBS writes it for a native door: alias on 7,
+// minutes on 9, emulation on 10, node on 11, speed on 3.
+Text Door32Sys(const Text& alias, const Text& minutes, const Text& node) {
+  return "0\r\n-1\r\n38400\r\nSome BBS\r\n17\r\nReal " + alias + "\r\n" + alias + "\r\n50\r\n" + minutes +
+         "\r\n1\r\n" + node + "\r\n";
+}
+const Text kDoor32Link =
+    "DOOR32.SYS\r\n07 01 30\r\n11 01 02\r\n09 01 06\r\n10 01 01 1\r\n03 01 08\r\nN81\r\n0\r\n0\r\n1\r\n1\r\n";
+
+TEST(OneLinkFile, ServesThreeNodesWhoseDropFilesLieInThreeFolders) {
+  struct Node {
+    const char* option;  // a folder with or without its slash, or the file itself
+    const char* stored;  // the drop file as the BBS named it
+    const char* alias;
+    const char* minutes;
+  };
+  for (const Node& n : {Node{"-N1 -D/bbs/node1", "/bbs/node1/DOOR32.SYS", "ANNA", "31"},
+                        Node{"/N2 /D/bbs/node2/", "/bbs/node2/door32.sys", "BERT", "32"},
+                        Node{"-n3 -d/bbs/node3/Door32.Sys", "/bbs/node3/Door32.Sys", "CARLA", "33"}}) {
+    Visit v;
+    auto& f = v.w.files.files;
+    f["LINKTO.BBS"] = kDoor32Link;
+    f["DOOR32.SYS"] = Door32Sys("WRONG CALLER", "5", "0");  // line 1's file: not this visit's
+    for (int other = 1; other <= 3; ++other)
+      f["/bbs/node" + std::to_string(other) + "/DOOR32.SYS"] = Door32Sys("NODE " + std::to_string(other), "9", "9");
+    f.erase("/bbs/node" + Text(1, n.option[2]) + "/DOOR32.SYS");
+    f[n.stored] = Door32Sys(n.alias, n.minutes, Text(1, n.option[2]));
+    v.w.CallerTypes("q");
+    v.Run(n.option);
+    EXPECT_EQ(v.door.visit.NodeNumber, n.option[2] - '0') << n.option;
+    EXPECT_EQ(v.door.visit.CallerName, n.alias) << n.option;
+    EXPECT_EQ(v.door.visit.MinsLeft, std::stoi(n.minutes)) << n.option;
+    EXPECT_EQ(v.w.opened_with.port, n.option[2] - '0') << n.option;
+    EXPECT_NE(v.w.Row(25).find(n.alias), Text::npos) << v.w.Row(25);
+  }
+}
+
+TEST(OneLinkFile, ANodesOwnLinkFileStillWinsOverLinktoBbs) {
+  Visit v;
+  auto& f = v.w.files.files;
+  f["LINKTO.BBS"] = kDoor32Link;
+  Text own = kDoor32Link;
+  own.replace(own.find("07 01 30"), 8, "06 01 30");  // this node signs with the real name
+  f["linkto.2"] = own;
+  f["/bbs/node2/DOOR32.SYS"] = Door32Sys("BERT", "20", "2");
+  v.w.CallerTypes("q");
+  v.Run("/N2 /D/bbs/node2");
+  EXPECT_EQ(v.door.visit.CallerName, "Real BERT");
+}
+
+TEST(OneLinkFile, WithoutTheDropPathAMissingNodeFileStaysAnError) {
+  Visit v;  // LINKTO.BBS and DOOR.SYS of node 0 are there
+  v.Run("/N2");
+  EXPECT_EQ(v.w.Row(2), "Possible: Unknown");
+  EXPECT_EQ(v.w.open_count, 0);
+  EXPECT_TRUE(v.door.visit.CallerName.empty());  // node 0's caller was never read
+}
+
+TEST(OneLinkFile, AMissingDropFileIsReportedUnderTheGivenPath) {
+  Visit v;
+  v.Run("/N4 /D/bbs/node4/DOOR.SYS");
+  EXPECT_EQ(v.w.Row(2), "Possible: Where's /bbs/node4/DOOR.SYS Door file?");
+  EXPECT_EQ(v.w.open_count, 0);
+}
+
+TEST(UnixCommandLine, DashNTwoReadsNodeTwosLinkFile) {
+  Visit v;
+  auto& f = v.w.files.files;
+  f["LINKTO.2"] = kDoor32Link;
+  f["DOOR32.SYS"] = Door32Sys("NODE TWO CALLER", "12", "2");
+  v.w.CallerTypes("q");
+  v.Run("-N2");
+  EXPECT_EQ(v.door.visit.NodeNumber, 2);
+  EXPECT_EQ(v.door.visit.CallerName, "NODE TWO CALLER");
+  EXPECT_EQ(v.door.visit.MinsLeft, 12);
+}
+
+TEST(UnixCommandLine, NodeOneHundredIsRefusedBeforeAnyFileIsTouched) {
+  Visit v;
+  auto& f = v.w.files.files;
+  f.erase("GWT.DAT");
+  f["LINKTO.10"] = LinkTo();  // what /N100 used to read
+  const auto before = f;
+  v.Run("/N100");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.w.Row(1), "Error Encountered:");
+  EXPECT_EQ(v.w.Row(2), "Possible: Node number 100 is outside 0-99 (/N)");
+  EXPECT_EQ(v.w.open_count, 0);
+  EXPECT_EQ(f, before);  // no theme list created, no wall
+  EXPECT_TRUE(v.w.sent.empty());
 }
 
 // --- the clock --------------------------------------------------------------------

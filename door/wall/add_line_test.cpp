@@ -243,6 +243,7 @@ class Recorder : public platform::Files {
   explicit Recorder(platform::Files& files) : files_(files) {}
   std::vector<Text> events;
   bool Exists(const Text& name) override { return files_.Exists(name); }
+  bool IsFolder(const Text& name) override { return files_.IsFolder(name); }
   Text Read(const Text& name) override {
     events.push_back("read " + name);
     return files_.Read(name);

@@ -156,6 +156,11 @@ bool LinuxFiles::Exists(const Text& name) {
   return FindExisting(LinuxPath(name)).has_value();
 }
 
+bool LinuxFiles::IsFolder(const Text& name) {
+  struct stat info {};
+  return !name.empty() && ::stat(LinuxPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 Text LinuxFiles::Read(const Text& name) {
   const Text exact = LinuxPath(name);
   int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(exact, O_RDONLY);

@@ -13,6 +13,7 @@ namespace gw::platform {
 class LinuxFiles : public Files {
  public:
   bool Exists(const Text& name) override;
+  bool IsFolder(const Text& name) override;
   Text Read(const Text& name) override;
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;

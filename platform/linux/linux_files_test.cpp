@@ -42,6 +42,20 @@ class LinuxFilesTest : public ::testing::Test {
   LinuxFiles files_;
 };
 
+TEST_F(LinuxFilesTest, IsFolderOnlyForAFolder) {
+  ASSERT_EQ(::mkdir(Path("node1").c_str(), 0755), 0);
+  files_.Write(Path("DOOR32.SYS"), "0");
+  ASSERT_EQ(::symlink(Path("node1").c_str(), Path("link1").c_str()), 0);
+  EXPECT_TRUE(files_.IsFolder(Path("node1")));
+  EXPECT_TRUE(files_.IsFolder(Path("node1/")));
+  EXPECT_TRUE(files_.IsFolder(Path("link1")));  // a BBS's node folder may be a link
+  EXPECT_TRUE(files_.IsFolder(dir_ + "\\node1"));
+  EXPECT_FALSE(files_.IsFolder(Path("DOOR32.SYS")));
+  EXPECT_FALSE(files_.IsFolder(Path("missing")));
+  EXPECT_FALSE(files_.IsFolder(Path("NODE1")));  // the folder itself is taken as spelled
+  EXPECT_FALSE(files_.IsFolder(""));
+}
+
 TEST_F(LinuxFilesTest, WritesAndReadsBytesUnchanged) {
   const Text bytes("a\r\nb\0\xFF\x1a", 7);
   files_.Write(Path("Wall.0"), bytes);
