@@ -154,7 +154,7 @@ Text UsageText() {
          "Example for node 2:  glyphwal -N2 -D/sbbs/node2/door32.sys\n";
 }
 
-Text VersionLine() { return "glyphwal " + Text(kVersionText) + "\n"; }
+Text VersionLine() { return "glyphwal (Glyphwall) " + Text(kVersionText) + "\n"; }
 
 std::optional<Text> TextInsteadOfVisit(std::string_view raw) {
   const CommandLine command = ReadCommandLine(raw);

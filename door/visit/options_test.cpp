@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& c) { return testing::CaseName(c.param.raw) + "_" + std::to_string(c.index); });
 
 TEST(TextInsteadOfVisit, HelpAndVersionAnswerAndAVisitDoesNot) {
-  EXPECT_EQ(TextInsteadOfVisit("--version"), "glyphwal 1.0b\n");
+  EXPECT_EQ(TextInsteadOfVisit("--version"), "glyphwal (Glyphwall) 1.0b\n");
   for (const char* raw : {"--help", "-h", "-?", "/?", "/N1 --help"}) {
     const std::optional<Text> text = TextInsteadOfVisit(raw);
     ASSERT_TRUE(text) << raw;

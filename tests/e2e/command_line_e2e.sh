@@ -12,7 +12,7 @@ for option in --help -h -? /? "/N2 --help"; do
   grep -q "Usage: glyphwal" <<<"$out" || fail "$option printed: $out"
 done
 out=$(cd "$empty" && "$BUILD/glyphwal" --version </dev/null) || fail "--version: exit status $?"
-[ "$out" = "glyphwal 1.0b" ] || fail "--version printed: $out"
+[ "$out" = "glyphwal (Glyphwall) 1.0b" ] || fail "--version printed: $out"
 [ -z "$(ls -A "$empty")" ] || fail "files created: $(ls -A "$empty")"
 
 # 2. A node number outside 0-99: a clear message on the local screen, status 0,
