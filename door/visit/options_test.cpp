@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"/N2 /D/sbbs/node2/DOOR32.SYS /s", "/N2  /S", "/sbbs/node2/DOOR32.SYS", {}},  // the path keeps its case
         LineCase{"-d/home/Dave/n1/ -n1", "/N1", "/home/Dave/n1/", {}},
-        LineCase{"-D /srv/bbs/node3", "/SRV/BBS/NODE3", "", {"/S", "/B", "/N"}},  // the path is part of its word
+        LineCase{"-D /srv/bbs/node3", "/SRV/BBS/NODE3", "", {"/B"}},  // a blank ends the path: it is part of its word
         LineCase{"/N2 /X/srv/www/Wall /W1", "/N2  /W1", std::nullopt, {}, false, false, "/srv/www/Wall"},
         LineCase{"/x../Web", "", std::nullopt, {}, false, false, "../Web"},
         LineCase{"/W3/XC:\\WWW", "/W3", std::nullopt, {}, false, false, "C:\\WWW"},
