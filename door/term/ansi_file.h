@@ -1,4 +1,7 @@
 #pragma once
+// ANSI art files, read as a BBS's art is written: CP437 bytes, lines ended
+// by CR (LF optional), and everything after a Ctrl-Z (a SAUCE record) left
+// out. Each line goes through the output road, so its colour codes work too.
 #include <string_view>
 #include <vector>
 

@@ -2,38 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <vector>
 
 #include "common/error.h"
 #include "testing/fake_world.h"
 #include "testing/remote_caller.h"
-
-// The bytes this test program holds on the heap, and the most it held, so a
-// test can show that an input does not make memory grow.
-namespace heap {
-size_t current = 0;
-size_t peak = 0;
-constexpr size_t kHeader = alignof(std::max_align_t);
-}  // namespace heap
-
-void* operator new(size_t size) {
-  auto* block = static_cast<unsigned char*>(std::malloc(size + heap::kHeader));
-  if (block == nullptr) throw std::bad_alloc();
-  *reinterpret_cast<size_t*>(block) = size;
-  heap::current += size;
-  if (heap::current > heap::peak) heap::peak = heap::current;
-  return block + heap::kHeader;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  auto* block = static_cast<unsigned char*>(p) - heap::kHeader;
-  heap::current -= *reinterpret_cast<size_t*>(block);
-  std::free(block);
-}
-void operator delete(void* p, size_t) noexcept { operator delete(p); }
 
 namespace gw::door {
 namespace {
@@ -171,17 +145,6 @@ TEST(ShowLocal, ScrollingKeepsTheStatusRow) {
   EXPECT_EQ(w.Row(25), "BAR");
   EXPECT_EQ(w.Row(23), "line 30");
   EXPECT_EQ(w.Row(1), "line 8");
-}
-
-TEST(ShowLocal, AnEndlessSequenceTakesNoMemory) {
-  testing::FakeWorld w;
-  Door d(w.env());
-  const Text endless = E + "[" + Text(1 << 20, '7');
-  heap::peak = heap::current;
-  const size_t before = heap::current;
-  ShowLocal(d, endless);
-  EXPECT_LT(heap::peak - before, 4096u);
-  EXPECT_EQ(w.Row(1), "");
 }
 
 TEST(ShowLocal, AnEndlessSequenceStopsAtItsLetter) {

@@ -1,4 +1,9 @@
 #pragma once
+// Adding a line to the wall: the caller types his text and signature, the
+// wall is read afresh under its lock so no other node's line is lost, the
+// oldest line drops off, the file is replaced whole, and the sysop's log gets
+// its entry. Also the log entries themselves, so the sysop's own actions and
+// the door's refusals read the same way.
 #include "door/core/door.h"
 
 namespace gw::door {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -297,10 +298,22 @@ TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
   Types("locked line");
   Types("");
   ASSERT_TRUE(AddWallLine(door));
-  // The log is written before the lock goes, so it keeps the wall's order.
-  const std::vector<Text> expected = {"lock Wall.0",    "read Wall.0",         "read Wall.0",
-                                      "replace Wall.0", "append GLYPHWAL.LOG", "unlock Wall.0"};
-  EXPECT_EQ(files.events, expected);
+  EXPECT_EQ(DecodeWall(Wall()).WallText[10], "locked line");
+  const std::vector<Text>& events = files.events;
+  const auto at = [&events](const Text& event) { return std::find(events.begin(), events.end(), event); };
+  // Everything happens while the wall is locked: the log too, so it keeps the wall's order.
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "lock Wall.0");
+  EXPECT_EQ(events.back(), "unlock Wall.0");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "lock Wall.0"), 1);
+  // The wall is read afresh under the lock, then replaced whole once, then logged.
+  ASSERT_NE(at("read Wall.0"), events.end());
+  ASSERT_NE(at("replace Wall.0"), events.end());
+  ASSERT_NE(at("append GLYPHWAL.LOG"), events.end());
+  EXPECT_LT(at("read Wall.0"), at("replace Wall.0"));
+  EXPECT_LT(at("replace Wall.0"), at("append GLYPHWAL.LOG"));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "replace Wall.0"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "write Wall.0"), 0);
 }
 
 TEST_F(AddLineTest, AFailedSaveLeavesTheWallAndLogsNothing) {

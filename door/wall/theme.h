@@ -1,4 +1,8 @@
 #pragma once
+// Themes: GWT.DAT names them by number, and each is a picture (.ANS) with the
+// positions of the wall's lines on it (.POS). A theme missing from the list,
+// or a .POS with fewer than ten numbers, falls back to GLYPHWAL and its
+// built-in layout.
 #include <optional>
 #include <string_view>
 

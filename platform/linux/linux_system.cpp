@@ -225,8 +225,6 @@ Env LinuxSystem::env() {
   return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter};
 }
 
-LinuxSerialKit& LinuxSystem::line() { return impl_->serial; }
-
 bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
 bool LinuxSystem::ConsoleShown() const { return impl_->shown; }

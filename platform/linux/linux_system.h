@@ -24,9 +24,8 @@ class LinuxSystem {
 
   // env().line is the kit to open: opening through it is what lets the door
   // show its console once it knows the caller is not on standard input and
-  // output. line() is the same kit underneath, for its Kind() and PollFd().
+  // output.
   Env env();
-  LinuxSerialKit& line();
 
   // Standard input and output are both terminals.
   static bool StdioIsTerminal();

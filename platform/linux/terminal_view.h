@@ -46,7 +46,6 @@ class TerminalView {
   void Start();
   // Where the picture goes from now on (the same terminal, another description of it).
   void WriteTo(int fd) { fd_ = fd; }
-  bool Started() const { return started_; }
   // Sends what changed, if anything did.
   void Refresh();
   // Hands the terminal back (see RenderFinish). Safe to repeat.
