@@ -185,7 +185,7 @@ TEST(WriteLinkFile, AFailureToWriteTheFileShowsOneLineEndsTheProgramAndKeepsTheO
   h.Type("\r\x1b\x1b");
   EXPECT_EQ(h.Run(), 0);
   const Text screen = h.w.ScreenDump();
-  EXPECT_NE(screen.find("Could not write LINKTO.BBS: No space left on device"), Text::npos) << screen;
+  EXPECT_NE(screen.find("Could not write LINKTO.BBS in /door: No space left on device"), Text::npos) << screen;
   EXPECT_EQ(screen.find("has now been created"), Text::npos) << screen;
   EXPECT_EQ(h.w.files.files["LINKTO.BBS"], "old");
   EXPECT_TRUE(h.KeysLeft());

@@ -153,13 +153,16 @@ void WriteLink(Installer& in, const Text& name, std::string_view bytes) {
   try {
     in.env.files.ReplaceWhole(name, bytes);
   } catch (const Error& e) {
-    // The system's reason usually starts with the name already.
-    Text reason = e.what();
-    if (reason.starts_with(name + ": ")) reason.erase(0, name.size() + 2);
+    // The system's reason says "cannot write NAME in FOLDER: why" already;
+    // any other reason gets the name put in front.
+    const Text reason = e.what();
+    const Text cannot = "cannot write ";
+    const Text shown = "Could not write " + (reason.starts_with(cannot) ? reason.substr(cannot.size())
+                                                                        : name + ": " + reason);
     platform::TextScreen& s = in.env.screen;
     s.SetFore(12);
     s.SetBack(0);
-    s.PrintLine("Could not write " + name + ": " + reason);
+    s.PrintLine(shown);
     throw ProgramEnded{};
   }
 }

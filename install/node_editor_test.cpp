@@ -402,7 +402,7 @@ TEST(NodeEditor, AFailureToWriteTheNodeFileShowsOneLineAndEndsTheProgram) {
   h.Type("b\rS\r1\r");
   h.Type("Q\r\x1b\x1b");
   EXPECT_EQ(h.Run(), 0);
-  EXPECT_NE(h.w.ScreenDump().find("Could not write LINKTO.1: No space left on device"), Text::npos)
+  EXPECT_NE(h.w.ScreenDump().find("Could not write LINKTO.1 in /door: No space left on device"), Text::npos)
       << h.w.ScreenDump();
   EXPECT_EQ(h.w.files.files.count("LINKTO.1"), 0u);
   EXPECT_TRUE(h.KeysLeft());

@@ -55,6 +55,11 @@ class Files {
   virtual void Rename(const Text& from, const Text& to) = 0;
   // Removes the file; a missing one is no error.
   virtual void Remove(const Text& name) = 0;
+  // One line for a BBS that keeps the door's standard error in its log. It
+  // never goes where it could reach the caller (standard error that is the
+  // same file as standard input or output, a socket), and onto a terminal
+  // only when `even_on_terminal` (nowhere else would show it).
+  virtual void ToStandardError(std::string_view line, bool even_on_terminal) = 0;
 };
 
 }  // namespace gw::platform

@@ -31,6 +31,13 @@ std::pair<Text, Text> SplitPath(const Text& name) {
 
 class NoLock : public platform::FileLock {};
 
+// As the real files word it: "cannot write Wall.0 in /door: No space left on device".
+Text Failure(const char* verb, const Text& name, const char* why) {
+  const auto [dir, base] = SplitPath(Normal(name));
+  const Text folder = dir.empty() ? Text(MemoryFiles::kFolder) : dir.substr(0, dir.size() > 1 ? dir.size() - 1 : 1);
+  return Text("cannot ") + verb + " " + base + " in " + folder + ": " + why;
+}
+
 }  // namespace
 
 std::optional<Text> MemoryFiles::Find(const Text& name) const {
@@ -57,24 +64,24 @@ bool MemoryFiles::IsFolder(const Text& name) {
 
 Text MemoryFiles::Read(const Text& name) {
   const auto found = Find(name);
-  if (!found || fail_reads.count(Normal(name))) throw Error(name + ": No such file or directory");
+  if (!found || fail_reads.count(Normal(name))) throw Error(Failure("read", name, "No such file or directory"));
   const Text& bytes = files.at(*found);
   return bytes.substr(0, platform::kMaxReadBytes);
 }
 
 void MemoryFiles::Write(const Text& name, std::string_view bytes) {
-  if (fail_writes.count(Normal(name))) throw Error(name + ": No space left on device");
+  if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   files[Normal(name)] = Text(bytes);
 }
 
 void MemoryFiles::Append(const Text& name, std::string_view bytes) {
-  if (fail_writes.count(Normal(name))) throw Error(name + ": No space left on device");
+  if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   const auto found = Find(name);
   files[found ? *found : Normal(name)] += Text(bytes);
 }
 
 void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
-  if (fail_writes.count(Normal(name))) throw Error(name + ": No space left on device");
+  if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   const auto found = Find(name);
   files[found ? *found : Normal(name)] = Text(bytes);
 }
@@ -119,6 +126,10 @@ void MemoryFiles::Remove(const Text& name) {
   if (fail_writes.count(Normal(name))) throw Error(name + ": Permission denied");
   files.erase(Normal(name));
   links.erase(Normal(name));
+}
+
+void MemoryFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
+  if (!standard_error_is_terminal || even_on_terminal) standard_error += line;
 }
 
 FakeWorld::FakeWorld() = default;

@@ -13,9 +13,10 @@
 namespace gw::testing {
 
 // Files in memory, with the real files' name rules (case-blind fallback on
-// read, "\" as "/") and failures to order.
+// read, "\" as "/") and failures to order, worded as the real ones are.
 class MemoryFiles : public platform::Files {
  public:
+  static constexpr char kFolder[] = "/door";  // the folder a name without one is in
   std::map<Text, Text> files;
   std::set<Text> fail_writes;   // names whose writes, appends and replaces throw
   std::set<Text> fail_reads;    // names whose reads throw though they exist
@@ -35,6 +36,9 @@ class MemoryFiles : public platform::Files {
   void Rename(const Text& from, const Text& to) override;
   void Remove(const Text& name) override;
   std::set<Text> links;   // names that stand for symbolic links: never plain files
+  void ToStandardError(std::string_view line, bool even_on_terminal) override;
+  Text standard_error;                      // what reached standard error
+  bool standard_error_is_terminal = false;  // then only lines meant even for a terminal land
 
   std::optional<Text> Find(const Text& name) const;  // the stored name a read would use
 };

@@ -4,6 +4,8 @@
 // let go, and the wall file is either untouched or holds the whole new line.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "door/visit/visit.h"
 #include "door/wall/wall_store.h"
 #include "testing/door_sys.h"
@@ -124,6 +126,46 @@ TEST(Faults, AFailedLogWriteIsReportedAfterTheWallWasSaved) {
   const Text screen = Flat(w);
   EXPECT_NE(screen.find("Error Encountered:"), Text::npos) << screen;
   EXPECT_FALSE(w.port_open);
+}
+
+// Every error report leaves the sysop one line in the error log and on a
+// standard error that is not a terminal; the caller sees none of it.
+TEST(Faults, AnErrorReportIsLoggedForTheSysopAndNeverSentToTheCaller) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::FakeWorld&)> spoil;
+    Text line;
+  } cases[] = {
+      {"the wall cannot be saved", [](testing::FakeWorld& w) { w.files.fail_writes.insert("Wall.0"); },
+       " - Node 4 - Unknown. - cannot write Wall.0 in /door: No space left on device"},
+      {"the drop file is missing", [](testing::FakeWorld& w) { w.files.files.erase("DOOR.SYS"); },
+       " - Node 4 - Where's DOOR.SYS Door file? - cannot read DOOR.SYS in /door: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    testing::FakeWorld w;
+    MakeNode(w);
+    w.files.files["LINKTO.4"] = w.files.files["LINKTO.BBS"];
+    c.spoil(w);
+    ScriptAddingALine(w);
+    door::Door d(w.env());
+    EXPECT_EQ(door::RunVisit(d, "/N4"), 0);
+    // The date and time ("12-22-2026 - 12:00:00") are the unit tests' business.
+    constexpr size_t kStamp = 21;
+    EXPECT_EQ(w.files.files["GLYPHWAL.ERR"].substr(kStamp), c.line + "\r\n") << c.what;
+    EXPECT_EQ(w.files.standard_error.substr(kStamp), c.line + "\n") << c.what;
+    EXPECT_EQ(w.sent.find("Error"), Text::npos) << c.what;
+    EXPECT_EQ(w.sent.find("Possible"), Text::npos) << c.what;
+  }
+}
+
+TEST(Faults, AVisitThatEndsNormallyLeavesNoErrorLine) {
+  testing::FakeWorld w;
+  MakeNode(w);
+  ScriptAddingALine(w);
+  door::Door d(w.env());
+  EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
+  EXPECT_FALSE(w.files.files.count("GLYPHWAL.ERR"));
+  EXPECT_EQ(w.files.standard_error, "");
 }
 
 TEST(Faults, AStopSignalEndsTheVisitAtTheMenu) {

@@ -5,6 +5,7 @@
 
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
+#include "door/core/error_log.h"
 #include "door/core/timer.h"
 
 namespace gw::door {
@@ -14,6 +15,7 @@ namespace {
 constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr double kErrorReportSeconds = 2;
 constexpr double kFatalReportSeconds = 3;
+constexpr char kFatalReport[] = "Sysop: Fatal Error encountered!";
 
 void WriteLocalLine(Door& door, std::string_view text) {
   door.env.screen.Write(text);
@@ -46,7 +48,9 @@ void QuitDoor(Door& door) {
   ExitDoor(door);
 }
 
-void ErrorHandler(Door& door) {
+void ErrorHandler(Door& door, std::string_view reason) {
+  // Logged first: a visit killed during the report's pause still leaves it.
+  NoteError(door, door.visit.LastStep, reason);
   try {
     WriteLocalLine(door, "Error Encountered:");
     WriteLocalLine(door, "Possible: " + door.visit.LastStep);
@@ -60,8 +64,9 @@ void ErrorHandler(Door& door) {
 }
 
 void FatalHandler(Door& door) {
+  NoteError(door, kFatalReport, "");
   try {
-    WriteLocalLine(door, "Sysop: Fatal Error encountered!");
+    WriteLocalLine(door, kFatalReport);
     WaitSeconds(door, kFatalReportSeconds);
   } catch (...) {
     // The last level: whatever fails here, the program still ends.

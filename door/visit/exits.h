@@ -6,8 +6,10 @@ namespace gw::door {
 
 void TimerTick(Door& door);
 [[noreturn]] void QuitDoor(Door& door);
-// The general error report: two lines on the local screen, two seconds, end.
-[[noreturn]] void ErrorHandler(Door& door);
+// The general error report: two lines on the local screen, a line in the
+// error log with the system's reason (empty when there is none), two
+// seconds, end.
+[[noreturn]] void ErrorHandler(Door& door, std::string_view reason = {});
 // The last level, when the report itself fails: one line, three seconds, end.
 [[noreturn]] void FatalHandler(Door& door);
 void WaitSeconds(Door& door, double seconds);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <exception>
 #include <random>
 
 #include "common/version.h"
@@ -65,10 +66,21 @@ void EndVisit(Door& door, const VisitEnded& ended) {
   }
 }
 
-// The error report and its own fallback; ends the visit in every case.
-void ReportError(Door& door) {
+// What the system said about the failure, for the error log.
+Text ReasonOf(const std::exception_ptr& failure) {
   try {
-    ErrorHandler(door);
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return Text();
+  }
+}
+
+// The error report and its own fallback; ends the visit in every case.
+void ReportError(Door& door, std::string_view reason) {
+  try {
+    ErrorHandler(door, reason);
   } catch (const VisitEnded& ended) {
     try {
       EndVisit(door, ended);
@@ -203,7 +215,7 @@ int RunVisit(Door& door, std::string_view command_tail) {
     // gw::Error from a step, and anything else (memory, library errors):
     // the one trap. Before the trap is armed the report is the same, with
     // an empty LastStep.
-    ReportError(door);
+    ReportError(door, ReasonOf(std::current_exception()));
   }
   return 0;
 }

@@ -279,6 +279,9 @@ class Recorder : public platform::Files {
     events.push_back("remove " + name);
     files_.Remove(name);
   }
+  void ToStandardError(std::string_view line, bool even_on_terminal) override {
+    files_.ToStandardError(line, even_on_terminal);
+  }
 
  private:
   struct Held : platform::FileLock {

@@ -64,6 +64,19 @@ class Descriptor {
   int fd_;
 };
 
+// "cannot write Wall.0 in /srv/doors/gw": the name as the program spells it
+// and the whole folder, since a relative name means the door's folder and the
+// sysop reading the report must learn which one that was.
+[[noreturn]] void ThrowFileError(const char* verb, const Text& name, int error = errno) {
+  const PathParts parts = SplitPath(LinuxPath(name));
+  Text folder = parts.folder;
+  if (folder.front() != '/') {
+    folder = folder == "." ? CurrentFolder() : CurrentFolder() + folder;
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  }
+  ThrowSystemError(Text("cannot ") + verb + " " + parts.last + " in " + folder, error);
+}
+
 int OpenRetrying(const Text& path, int flags, mode_t mode = kNewFileMode) {
   int fd;
   do {
@@ -78,7 +91,7 @@ void WriteAll(int fd, std::string_view bytes, const Text& name) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      ThrowSystemError(name);
+      ThrowFileError("write", name);
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
@@ -168,7 +181,7 @@ Text LinuxFiles::Read(const Text& name) {
     if (const std::optional<Text> found = FindExisting(exact)) fd = OpenRetrying(*found, O_RDONLY);
     else errno = ENOENT;
   }
-  if (fd < 0) ThrowSystemError(name);
+  if (fd < 0) ThrowFileError("read", name);
   Descriptor file(fd);
   Text out;
   while (out.size() < kMaxReadBytes) {
@@ -179,7 +192,7 @@ Text LinuxFiles::Read(const Text& name) {
     if (n < 0) {
       out.resize(had);
       if (errno == EINTR) continue;
-      ThrowSystemError(name);
+      ThrowFileError("read", name);
     }
     out.resize(had + static_cast<size_t>(n));
     if (n == 0) break;
@@ -190,9 +203,9 @@ Text LinuxFiles::Read(const Text& name) {
 void LinuxFiles::Write(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
   Descriptor file(OpenRetrying(LinuxPath(name), O_WRONLY | O_CREAT | O_TRUNC));
-  if (file.get() < 0) ThrowSystemError(name);
+  if (file.get() < 0) ThrowFileError("write", name);
   WriteAll(file.get(), bytes, name);
-  if (file.Close() != 0) ThrowSystemError(name);
+  if (file.Close() != 0) ThrowFileError("write", name);
 }
 
 void LinuxFiles::Append(const Text& name, std::string_view bytes) {
@@ -200,11 +213,11 @@ void LinuxFiles::Append(const Text& name, std::string_view bytes) {
   // A log the sysop created as glyphwal.log goes on growing, not a second one beside it.
   const Text path = LinuxPath(name);
   Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
-  if (file.get() < 0) ThrowSystemError(name);
+  if (file.get() < 0) ThrowFileError("write", name);
   // One write(2) with O_APPEND lands whole at the end, so entries of two
   // nodes never mix; WriteAll only goes on when the kernel took less.
   WriteAll(file.get(), bytes, name);
-  if (file.Close() != 0) ThrowSystemError(name);
+  if (file.Close() != 0) ThrowFileError("write", name);
 }
 
 void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
@@ -222,16 +235,16 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
     fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) ThrowSystemError(name);
+  if (fd < 0) ThrowFileError("write", name);
   Descriptor file(fd);
   try {
     // The new file keeps the permissions the sysop gave the old one.
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.get(), old.st_mode & 07777);
     WriteAll(file.get(), bytes, name);
-    if (::fsync(file.get()) != 0) ThrowSystemError(name);
-    if (file.Close() != 0) ThrowSystemError(name);
-    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowSystemError(name);
+    if (::fsync(file.get()) != 0) ThrowFileError("write", name);
+    if (file.Close() != 0) ThrowFileError("write", name);
+    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError("write", name);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -242,10 +255,27 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   if (folder.get() >= 0) ::fsync(folder.get());
 }
 
+void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
+  struct stat err {};
+  if (::fstat(STDERR_FILENO, &err) != 0 || S_ISSOCK(err.st_mode)) return;
+  // A BBS may hand the caller's line over as all three descriptors.
+  for (int line_fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    struct stat other {};
+    if (::fstat(line_fd, &other) == 0 && other.st_dev == err.st_dev && other.st_ino == err.st_ino) return;
+  }
+  if (::isatty(STDERR_FILENO) && !even_on_terminal) return;
+  while (!line.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    line.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
 std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name) {
   const Text lock_name = name + ".LCK";
   const int fd = OpenRetrying(LinuxPath(lock_name), O_RDWR | O_CREAT);
-  if (fd < 0) ThrowSystemError(lock_name);
+  if (fd < 0) ThrowFileError("lock", lock_name);
   int result;
   do {
     result = ::flock(fd, LOCK_EX);
@@ -253,7 +283,7 @@ std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name) {
   if (result != 0) {
     const int error = errno;
     ::close(fd);
-    ThrowSystemError(lock_name, error);
+    ThrowFileError("lock", lock_name, error);
   }
   return std::make_unique<LinuxFileLock>(fd);
 }

@@ -24,6 +24,7 @@ class LinuxFiles : public Files {
   bool CreateNew(const Text& name, std::string_view bytes) override;
   void Rename(const Text& from, const Text& to) override;
   void Remove(const Text& name) override;
+  void ToStandardError(std::string_view line, bool even_on_terminal) override;
 };
 
 // The program's name as a Linux path: "\" becomes "/".

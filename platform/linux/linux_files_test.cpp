@@ -3,6 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <vector>
 #include <set>
 
 #include "common/error.h"
@@ -71,7 +76,7 @@ TEST_F(LinuxFilesTest, AMissingFileIsAnErrorNamingIt) {
     files_.Read(Path("GWT.DAT"));
     FAIL() << "no error";
   } catch (const Error& e) {
-    EXPECT_EQ(Text(e.what()), Path("GWT.DAT") + ": No such file or directory");
+    EXPECT_EQ(Text(e.what()), "cannot read GWT.DAT in " + dir_ + ": No such file or directory");
   }
   EXPECT_THROW(files_.Read(""), Error);
   EXPECT_FALSE(files_.Exists(""));
@@ -141,6 +146,86 @@ TEST_F(LinuxFilesTest, CurrentFolderIsTheFullPathWithItsSeparator) {
   ASSERT_EQ(::chdir(was), 0);
   EXPECT_EQ(inside, expected);
   EXPECT_EQ(root, "/");
+}
+
+TEST_F(LinuxFilesTest, AFailureNamesTheFileTheWholeFolderAndTheReason) {
+  // A file where a folder should be fails for every user, root too.
+  files_.Write(Path("ro"), "not a folder");
+  char was[4096];
+  ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+  ASSERT_EQ(::chdir(dir_.c_str()), 0);
+  struct Case {
+    std::function<void()> step;
+    Text said;
+  } cases[] = {
+      {[&] { files_.ReplaceWhole("ro/Wall.0", "x"); }, "cannot write Wall.0 in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.Append("ro\\GLYPHWAL.LOG", "x"); }, "cannot write GLYPHWAL.LOG in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.Write(Path("ro/LINKTO.BBS"), "x"); }, "cannot write LINKTO.BBS in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.Lock("ro/Wall.1"); }, "cannot lock Wall.1.LCK in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.Read("DOOR.SYS"); }, "cannot read DOOR.SYS in " + dir_ + ": No such file or directory"},
+  };
+  std::vector<Text> said;
+  for (const Case& c : cases) {
+    try {
+      c.step();
+      said.push_back("no error");
+    } catch (const Error& e) {
+      said.push_back(e.what());
+    }
+  }
+  ASSERT_EQ(::chdir(was), 0);
+  for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i], cases[i].said);
+}
+
+// What reaches the descriptor `read_from` when a child with the given
+// standard descriptors writes a line to its standard error.
+Text StandardErrorGets(int in, int out, int err, int read_from, bool even_on_terminal) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) ::_exit(2);
+    LinuxFiles().ToStandardError("the line\n", even_on_terminal);
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  Text got;
+  pollfd p{read_from, POLLIN, 0};
+  char buffer[256];
+  while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+    const ssize_t n = ::read(read_from, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+TEST(LinuxStandardError, NeverTheCallersLineAndATerminalOnlyWhenAsked) {
+  const int null = ::open("/dev/null", O_RDWR);
+  int pipe_fds[2], socket_fds[2], master = -1, slave = -1;
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, socket_fds), 0);
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  struct termios raw {};
+  ::tcgetattr(slave, &raw);
+  ::cfmakeraw(&raw);
+  ::tcsetattr(slave, TCSANOW, &raw);
+  struct Case {
+    const char* what;
+    int in, out, err, read_from;
+    bool even_on_terminal;
+    Text gets;
+  } cases[] = {
+      {"a pipe of the BBS's log", null, null, pipe_fds[1], pipe_fds[0], false, "the line\n"},
+      {"the pipe that is standard output", null, pipe_fds[1], pipe_fds[1], pipe_fds[0], true, ""},
+      {"a socket", socket_fds[0], socket_fds[0], socket_fds[0], socket_fds[1], true, ""},
+      {"a terminal, not asked", null, null, slave, master, false, ""},
+      {"a terminal of its own, asked", null, null, slave, master, true, "the line\n"},
+      {"the terminal that is standard input", slave, null, slave, master, true, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StandardErrorGets(c.in, c.out, c.err, c.read_from, c.even_on_terminal), c.gets) << c.what;
+  for (int fd : {null, pipe_fds[0], pipe_fds[1], socket_fds[0], socket_fds[1], master, slave}) ::close(fd);
 }
 
 TEST_F(LinuxFilesTest, ReadsStopAtTheCap) {

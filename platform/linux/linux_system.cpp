@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <exception>
 
-#include "common/cp437.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/linux_keyboard.h"
@@ -88,10 +87,6 @@ void InstallFatalSignalRestore() {
   }
 }
 
-bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
 
 }  // namespace
 
@@ -135,26 +130,6 @@ struct LinuxSystem::Impl {
     if (options.show_console || decided) return;
     decided = true;
     if (serial.Kind() != LineKind::kInherited) Show();
-    else caller_on_stdio = true;
-  }
-
-  // The picture never reached a terminal: what it says (an error report) goes
-  // to standard error as plain lines.
-  void ReportScreenToStandardError() const {
-    Text out;
-    for (int row = 1; row <= kScreenRows; ++row) {
-      Text text = Cp437ToUtf8(screen.RowText(row));
-      while (!text.empty() && text.back() == ' ') text.pop_back();
-      if (text.empty()) continue;
-      out += text;
-      out += '\n';
-    }
-    std::string_view rest(out);
-    while (!rest.empty()) {
-      const ssize_t n = ::write(STDERR_FILENO, rest.data(), rest.size());
-      if (n <= 0) break;
-      rest.remove_prefix(static_cast<size_t>(n));
-    }
   }
 
   void Restore() {
@@ -168,11 +143,6 @@ struct LinuxSystem::Impl {
     } catch (...) {
       // On the way out a line that will not close has nothing left to tell.
     }
-    // Standard error that is the caller's own line is no place for the
-    // sysop's screen: the caller would get it after the door has ended.
-    const bool stderr_is_caller = caller_on_stdio && (SameFile(STDERR_FILENO, STDOUT_FILENO) ||
-                                                      SameFile(STDERR_FILENO, STDIN_FILENO));
-    if (!shown && !stderr_is_caller) ReportScreenToStandardError();
   }
 
   LinuxSystemOptions options;
@@ -185,7 +155,6 @@ struct LinuxSystem::Impl {
   TerminalView view;
   LinuxWaiter waiter;
   bool decided = false;
-  bool caller_on_stdio = false;  // the line was opened on standard input and output
   bool shown = false;
   bool restored = false;
 };

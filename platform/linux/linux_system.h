@@ -35,8 +35,9 @@ class LinuxSystem {
   // Draws what changed now (the waits do this by themselves).
   void Refresh();
   // Raw mode off, colours reset, cursor shown; the line's settings back.
-  // Safe to call more than once. When the screen was never shown, its
-  // non-blank rows (an error report) go to standard error instead.
+  // Safe to call more than once. A screen never shown stays unshown: what
+  // the sysop must learn is in the error log, and standard error may be the
+  // caller's line.
   void Restore();
 
   struct Impl;

@@ -35,7 +35,7 @@ Text CaptureStandardError(Body body) {
   return out;
 }
 
-TEST(LinuxSystem, AScreenNeverShownGoesToStandardErrorOnce) {
+TEST(LinuxSystem, AScreenNeverShownNeverReachesStandardError) {
   const Text written = CaptureStandardError([] {
     LinuxSystem system(LinuxSystemOptions{});
     EXPECT_FALSE(system.ConsoleShown());  // the door's line is not open yet
@@ -49,7 +49,7 @@ TEST(LinuxSystem, AScreenNeverShownGoesToStandardErrorOnce) {
     system.Restore();
     system.Restore();
   });
-  EXPECT_EQ(written, "Error Encountered:\nPossible: Reading █ LINKTO.BBS\n" + Text(69, ' ') + "bar\n");
+  EXPECT_EQ(written, "");
 }
 
 TEST(LinuxSystem, ABlankScreenWritesNothing) {
