@@ -37,7 +37,8 @@ Text ErrorLogLine(const platform::LocalTime& when, std::int16_t node, std::strin
   const Text shown_step = TrimRight(OneLine(step));
   const Text shown_reason = TrimRight(OneLine(reason));
   if (!shown_step.empty()) line += " - " + shown_step;
-  if (!shown_reason.empty()) line += " - " + shown_reason;
+  // A step that failed with its own words says them once.
+  if (!shown_reason.empty() && shown_reason != shown_step) line += " - " + shown_reason;
   return line;
 }
 

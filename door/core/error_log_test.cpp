@@ -23,6 +23,8 @@ TEST(ErrorLogLine, DateNodeStepAndReason) {
       {1, "Where's a\r\nb\x1b[2J Door file?", "x\ny\x7f",
        "03-07-2026 - 09:05:02 - Node 1 - Where's a??b?[2J Door file? - x?y?"},
       {-1, "ErrPars D.SYS.  ", "", "03-07-2026 - 09:05:02 - Node -1 - ErrPars D.SYS."},
+      {0, "Node number 100 is outside 0-99 (/N)", "Node number 100 is outside 0-99 (/N)",
+       "03-07-2026 - 09:05:02 - Node 0 - Node number 100 is outside 0-99 (/N)"},
   };
   for (const Case& c : cases) EXPECT_EQ(ErrorLogLine(when, c.node, c.step, c.reason), c.line);
 }

@@ -337,7 +337,11 @@ TEST(UnixCommandLine, NodeOneHundredIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_EQ(v.w.Row(1), "Error Encountered:");
   EXPECT_EQ(v.w.Row(2), "Possible: Node number 100 is outside 0-99 (/N)");
   EXPECT_EQ(v.w.open_count, 0);
-  EXPECT_EQ(f, before);  // no theme list created, no wall
+  // No theme list created, no wall: only the sysop's error log.
+  auto after = f;
+  EXPECT_EQ(after["GLYPHWAL.ERR"], "12-22-2026 - 12:00:00 - Node 0 - Node number 100 is outside 0-99 (/N)\r\n");
+  after.erase("GLYPHWAL.ERR");
+  EXPECT_EQ(after, before);
   EXPECT_TRUE(v.w.sent.empty());
 }
 

@@ -15,15 +15,16 @@ out=$(cd "$empty" && "$BUILD/glyphwal" --version </dev/null) || fail "--version:
 [ "$out" = "glyphwal (Glyphwall) 1.0b" ] || fail "--version printed: $out"
 [ -z "$(ls -A "$empty")" ] || fail "files created: $(ls -A "$empty")"
 
-# 2. A node number outside 0-99: a clear message on the local screen, status 0,
-# and neither node 10's link file read nor a theme list created.
+# 2. A node number outside 0-99: a clear line in the error log, status 0, and
+# neither node 10's link file read nor a theme list created. (Before the line
+# is open the terminal may be the caller's, so the report is not shown on it.)
 dir=$WORK/node100
 make_door_folder "$dir" "COM0:" "JOHN DOE"
 mv "$dir/LINKTO.BBS" "$dir/LINKTO.10"
 start_session refused "$dir" "$BUILD/glyphwal /N100"
-wait_for refused "Node number 100 is outside 0-99"
 wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "/N100: exit status $(cat "$dir/status")"
+grep -q "Node 0 - Node number 100 is outside 0-99" "$dir/GLYPHWAL.ERR" || fail "/N100: error log: $(cat "$dir/GLYPHWAL.ERR")"
 [ ! -e "$dir/GWT.DAT" ] || fail "/N100 created GWT.DAT"
 
 # 3. One LINKTO.BBS naming no folder; -D gives node 2's. The caller on the
