@@ -92,3 +92,44 @@ install_defaults() {
     wait_for "$1" "$prompt"
   done
 }
+
+# write_link_file DIR LETTER [COMMAND-PREFIX...]: the README's first run of
+# install in the door folder DIR: A, the drop file's letter, Enter at the
+# folder and at each line question; LINKTO.BBS is then there. The prefix
+# (e.g. runuser -u bbs --) runs install as the BBS's user.
+write_link_file() {
+  local dir=$1 letter=$2
+  shift 2
+  local quoted="" word
+  for word in "$@"; do quoted+="'$word' "; done
+  "${TMUX_CMD[@]}" new-session -d -s linkfile -x 80 -y 25 -c "$dir" \
+    "$quoted./install; echo EXIT:\$?; sleep 30" </dev/null >/dev/null 2>&1
+  wait_for linkfile "Configuration Menu"
+  keys linkfile A
+  wait_for linkfile "LINKTO.BBS Creation Menu"
+  keys linkfile "$letter"
+  wait_for linkfile "Path to Drop File"
+  install_defaults linkfile
+  keys linkfile Enter
+  wait_for linkfile "Configuration Menu"
+  # ESC leaves the menu (a first ESC may only bring the cursor home).
+  local tries deadline
+  for tries in 1 2 3; do
+    keys linkfile Escape
+    deadline=$((SECONDS + 3))
+    while [ $SECONDS -lt $deadline ] && ! screen_of linkfile | grep -q "EXIT:0"; do sleep 0.05; done
+    screen_of linkfile | grep -q "EXIT:0" && break
+  done
+  wait_for linkfile "EXIT:0" 1
+  "${TMUX_CMD[@]}" kill-session -t linkfile
+  [ -s "$dir/LINKTO.BBS" ] || fail "install wrote no LINKTO.BBS in $dir"
+}
+
+# stage_install DIR: the build's `cmake --install` below DIR; sets FILES (the
+# programs and themes) and NEWDOOR (glyphwall-newdoor) from it.
+stage_install() {
+  DESTDIR=$1 cmake --install "$BUILD" >/dev/null
+  FILES=$(dirname "$(find "$1" -type f -name glyphwal | head -1)")
+  NEWDOOR=$(find "$1" -type f -name glyphwall-newdoor | head -1)
+  [ -x "$FILES/glyphwal" ] && [ -x "$NEWDOOR" ] || fail "cmake --install laid out no programs in $1"
+}
