@@ -2,7 +2,8 @@
 visit, the two cursors a scripted caller waits for, and that caller adding
 line after line on the door's inherited line.
 
-Scripts put this folder on sys.path and `from door_folder import ...`.
+Scripts put this folder on sys.path and `from door_folder import ...`; shell
+scripts run `door_folder.py door-sys FILE CALLER`.
 """
 import os
 import shutil
@@ -31,15 +32,19 @@ def copy_themes(path, source):
             shutil.copy(os.path.join(source, "themes", name), path)
 
 
+def door_sys(drop, port, caller):
+    """A DOOR.SYS: the caller on `port` (COM0: is a local visit) at 38400
+    with 60 minutes, in colour."""
+    lines = ["0"] * DOOR_SYS_LINES
+    lines[0], lines[1], lines[9], lines[18], lines[19] = port, "38400", caller, "60", "GR"
+    crlf_lines(drop, lines)
+
+
 def drop_files(path, port, caller, link="LINKTO.BBS", drop="DOOR.SYS"):
-    """A link file that points at a DOOR.SYS, and that DOOR.SYS: the caller
-    on `port` (COM0: is a local visit) at 38400 with 60 minutes, in colour."""
+    """A link file that points at a DOOR.SYS, and that DOOR.SYS."""
     drop = os.path.join(path, drop)
     crlf_lines(os.path.join(path, link), [drop] + LINK_PRESETS)
-    door_sys = ["0"] * DOOR_SYS_LINES
-    door_sys[0], door_sys[1], door_sys[9], door_sys[18], door_sys[19] = \
-        port, "38400", caller, "60", "GR"
-    crlf_lines(drop, door_sys)
+    door_sys(drop, port, caller)
 
 
 def door_folder(path, source, port, caller):
@@ -122,3 +127,12 @@ class Caller:
             self.seen = b""
             self.sock.sendall(b"\r")
             self.state = "menu"
+
+
+if __name__ == "__main__":
+    # For the shell scripts: door_folder.py door-sys FILE CALLER writes the
+    # DOOR.SYS a BBS leaves for a remote caller.
+    import sys
+    if len(sys.argv) != 4 or sys.argv[1] != "door-sys":
+        sys.exit("usage: door_folder.py door-sys FILE CALLER")
+    door_sys(sys.argv[2], "COM1:", sys.argv[3])

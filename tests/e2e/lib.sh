@@ -133,3 +133,31 @@ stage_install() {
   NEWDOOR=$(find "$1" -type f -name glyphwall-newdoor | head -1)
   [ -x "$FILES/glyphwal" ] && [ -x "$NEWDOOR" ] || fail "cmake --install laid out no programs in $1"
 }
+
+# remote_caller_adds_line SESSION COMMAND TEXT SIGNATURE: COMMAND runs in a
+# tmux pane that is the caller's line; the caller waits for the wall, adds
+# TEXT signed SIGNATURE, sees it on the wall and leaves. Returns once the
+# command has ended.
+remote_caller_adds_line() {
+  local session=$1 command=$2 text=$3 sig=$4
+  mkdir -p "$WORK/$session"
+  start_session "$session" "$WORK/$session" "$command"
+  wait_for "$session" "[A]" 15
+  keys "$session" a
+  wait_for "$session" "You say:"
+  keys "$session" -l "$text"
+  wait_for "$session" "$text"  # the echo first: Enter goes alone
+  keys "$session" Enter
+  wait_for "$session" "Signature"
+  keys "$session" -l "$sig"
+  wait_for "$session" "$sig"
+  keys "$session" Enter
+  wait_for "$session" "[A]"
+  keys "$session" q
+  wait_for_file "$WORK/$session/status" 10
+  "${TMUX_CMD[@]}" kill-session -t "$session" 2>/dev/null || true
+}
+
+# write_door_sys FILE CALLER: a DOOR.SYS for a remote caller (COM1:) with an
+# hour left, in colour, as a BBS writes it for a native door.
+write_door_sys() { python3 "$REPO/testing/door_folder.py" door-sys "$1" "$2"; }
