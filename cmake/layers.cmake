@@ -17,7 +17,7 @@ endif()
 
 # Bottom to top. For each folder: its library (none for door/, which holds
 # only the door's main) and the folders it may use.
-set(GW_LAYERS common platform platform/linux testing door/core door/term door/wall door/visit door install)
+set(GW_LAYERS common platform platform/linux testing door/core door/term door/wall door/visit door admin install)
 
 set(GW_LIBRARY_common common)
 set(GW_USES_common "")
@@ -38,6 +38,9 @@ set(GW_LIBRARY_door/visit door_visit)
 set(GW_USES_door/visit door/wall door/term door/core platform common)
 set(GW_LIBRARY_door "")
 set(GW_USES_door door/visit door/core platform common)
+# The sysop's wall tool builds on the door's wall; nothing of the door knows of it.
+set(GW_LIBRARY_admin admin)
+set(GW_USES_admin door/wall door/term door/core platform common)
 set(GW_LIBRARY_install install_lib)
 set(GW_USES_install platform common)
 
@@ -48,8 +51,8 @@ set(GW_TEST_USES_install door/visit)
 
 # The programs' main files are the only logic that may use the Linux side:
 # they build the real machine and hand it to the logic.
-set(GW_PROGRAMS door/main.cpp install/main.cpp)
-set(GW_PROGRAM_TARGETS glyphwal install_program)
+set(GW_PROGRAMS door/main.cpp install/main.cpp admin/main.cpp)
+set(GW_PROGRAM_TARGETS glyphwal install_program gwadmin)
 set(GW_LINUX_FOLDER platform/linux)
 set(GW_LINUX_LIBRARY platform_linux)
 

@@ -18,15 +18,6 @@ constexpr std::array<const char*, 16> kWebColours = {
     "#555555", "#5555ff", "#55ff55", "#55ffff", "#ff5555", "#ff55ff", "#ffff55", "#ffffff",
 };
 
-// A stored field as shown: byte 0 (a place never written) is a blank, and
-// trailing blanks mean nothing.
-Text Cleaned(std::string_view field) {
-  Text out(field);
-  for (char& c : out)
-    if (c == '\0') c = ' ';
-  return TrimRight(out);
-}
-
 // CP437 in UTF-8 with the five characters HTML gives a meaning escaped.
 Text HtmlText(std::string_view text) {
   Text out;
@@ -77,8 +68,15 @@ Text InFolder(const Text& folder, const Text& name) {
 
 }  // namespace
 
+Text CleanField(std::string_view field) {
+  Text out(field);
+  for (char& c : out)
+    if (c == '\0') c = ' ';
+  return TrimRight(out);
+}
+
 std::vector<ColourRun> ColourRuns(std::string_view field, int start_colour) {
-  const Text cleaned = Cleaned(field);
+  const Text cleaned = CleanField(field);
   std::vector<ColourRun> runs{{start_colour, ""}};
   for (size_t i = 0; i < cleaned.size(); ++i) {
     if (cleaned[i] != kCodeMark) {
@@ -137,9 +135,9 @@ Text WallJson(std::int16_t wall_number, const WallLines& wall) {
   Text json = "{\"wall\": " + Decimal(wall_number) + ", \"lines\": [\n";
   for (size_t line = 1; line <= kWallLines; ++line) {
     json += "  {\"position\": " + Decimal(static_cast<long long>(line)) +
-            ", \"signature\": " + JsonString(Cleaned(wall.WallSig[line])) +
+            ", \"signature\": " + JsonString(CleanField(wall.WallSig[line])) +
             ", \"signature_plain\": " + JsonString(ShownText(wall.WallSig[line])) +
-            ", \"text\": " + JsonString(Cleaned(wall.WallText[line])) +
+            ", \"text\": " + JsonString(CleanField(wall.WallText[line])) +
             ", \"text_plain\": " + JsonString(ShownText(wall.WallText[line])) + "}";
     json += line < kWallLines ? ",\n" : "\n";
   }

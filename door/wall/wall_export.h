@@ -18,7 +18,10 @@ struct ColourRun {
   bool operator==(const ColourRun&) const = default;
 };
 std::vector<ColourRun> ColourRuns(std::string_view field, int start_colour);
-// The field as a caller sees it: the codes gone, byte 0 a blank, no trailing blanks.
+// A stored field with byte 0 (a place never written) as a blank and no
+// trailing blanks; its codes kept.
+Text CleanField(std::string_view field);
+// The field as a caller sees it: CleanField with the codes gone.
 Text ShownText(std::string_view field);
 
 // "Wall.<n>.html" and "Wall.<n>.json".

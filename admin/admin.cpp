@@ -1,0 +1,268 @@
+#include "admin/admin.h"
+
+#include "admin/log_reader.h"
+#include "admin/moderation.h"
+#include "admin/removed_file.h"
+#include "common/cp437.h"
+#include "common/error.h"
+#include "door/term/output.h"
+#include "door/wall/add_line.h"
+#include "door/wall/wall_export.h"
+#include "door/wall/wall_store.h"
+
+namespace gw::admin {
+
+namespace {
+
+constexpr size_t kWallDigits = 3;  // as the door's /W reads them
+constexpr size_t kLineDigits = 2;
+constexpr const char* kResetColours = "\x1b[0m";
+
+// A refusal: one line for stderr, and the status to end with.
+struct Refused : Error {
+  Refused(int code, const Text& message) : Error(message), status(code) {}
+  int status;
+};
+
+[[noreturn]] void Usage(const Text& message) { throw Refused(kUsage, message + " (gwadmin --help tells how)"); }
+
+struct CommandLine {
+  std::vector<Text> words;  // the command and its argument
+  std::int16_t wall = 0;
+  bool colour = false;
+  bool help = false;
+};
+
+bool Digits(std::string_view text, size_t most) {
+  if (text.empty() || text.size() > most) return false;
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+int DigitsValue(std::string_view text) {
+  int value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  return value;
+}
+
+CommandLine ReadCommandLine(const std::vector<Text>& args) {
+  CommandLine line;
+  bool options = true;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const Text& arg = args[i];
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-h")) {
+      line.help = true;
+    } else if (options && arg == "--colour") {
+      line.colour = true;
+    } else if (options && arg == "--wall") {
+      if (i + 1 == args.size()) Usage("--wall needs a wall number");
+      const Text& number = args[++i];
+      if (!Digits(number, kWallDigits)) Usage("--wall takes a wall number of 1 to 3 digits, not '" + number + "'");
+      line.wall = static_cast<std::int16_t>(DigitsValue(number));
+    } else if (options && arg.size() > 1 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9')) {
+      // ("-1" falls through: a line number out of range, not an option.)
+      Usage("unknown option '" + arg + "'");
+    } else {
+      line.words.push_back(arg);
+    }
+  }
+  return line;
+}
+
+int LineNumber(const Text& word) {
+  const int k = Digits(word, kLineDigits) ? DigitsValue(word) : 0;
+  if (k < 1 || k > door::kWallLines)
+    Usage("remove takes a line number from 1 (the top, oldest) to 10 (the newest), not '" + word + "'");
+  return k;
+}
+
+void RequireWall(platform::Files& files, const Text& name) {
+  if (!files.Exists(name)) throw Refused(kRefused, "there is no wall " + name + " in this folder");
+}
+
+// The wall's bytes, read under its lock by the caller of this.
+Text ReadWall(platform::Files& files, const Text& name) {
+  RequireWall(files, name);
+  Text bytes = files.Read(name);
+  // The door writes ten whole records; an empty file is a wall nobody wrote on yet.
+  if (!bytes.empty() && bytes.size() < door::kWallBytes)
+    throw Refused(kRefused, name + " is damaged: " + Decimal(static_cast<long long>(bytes.size())) +
+                                " bytes, where a wall has at least " + Decimal(door::kWallBytes));
+  return bytes;
+}
+
+// A field for the sysop's UTF-8 terminal: the codes as typed, or rendered.
+// No byte of it is a terminal control: CP437's low bytes are its glyphs.
+Text ShowField(const Text& field, int colour, bool rendered) {
+  if (!rendered) return Cp437ToUtf8(door::CleanField(field));
+  Text out;
+  for (const door::ColourRun& run : door::ColourRuns(field, colour))
+    out += door::ColourSequence(run.colour, 0) + Cp437ToUtf8(run.text);
+  if (!out.empty()) out += kResetColours;
+  return out;
+}
+
+// "sig - text" of one record, as the log shows it.
+Text RecordSaid(const Text& record) {
+  const door::WallLines line = door::DecodeWall(record);
+  return door::LogSaid(line.WallSig[1], line.WallText[1]);
+}
+
+class Admin {
+ public:
+  Admin(const CommandLine& line, platform::Files& files, platform::Clock& clock)
+      : line_(line), files_(files), clock_(clock), wall_file_(door::WallFileName(line.wall)) {}
+
+  Text List() {
+    const auto lock = Lock();
+    const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
+    const auto authors = FindAuthors(ReadLogIfAny(), line_.wall, wall);
+    const door::ThemeLayout colours;
+    Text out;
+    for (size_t k = 1; k <= door::kWallLines; ++k) {
+      out += Decimal(static_cast<long long>(k)) + "\t" + ShowField(wall.WallSig[k], colours.SigColour, line_.colour) +
+             "\t" + ShowField(wall.WallText[k], colours.TextColour, line_.colour) + "\t";
+      if (authors[k]) out += Cp437ToUtf8(authors[k]->name) + "\t" + authors[k]->when;
+      else out += "\t";
+      out += "\n";
+    }
+    return out;
+  }
+
+  Text Remove(int k) {
+    const auto lock = Lock();
+    const Text wall = ReadWall(files_, wall_file_);
+    const Text record = WallRecord(wall, k);
+    if (BlankRecord(record)) throw Refused(kRefused, "line " + Decimal(k) + " of " + wall_file_ + " is blank: nothing to remove");
+    const Text after = RemoveLine(wall, k);
+    // Kept first: whatever fails later, the line is not lost.
+    files_.Append(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
+    files_.ReplaceWhole(wall_file_, after);
+    const Text what = "Removed line " + Decimal(k) + ": " + RecordSaid(record);
+    Log(what);
+    return Cp437ToUtf8(what) + "\n";
+  }
+
+  Text Restore() {
+    const auto lock = Lock();
+    const Text removed_file = RemovedFileName(wall_file_);
+    const Text kept = files_.Exists(removed_file) ? files_.Read(removed_file) : Text();
+    if (kept.empty()) throw Refused(kRefused, "no line was removed from " + wall_file_ + ": nothing to restore");
+    // The last record is read from the end, so damage further up (a torn
+    // append of old) does not keep the newest removal from coming back.
+    const std::optional<RemovedLine> last =
+        kept.size() < kRemovedRecordSize ? std::nullopt : DecodeRemoved(std::string_view(kept).substr(kept.size() - kRemovedRecordSize));
+    if (!last) throw Refused(kRefused, removed_file + " is damaged: its last record is not whole");
+    const Text wall = ReadWall(files_, wall_file_);
+    if (TenRecords(wall) != last->wall_after)
+      throw Refused(kRefused, "lines were added to or removed from " + wall_file_ + " since line " +
+                                  Decimal(last->place) + " was removed: nothing restored");
+    files_.ReplaceWhole(wall_file_, RestoreLine(wall, last->place, last->record));
+    files_.ReplaceWhole(removed_file, kept.substr(0, kept.size() - kRemovedRecordSize));
+    const Text what = "Restored line " + Decimal(last->place) + ": " + RecordSaid(last->record);
+    Log(what);
+    return Cp437ToUtf8(what) + "\n";
+  }
+
+  Text Export(const Text& folder) {
+    const auto lock = Lock();
+    door::ExportWall(files_, folder, line_.wall, door::DecodeWall(ReadWall(files_, wall_file_)));
+    return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
+           folder + "\n";
+  }
+
+ private:
+  // No lock file is left behind in a folder that holds no such wall.
+  std::unique_ptr<platform::FileLock> Lock() {
+    RequireWall(files_, wall_file_);
+    return files_.Lock(wall_file_);
+  }
+
+  std::vector<LogRecord> ReadLogIfAny() {
+    // Who wrote a line is a courtesy of the listing: a log that cannot be
+    // read leaves those columns empty, it does not stop the list.
+    try {
+      if (files_.Exists(door::kLogFile)) return ReadLog(files_.Read(door::kLogFile));
+    } catch (const Error&) {
+    }
+    return {};
+  }
+
+  void Log(const Text& what) {
+    files_.Append(door::kLogFile, door::SysopLogEntry(clock_.Now(), line_.wall, kSysopName, what));
+  }
+
+  const CommandLine& line_;
+  platform::Files& files_;
+  platform::Clock& clock_;
+  Text wall_file_;
+};
+
+void WantWords(const CommandLine& line, size_t count, const char* usage) {
+  if (line.words.size() != count) Usage(Text("usage: ") + usage);
+}
+
+}  // namespace
+
+Text AdminHelp() {
+  return "usage: gwadmin [--wall N] [--colour] COMMAND\n"
+         "\n"
+         "Keeps a Glyphwall wall clean. Run it in the door folder; it works on the\n"
+         "wall file Wall.N there (--wall N, 1 to 3 digits; Wall.0 without it), under\n"
+         "the wall's lock, so doors may run on other nodes meanwhile.\n"
+         "\n"
+         "  list          each line: number (1 = top, oldest; 10 = newest), signature,\n"
+         "                text, and who wrote it and when where the log tells, one\n"
+         "                line each, the fields separated by tabs; colour codes are\n"
+         "                shown as typed, or in colour with --colour\n"
+         "  remove K      takes line K (1-10) off; the older lines close the gap and\n"
+         "                the top line becomes blank. The line is kept in Wall.N.DEL\n"
+         "                and the removal goes to GLYPHWAL.LOG as a sysop entry\n"
+         "  restore       puts the last removed line back where it stood, unless\n"
+         "                the wall changed since (then nothing changes)\n"
+         "  export DIR    writes Wall.N.html (a stand-alone page) and Wall.N.json\n"
+         "                into the folder DIR, each replaced whole\n"
+         "\n"
+         "Exit status: 0 done, 1 refused or failed (nothing changed), 2 a command\n"
+         "line it cannot read.\n";
+}
+
+AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock) {
+  AdminRun run;
+  try {
+    const CommandLine line = ReadCommandLine(args);
+    if (line.help) {
+      run.out = AdminHelp();
+      return run;
+    }
+    if (line.words.empty()) Usage("no command given");
+    Admin admin(line, files, clock);
+    const Text& command = line.words[0];
+    if (command == "list") {
+      WantWords(line, 1, "gwadmin list");
+      run.out = admin.List();
+    } else if (command == "remove") {
+      WantWords(line, 2, "gwadmin remove K");
+      run.out = admin.Remove(LineNumber(line.words[1]));
+    } else if (command == "restore") {
+      WantWords(line, 1, "gwadmin restore");
+      run.out = admin.Restore();
+    } else if (command == "export") {
+      WantWords(line, 2, "gwadmin export DIR");
+      run.out = admin.Export(line.words[1]);
+    } else {
+      Usage("unknown command '" + command + "'");
+    }
+  } catch (const Refused& refused) {
+    run = AdminRun{refused.status, "", Text("gwadmin: ") + refused.what() + "\n"};
+  } catch (const Error& error) {
+    // The files' own failures: the name and the system's reason.
+    run = AdminRun{kRefused, "", Text("gwadmin: ") + error.what() + "\n"};
+  }
+  return run;
+}
+
+}  // namespace gw::admin

@@ -1,0 +1,32 @@
+#pragma once
+// gwadmin, the sysop's tool for a wall: list its lines, take one off, put it
+// back, export it for the web. It works on the files of the folder it runs
+// in, under the wall's lock, as the door does when it adds a line.
+#include <vector>
+
+#include "common/text.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace gw::admin {
+
+// What the run printed and how it ended: 0 done, 1 refused or failed
+// (nothing changed), 2 a command line it cannot read.
+struct AdminRun {
+  int status = 0;
+  Text out;  // UTF-8
+  Text err;  // one line
+};
+
+inline constexpr int kDone = 0;
+inline constexpr int kRefused = 1;
+inline constexpr int kUsage = 2;
+
+// The name the tool signs its log entries with.
+inline constexpr const char* kSysopName = "SYSOP";
+
+AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock);
+
+Text AdminHelp();
+
+}  // namespace gw::admin

@@ -1,0 +1,253 @@
+// gwadmin's commands on a folder in memory.
+#include "admin/admin.h"
+
+#include <gtest/gtest.h>
+
+#include "admin/removed_file.h"
+#include "door/wall/add_line.h"
+#include "door/wall/wall_export.h"
+#include "door/wall/wall_store.h"
+#include "testing/fake_world.h"
+
+namespace gw::admin {
+namespace {
+
+Text Record(std::string_view sig, std::string_view text, char spare = '\0') {
+  Text record(sig);
+  record.resize(door::kSigWidth, ' ');
+  record += text;
+  record.resize(door::kSigWidth + door::kTextWidth, ' ');
+  record.append(door::kSpareWidth, spare);
+  return record;
+}
+
+class AdminTest : public ::testing::Test {
+ protected:
+  testing::FakeWorld w;
+  std::map<Text, Text>& f = w.files.files;
+
+  // Lines 1-8 never written, then two lines; spare bytes and a tail that
+  // only a byte-for-byte tool keeps.
+  void SetUp() override {
+    Text wall;
+    for (int r = 1; r <= 8; ++r) wall += Text(door::kRecordSize, '\0');
+    wall += Record("Ann", "<b>hello</b> & \xE1", '\x01');
+    wall += Record("`4Bob", "`%white `1blue", '\x02');
+    wall += "TAIL";
+    f["Wall.0"] = wall;
+    f["GLYPHWAL.LOG"] = door::LogEntry({2026, 12, 21, 9, 0, 0}, 0, "ANN REAL", "Ann", "<b>hello</b> & \xE1") +
+                        door::LogEntry({2026, 12, 21, 9, 5, 0}, 0, "BOB REAL", "`4Bob", "`%white `1blue");
+  }
+  AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w); }
+};
+
+TEST_F(AdminTest, ListShowsEveryLineWithItsWriter) {
+  const AdminRun run = Run({"list"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(run.err, "");
+  Text expected;
+  for (int k = 1; k <= 8; ++k) expected += std::to_string(k) + "\t\t\t\t\n";
+  expected += "9\tAnn\t<b>hello</b> & \u00DF\tANN REAL\t12-21-2026 09:00:00\n";
+  expected += "10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n";
+  EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(AdminTest, ListInColourRendersTheCodes) {
+  const AdminRun run = Run({"list", "--colour"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_NE(run.out.find("10\t\x1b[0;31;40mBob\x1b[0m\t\x1b[1;37;40mwhite \x1b[0;34;40mblue\x1b[0m\tBOB REAL"),
+            Text::npos)
+      << run.out;
+}
+
+TEST_F(AdminTest, RemoveThenRestoreGivesTheWallBackByteForByte) {
+  const Text before = f["Wall.0"];
+  const AdminRun removed = Run({"remove", "9"});
+  ASSERT_EQ(removed.status, kDone) << removed.err;
+  EXPECT_EQ(removed.out, "Removed line 9: Ann  - <b>hello</b> & \u00DF \n");
+  const Text after = f["Wall.0"];
+  EXPECT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, door::kRecordSize), Text(door::kRecordSize, '\0'));
+  EXPECT_EQ(after.substr(9 * door::kRecordSize), before.substr(9 * door::kRecordSize));
+  EXPECT_EQ(door::DecodeWall(after).WallText[9], Text(door::kTextWidth, '\0'));
+  EXPECT_EQ(f["Wall.0.DEL"].size(), kRemovedRecordSize);
+
+  const AdminRun restored = Run({"restore"});
+  ASSERT_EQ(restored.status, kDone) << restored.err;
+  EXPECT_EQ(restored.out, "Restored line 9: Ann  - <b>hello</b> & \u00DF \n");
+  EXPECT_EQ(f["Wall.0"], before);
+  EXPECT_EQ(f["Wall.0.DEL"], "");
+
+  const Text log = f["GLYPHWAL.LOG"];
+  const Text head = door::LogHead(w.Now(), 0, "SYSOP");
+  EXPECT_NE(log.find(head + "\r\n*SYSOP* - Removed line 9: Ann  - <b>hello</b> & \xE1 \r\n \r\n" + head +
+                     "\r\n*SYSOP* - Restored line 9: Ann  - <b>hello</b> & \xE1 \r\n \r\n"),
+            Text::npos)
+      << log;
+
+  const AdminRun again = Run({"restore"});
+  EXPECT_EQ(again.status, kRefused);
+  EXPECT_EQ(again.err, "gwadmin: no line was removed from Wall.0: nothing to restore\n");
+}
+
+TEST_F(AdminTest, TwoRemovalsComeBackNewestFirst) {
+  const Text before = f["Wall.0"];
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);  // Ann's line has moved down to 10
+  EXPECT_EQ(door::DecodeWall(f["Wall.0"]).WallText[10], Text(door::kTextWidth, '\0'));
+  ASSERT_EQ(Run({"restore"}).status, kDone);
+  EXPECT_EQ(door::DecodeWall(f["Wall.0"]).WallSig[10], "Ann");
+  ASSERT_EQ(Run({"restore"}).status, kDone);
+  EXPECT_EQ(f["Wall.0"], before);
+}
+
+TEST_F(AdminTest, RestoreAfterAnAddedLineSaysSoAndChangesNothing) {
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);
+  door::WallLines wall = door::DecodeWall(f["Wall.0"]);
+  testing::FakeWorld other;
+  door::Door node(other.env());
+  node.wall = wall;
+  door::PushWallLine(node, "Cy", "a line added meanwhile");
+  f["Wall.0"] = door::EncodeWall(node.wall, f["Wall.0"]);
+  const Text wall_now = f["Wall.0"];
+  const Text kept = f["Wall.0.DEL"];
+  const Text log = f["GLYPHWAL.LOG"];
+  const AdminRun run = Run({"restore"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.err, "gwadmin: lines were added to or removed from Wall.0 since line 10 was removed: nothing restored\n");
+  EXPECT_EQ(f["Wall.0"], wall_now);
+  EXPECT_EQ(f["Wall.0.DEL"], kept);
+  EXPECT_EQ(f["GLYPHWAL.LOG"], log);
+}
+
+TEST_F(AdminTest, ADamagedRemovedFileRestoresNothing) {
+  const Text before = f["Wall.0"];
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);
+  const Text wall = f["Wall.0"];
+  const Text sound = f["Wall.0.DEL"];
+  f["Wall.0.DEL"][kPlaceOffset] = 'x';
+  const AdminRun run = Run({"restore"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.err, "gwadmin: Wall.0.DEL is damaged: its last record is not whole\n");
+  EXPECT_EQ(f["Wall.0"], wall);
+  f["Wall.0.DEL"] = sound.substr(0, sound.size() - 1);  // cut short
+  EXPECT_EQ(Run({"restore"}).status, kRefused);
+  EXPECT_EQ(f["Wall.0"], wall);
+  // Junk in front of a sound last record does not keep it from coming back.
+  f["Wall.0.DEL"] = "junk" + sound;
+  ASSERT_EQ(Run({"restore"}).status, kDone);
+  EXPECT_EQ(f["Wall.0"], before);
+  EXPECT_EQ(f["Wall.0.DEL"], "junk");
+}
+
+TEST_F(AdminTest, BadInputIsOneLineAndChangesNothing) {
+  struct Case {
+    std::vector<Text> args;
+    int status;
+    Text err;
+  };
+  const Case cases[] = {
+      {{}, kUsage, "gwadmin: no command given (gwadmin --help tells how)\n"},
+      {{"lsit"}, kUsage, "gwadmin: unknown command 'lsit' (gwadmin --help tells how)\n"},
+      {{"--verbose", "list"}, kUsage, "gwadmin: unknown option '--verbose' (gwadmin --help tells how)\n"},
+      {{"remove"}, kUsage, "gwadmin: usage: gwadmin remove K (gwadmin --help tells how)\n"},
+      {{"remove", "3", "4"}, kUsage, "gwadmin: usage: gwadmin remove K (gwadmin --help tells how)\n"},
+      {{"list", "x"}, kUsage, "gwadmin: usage: gwadmin list (gwadmin --help tells how)\n"},
+      {{"export"}, kUsage, "gwadmin: usage: gwadmin export DIR (gwadmin --help tells how)\n"},
+      {{"--wall"}, kUsage, "gwadmin: --wall needs a wall number (gwadmin --help tells how)\n"},
+  };
+  for (const Case& c : cases) {
+    const auto files = f;
+    const AdminRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << c.err;
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(f, files);
+  }
+}
+
+TEST_F(AdminTest, LineAndWallNumbersAreChecked) {
+  for (const Text k : {"0", "11", "-1", "+3", "3x", " 3", "", "010", "99999999999999999999"}) {
+    const auto files = f;
+    const AdminRun run = Run({"remove", k});
+    EXPECT_EQ(run.status, kUsage) << k;
+    EXPECT_EQ(run.err, "gwadmin: remove takes a line number from 1 (the top, oldest) to 10 (the newest), not '" + k +
+                           "' (gwadmin --help tells how)\n");
+    EXPECT_EQ(f, files);
+  }
+  for (const Text n : {"", "1234", "-1", "x", "1 ", "../0", "0x1"}) {
+    const AdminRun run = Run({"--wall", n, "list"});
+    EXPECT_EQ(run.status, kUsage) << n;
+    EXPECT_EQ(run.err, "gwadmin: --wall takes a wall number of 1 to 3 digits, not '" + n +
+                           "' (gwadmin --help tells how)\n");
+  }
+}
+
+TEST_F(AdminTest, NoWallOrADamagedOneIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<Text> args;
+    Text err;
+  };
+  f["Wall.5"] = Text(799, 'x');
+  f["Wall.6"] = "";
+  const Case cases[] = {
+      {"no wall", {"--wall", "7", "list"}, "gwadmin: there is no wall Wall.7 in this folder\n"},
+      {"no wall to remove from", {"remove", "1", "--wall", "7"}, "gwadmin: there is no wall Wall.7 in this folder\n"},
+      {"no wall to restore on", {"restore", "--wall", "7"}, "gwadmin: there is no wall Wall.7 in this folder\n"},
+      {"no wall to export", {"export", "web", "--wall", "7"}, "gwadmin: there is no wall Wall.7 in this folder\n"},
+      {"short", {"--wall", "5", "remove", "1"}, "gwadmin: Wall.5 is damaged: 799 bytes, where a wall has at least 800\n"},
+      {"short export", {"--wall", "5", "export", "web"}, "gwadmin: Wall.5 is damaged: 799 bytes, where a wall has at least 800\n"},
+      {"fresh wall", {"--wall", "6", "remove", "10"}, "gwadmin: line 10 of Wall.6 is blank: nothing to remove\n"},
+      {"a blank line", {"remove", "1"}, "gwadmin: line 1 of Wall.0 is blank: nothing to remove\n"},
+  };
+  for (const Case& c : cases) {
+    const auto files = f;
+    const AdminRun run = Run(c.args);
+    EXPECT_EQ(run.status, kRefused) << c.what;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    EXPECT_EQ(f, files) << c.what;
+  }
+}
+
+TEST_F(AdminTest, AFailingSaveIsReportedAndTheLineStaysKept) {
+  w.files.fail_writes.insert("Wall.0");
+  const AdminRun run = Run({"remove", "10"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.err.rfind("gwadmin: ", 0), 0u);
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+  EXPECT_EQ(door::DecodeWall(f["Wall.0"]).WallSig[10], "`4Bob");
+  // The wall did not change, so the kept record can never be restored over it.
+  EXPECT_EQ(Run({"restore"}).status, kRefused);
+}
+
+TEST_F(AdminTest, OtherWallsByNumber) {
+  f["Wall.12"] = f["Wall.0"];
+  const AdminRun run = Run({"--wall", "012", "remove", "10"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_NE(f["GLYPHWAL.LOG"].find(door::LogHead(w.Now(), 12, "SYSOP") + "\r\n*SYSOP* - Removed line 10"), Text::npos);
+  EXPECT_TRUE(f.count("Wall.12.DEL"));
+  EXPECT_FALSE(f.count("Wall.0.DEL"));
+}
+
+TEST_F(AdminTest, ExportWritesThePageAndTheListing) {
+  const AdminRun run = Run({"export", "/srv/www"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(run.out, "Wrote Wall.0.html and Wall.0.json in /srv/www\n");
+  const door::WallLines wall = door::DecodeWall(f["Wall.0"]);
+  EXPECT_EQ(f["/srv/www/Wall.0.html"], door::WallPage(0, wall));
+  EXPECT_EQ(f["/srv/www/Wall.0.json"], door::WallJson(0, wall));
+  // A folder whose name looks like an option, after "--".
+  ASSERT_EQ(Run({"export", "--", "-web"}).status, kDone);
+  EXPECT_TRUE(f.count("-web/Wall.0.html"));
+}
+
+TEST_F(AdminTest, HelpNamesEveryCommand) {
+  const AdminRun run = Run({"--help"});
+  EXPECT_EQ(run.status, kDone);
+  for (const char* word : {"list", "remove K", "restore", "export DIR", "--wall N", "--colour"})
+    EXPECT_NE(run.out.find(word), Text::npos) << word;
+}
+
+}  // namespace
+}  // namespace gw::admin

@@ -1,0 +1,25 @@
+// gwadmin: the sysop's tool for keeping a wall clean (see gwadmin --help).
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "admin/admin.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_files.h"
+
+int main(int argc, char** argv) {
+  try {
+    std::vector<gw::Text> args(argv + 1, argv + argc);
+    gw::platform::LinuxFiles files;
+    gw::platform::LinuxClock clock;
+    const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock);
+    std::fwrite(run.out.data(), 1, run.out.size(), stdout);
+    std::fwrite(run.err.data(), 1, run.err.size(), stderr);
+    return std::fflush(stdout) == 0 ? run.status : gw::admin::kRefused;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "gwadmin: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "gwadmin: failed\n");
+  }
+  return gw::admin::kRefused;
+}
