@@ -61,9 +61,9 @@ class Caller:
     What he types and when he leaves are the script's: a subclass gives
     next_line(), and may give at_menu() and entered()."""
 
-    def __init__(self, build, folder, node=0):
+    def __init__(self, build, folder, node=0, options=()):
         self.sock, theirs = socket.socketpair()
-        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N%d" % node, "/G2"],
+        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N%d" % node, "/G2", *options],
                                      cwd=folder, stdin=theirs, stdout=theirs,
                                      stderr=subprocess.DEVNULL)
         theirs.close()

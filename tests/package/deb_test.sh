@@ -18,6 +18,7 @@ expect_entry() {  # MODE PATH
 expect_entry drwxr-xr-x /opt/glyphwall/
 expect_entry -rwxr-xr-x /opt/glyphwall/glyphwal
 expect_entry -rwxr-xr-x /opt/glyphwall/install
+expect_entry -rwxr-xr-x /opt/glyphwall/gwadmin
 for theme in SEAFLOOR BRICKWAL GLYPHWAL REDBONE; do
   expect_entry -rw-r--r-- "/opt/glyphwall/$theme.ANS"
   expect_entry -rw-r--r-- "/opt/glyphwall/$theme.POS"

@@ -24,7 +24,7 @@ for f in GWT.DAT SEAFLOOR.ANS SEAFLOOR.POS BRICKWAL.ANS BRICKWAL.POS GLYPHWAL.AN
          REDBONE.ANS REDBONE.POS; do
   cmp -s "$files/$f" "$door/$f" || fail "$f not copied"
 done
-for p in glyphwal install; do
+for p in glyphwal install gwadmin; do
   [ "$(readlink "$door/$p")" = "$files/$p" ] || fail "$p is not a link to $files/$p"
 done
 [ -x "$door/glyphwall.sh" ] || fail "no wrapper"
@@ -38,7 +38,8 @@ mkdir -p "$fake"
 cp "$files"/*.ANS "$files"/*.POS "$files"/GWT.DAT "$fake"/
 printf '#!/bin/sh\npwd > "%s/cwd"\nfor a in "$@"; do echo "[$a]"; done > "%s/args"\n' "$fake" "$fake" > "$fake/glyphwal"
 cp "$fake/glyphwal" "$fake/install"
-chmod +x "$fake/glyphwal" "$fake/install"
+cp "$fake/glyphwal" "$fake/gwadmin"
+chmod +x "$fake/glyphwal" "$fake/install" "$fake/gwadmin"
 GLYPHWALL_FILES=$fake "$newdoor" "$WORK/other" >/dev/null
 (cd / && "$WORK/other/glyphwall.sh" 3 "/srv/bbs/Node 3/DOOR.SYS" /G2 /W1)
 [ "$(cat "$fake/cwd")" = "$WORK/other" ] || fail "the door ran in $(cat "$fake/cwd")"
@@ -62,7 +63,7 @@ ln -sfn /bin/true "$door/glyphwal"  # a stale link
 "$newdoor" "$door" >/dev/null || fail "newdoor on an existing folder failed"
 (cd "$door" && sha256sum -c --quiet "$WORK/sums") || fail "a sysop's file changed"
 cmp -s "$files/REDBONE.POS" "$door/REDBONE.POS" || fail "a missing theme file is not copied again"
-for p in glyphwal install; do
+for p in glyphwal install gwadmin; do
   [ "$(readlink "$door/$p")" = "$files/$p" ] || fail "$p does not point at $files/$p again"
 done
 
