@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""The wall's web page in a real browser: a wall holding <script>, an
+<img onerror>, &, quotes, colour codes and every CP437 glyph is exported by
+gwadmin, opened in headless chromium, and the page's text after loading is
+compared with the wall line by line. No script may run: a script that ran
+would change the page's title and body. The JSON listing beside it must say
+the same.
+
+Skipped (status 77) when chromium is not on the PATH.
+
+    tests/e2e/export_browser_e2e.py BUILD_DIR SOURCE_DIR
+"""
+import html.parser
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+RECORD = 80
+
+# The PC's glyphs for the bytes 1-31 and 127; the bytes 128-255 are Python's
+# cp437 codec, 32-126 ASCII.
+LOW_GLYPHS = "\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642\u2640\u266a\u266b\u263c" \
+             "\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc"
+
+
+def glyph(b):
+    if 1 <= b <= 31:
+        return LOW_GLYPHS[b - 1]
+    if b == 127:
+        return "\u2302"
+    return bytes([b]).decode("cp437")
+
+
+def shown(field):
+    """What a caller sees of a stored field: the codes gone, in Unicode."""
+    field = field.rstrip(b" ")
+    out, i = "", 0
+    while i < len(field):
+        if field[i:i + 1] == b"`":
+            if len(field) == 1:
+                out += "`"
+            i += 2
+            continue
+        out += glyph(field[i])
+        i += 1
+    return out
+
+
+def record(sig, text):
+    return sig.ljust(13, b" ") + text.ljust(55, b" ") + b"\0" * 12
+
+
+def the_wall():
+    glyphs = bytes(b for b in range(1, 256) if b != ord("`"))
+    chunks = [glyphs[i:i + 55] for i in range(0, len(glyphs), 55)]
+    lines = [
+        (b"<script>", b"<script>document.body.innerHTML='PWNED'</script>"),
+        (b"&amp;\"'", b"\"quoted\" 'single' &amp; & <b>bold</b> &#60;"),
+        (b"`4Img", b"<img src=x onerror=\"document.title='PWNED'\">"),
+    ] + [(b"glyphs %d" % n, c) for n, c in enumerate(chunks, 1)] + [
+        (b"`1Blue", b"`4red `%white `@<u>x</u> ends`"),
+    ]
+    assert len(lines) == 9
+    return b"\0" * RECORD + b"".join(record(s, t) for s, t in lines)
+
+
+class Page(html.parser.HTMLParser):
+    """The text of each line's signature and text, and every tag seen."""
+
+    def __init__(self):
+        super().__init__()
+        self.tags, self.lines, self.title = [], {}, ""
+        self.stack, self.classes = [], {}
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        self.tags.append(tag)
+        where = None
+        if tag == "li":
+            where = (attrs.get("id"), None)
+        elif tag == "span" and self.stack and attrs.get("class") in ("sig", "text"):
+            where = (self.stack[-1][0], attrs["class"])
+        elif tag == "span" and self.stack:
+            where = self.stack[-1]
+            self.classes.setdefault(where, []).append(attrs.get("class"))
+        elif self.stack:
+            where = self.stack[-1]
+        if tag == "title":
+            where = ("title", None)
+        self.stack.append(where or (None, None))
+
+    def handle_endtag(self, tag):
+        if self.stack:
+            self.stack.pop()
+
+    def handle_data(self, data):
+        if not self.stack:
+            return
+        where = self.stack[-1]
+        if where == ("title", None):
+            self.title += data
+        elif where[0] and where[1]:
+            self.lines[where] = self.lines.get(where, "") + data
+
+
+def chromium_dom(browser, page, profile):
+    args = [browser, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--user-data-dir=" + profile, "--dump-dom", "file://" + page]
+    if os.geteuid() == 0:
+        args.insert(1, "--no-sandbox")  # chromium refuses to run as root with its sandbox
+    done = subprocess.run(args, capture_output=True, timeout=90)
+    if done.returncode != 0:
+        raise RuntimeError("chromium status %d: %s" % (done.returncode, done.stderr.decode(errors="replace")[-2000:]))
+    return done.stdout.decode("utf-8")
+
+
+def main():
+    build = os.path.abspath(sys.argv[1])
+    browser = shutil.which("chromium")
+    if not browser:
+        print("SKIPPED: chromium is not on the PATH (Debian: apt-get install chromium)")
+        return 77
+    work = tempfile.mkdtemp(prefix="glyphwall-browser-")
+    problems = []
+    try:
+        wall = the_wall()
+        with open(os.path.join(work, "Wall.0"), "wb") as f:
+            f.write(wall)
+        web = os.path.join(work, "web")
+        os.makedirs(web)
+        done = subprocess.run([os.path.join(build, "gwadmin"), "export", web], cwd=work, capture_output=True,
+                              timeout=20)
+        if done.returncode != 0:
+            print("FAILED: gwadmin export: %r" % done.stderr)
+            return 1
+        dom = chromium_dom(browser, os.path.join(web, "Wall.0.html"), os.path.join(work, "profile"))
+        page = Page()
+        page.feed(dom)
+        # The wall's scripts would set the title or replace the body.
+        if page.title != "Glyphwall - wall 0" or page.tags.count("li") != 10:
+            problems.append("a script ran: title %r, %d lines" % (page.title, page.tags.count("li")))
+        for tag in ("script", "img", "b", "u", "link", "iframe", "object"):
+            if tag in page.tags:
+                problems.append("the page grew a <%s> element" % tag)
+        with open(os.path.join(web, "Wall.0.json"), encoding="utf-8") as f:
+            listing = json.load(f)["lines"]
+        for k in range(1, 11):
+            r = wall[(k - 1) * RECORD:k * RECORD]
+            sig, text = shown(r[:13].replace(b"\0", b" ")), shown(r[13:68].replace(b"\0", b" "))
+            got = (page.lines.get(("line%d" % k, "sig"), ""), page.lines.get(("line%d" % k, "text"), ""))
+            if got != (sig, text):
+                problems.append("line %d shows %r, the wall holds %r" % (k, got, (sig, text)))
+            entry = listing[k - 1]
+            if (entry["position"], entry["signature_plain"], entry["text_plain"]) != (k, sig, text):
+                problems.append("line %d in the JSON: %r" % (k, entry))
+        colours = page.classes.get(("line10", "text"))
+        if colours != ["c4", "c15", "c12"]:
+            problems.append("the colour codes of line 10 became %r" % colours)
+        if page.classes.get(("line10", "sig")) != ["c1"] or page.classes.get(("line2", "sig")) != ["c11"]:
+            problems.append("signature colours %r %r" % (page.classes.get(("line10", "sig")),
+                                                         page.classes.get(("line2", "sig"))))
+    except (OSError, RuntimeError, ValueError, subprocess.TimeoutExpired) as e:
+        problems.append(str(e))
+    if problems:
+        print("FAILED:\n" + "\n".join(problems))
+        print("folder kept: " + work)
+        return 1
+    shutil.rmtree(work)
+    print("export_browser_e2e: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
