@@ -108,6 +108,10 @@ target_link_libraries(install_program PRIVATE install_lib platform_linux)
 add_executable(install_door_reads_test \${CMAKE_SOURCE_DIR}/empty.cpp)
 target_link_libraries(install_door_reads_test PRIVATE install_lib door_visit testing_support)
 ")
+file(WRITE "${project}/admin/CMakeLists.txt" "${folder_lists}
+add_executable(gwadmin \${CMAKE_SOURCE_DIR}/empty.cpp)
+target_link_libraries(gwadmin PRIVATE admin platform_linux)
+")
 foreach(folder common platform platform/linux testing door/core door/term door/wall door/visit)
   file(WRITE "${project}/${folder}/CMakeLists.txt" "${folder_lists}")
 endforeach()
@@ -119,6 +123,8 @@ set(link_cases
     "the Linux side reached through a lower library|target_link_libraries(common PUBLIC platform_linux)|door_visit .door/visit. reaches platform_linux"
     "a library links one above it|target_link_libraries(door_wall PUBLIC door_visit)|door_wall .door/wall. links door_visit"
     "install links the door|target_link_libraries(install_lib PUBLIC door_core)|install_lib .install. links door_core"
+    "the door's wall links the sysop's tool|target_link_libraries(door_wall PUBLIC admin)|door_wall .door/wall. links admin"
+    "the tool links the door's visit|target_link_libraries(admin PUBLIC door_visit)|admin .admin. links door_visit"
     "a test links the Linux side|target_link_libraries(door_term_test PRIVATE platform_linux)|door_term_test .door/term. links platform_linux"
     "a test links a library above its folder|target_link_libraries(door_core_test PRIVATE door_wall)|door_core_test .door/core. links door_wall")
 
