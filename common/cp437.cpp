@@ -83,4 +83,50 @@ std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point) {
   return std::nullopt;
 }
 
+void AppendForUtf8Terminal(Text& out, std::string_view cp437) {
+  for (const char c : cp437) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80) out += c;
+    else out += Cp437Utf8(byte);
+  }
+}
+
+namespace {
+constexpr unsigned char kContinuationMask = 0xC0;
+constexpr unsigned char kContinuation = 0x80;
+constexpr char32_t kSurrogateFirst = 0xD800;
+constexpr char32_t kSurrogateLast = 0xDFFF;
+constexpr char32_t kLastCodePoint = 0x10FFFF;
+}  // namespace
+
+std::optional<unsigned char> Utf8ToCp437::Feed(unsigned char byte) {
+  if ((byte & kContinuationMask) == kContinuation) {
+    if (missing_ == 0) return std::nullopt;  // a stray continuation byte
+    code_point_ = (code_point_ << 6) | (byte & 0x3Fu);
+    if (--missing_ > 0) return std::nullopt;
+    const char32_t cp = code_point_;
+    if (cp < least_ || (cp >= kSurrogateFirst && cp <= kSurrogateLast) || cp > kLastCodePoint) return std::nullopt;
+    const std::optional<unsigned char> glyph = Cp437FromCodePoint(cp);
+    if (!glyph || *glyph < 0x80) return std::nullopt;
+    return glyph;
+  }
+  missing_ = 0;  // whatever was begun is broken by this byte
+  if (byte < 0x80) return byte;
+  if (byte >= 0xC2 && byte <= 0xDF) {
+    code_point_ = byte & 0x1Fu;
+    missing_ = 1;
+    least_ = 0x80;
+  } else if (byte >= 0xE0 && byte <= 0xEF) {
+    code_point_ = byte & 0x0Fu;
+    missing_ = 2;
+    least_ = 0x800;
+  } else if (byte >= 0xF0 && byte <= 0xF4) {
+    code_point_ = byte & 0x07u;
+    missing_ = 3;
+    least_ = 0x10000;
+  }
+  // 0xC0, 0xC1 and 0xF5 to 0xFF begin nothing valid: dropped.
+  return std::nullopt;
+}
+
 }  // namespace gw

@@ -18,4 +18,29 @@ Text Cp437ToUtf8(std::string_view text);
 // never 0); for turning what a UTF-8 keyboard sends back into the door's bytes.
 std::optional<unsigned char> Cp437FromCodePoint(char32_t code_point);
 
+// What a UTF-8 terminal is sent for CP437 bytes, appended to `out`: bytes
+// below 128 as they are (a control byte stays a control: ESC, CR, backspace),
+// the upper half as its glyph in UTF-8. `out` is the caller's to reuse, so a
+// long text costs no allocation per byte.
+void AppendForUtf8Terminal(Text& out, std::string_view cp437);
+
+// What a UTF-8 terminal sends, turned back into CP437 one byte at a time,
+// with explicit state and nothing held beyond one character.
+class Utf8ToCp437 {
+ public:
+  // The CP437 byte that this byte completes, if any. Bytes below 128 pass
+  // as they are. A character without a glyph in CP437's upper half is
+  // dropped (the lower glyphs are control bytes to the door). A broken
+  // sequence is dropped and the byte that broke it is read afresh, so a
+  // stray byte never swallows the Enter after it.
+  std::optional<unsigned char> Feed(unsigned char byte);
+  // Forgets a character begun (the receive buffer was flushed).
+  void Reset() { missing_ = 0; }
+
+ private:
+  char32_t code_point_ = 0;
+  int missing_ = 0;      // continuation bytes still to come
+  char32_t least_ = 0;   // below this the sequence was an overlong form
+};
+
 }  // namespace gw

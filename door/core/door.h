@@ -4,10 +4,12 @@
 // run a whole visit in-process against fakes.
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <random>
 
+#include "common/cp437.h"
 #include "common/text.h"
 #include "platform/env.h"
 #include "platform/serial_kit.h"
@@ -69,6 +71,13 @@ struct TermState {
   // While a LineBatch lives, what SendText gives the line gathers here.
   int line_batches = 0;
   Text line_pending;
+  // A /U caller's bytes: what goes out in UTF-8 (one buffer, reused for
+  // every send) and the decoder of what he types.
+  Text utf8_out;
+  Utf8ToCp437 caller_utf8;
+  // The caller's bytes already taken from the line but not yet used: what
+  // came after an Enter in the same chunk, for the next question.
+  std::deque<char> typed_ahead;
 };
 
 struct ThemeLayout {

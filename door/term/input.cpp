@@ -59,6 +59,37 @@ bool IdleTooLong(IdleBounds bounds, double passed) {
   return passed >= kIdleSeconds && passed <= kIdleUpperSeconds;
 }
 
+// The one way the caller's bytes come in: first what an earlier chunk left
+// for the next question, then the line's, decoded from UTF-8 for a /U
+// caller. Bytes that decode to nothing (a character CP437 lacks, a broken
+// sequence) are used up here, so a wait never wakes for them again.
+bool CallerByteWaiting(Door& door) {
+  std::deque<char>& ahead = door.term.typed_ahead;
+  while (ahead.empty() && door.env.line.DataWaiting()) {
+    const int c = door.env.line.ReadChar();
+    if (c < 0) break;
+    if (!door.visit.utf8_caller) ahead.push_back(static_cast<char>(c));
+    else if (const std::optional<unsigned char> b = door.term.caller_utf8.Feed(static_cast<unsigned char>(c)))
+      ahead.push_back(static_cast<char>(*b));
+  }
+  return !ahead.empty();
+}
+
+// The next of the caller's bytes 0-255; -1 when none waits.
+int ReadCallerByte(Door& door) {
+  if (!CallerByteWaiting(door)) return -1;
+  const auto byte = static_cast<unsigned char>(door.term.typed_ahead.front());
+  door.term.typed_ahead.pop_front();
+  return byte;
+}
+
+// Empties the kit's receive buffer. What the caller typed after an Enter in
+// the chunk that ended the last line is kept: it answers this question.
+void FlushCallerLine(Door& door) {
+  door.env.line.FlushReceive();
+  door.term.caller_utf8.Reset();
+}
+
 // The one wait for input. Each round applies the idle rule, then asks `poll`
 // (which reads the keyboard and whatever else its caller watches) whether
 // the wait is over, then ends it when the caller's line has a byte, else
@@ -70,7 +101,7 @@ void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
     const double now = door.env.clock.TimeOfDay();
     if (IdleTooLong(bounds, std::fabs(now - start))) ExitDoor(door);
     if (poll()) return;
-    if (door.env.line.DataWaiting()) return;
+    if (CallerByteWaiting(door)) return;
     WaitForSomething(door, IdleLeft(now, start));
   }
 }
@@ -126,9 +157,9 @@ Text GetKey(Door& door) {
     });
     if (chat_ended) return "?";
     CarrierCheck(door);
-    if (door.env.line.DataWaiting()) {
+    if (CallerByteWaiting(door)) {
       // The caller's byte wins; a local key pressed at the same moment is lost.
-      const int c = door.env.line.ReadChar();
+      const int c = ReadCallerByte(door);
       if (c >= 0) {
         const char byte = static_cast<char>(c);
         if (EndsAnEnter(door, byte)) {
@@ -151,7 +182,7 @@ Text GetKey(Door& door) {
 
 Text ReadLine(Door& door, int max_length) {
   Text line;
-  door.env.line.FlushReceive();
+  FlushCallerLine(door);
   SendText(door, kGlyphHere);
   for (;;) {
     Text chunk;
@@ -165,21 +196,31 @@ Text ReadLine(Door& door, int max_length) {
     if (!local) {
       // Everything that is waiting now is one chunk: a fast typist or a
       // terminal that sends a paste gives several characters at once.
-      while (door.env.line.DataWaiting()) {
-        const int c = door.env.line.ReadChar();
-        if (c >= 0) chunk += static_cast<char>(c);
+      while (CallerByteWaiting(door)) {
+        chunk += static_cast<char>(ReadCallerByte(door));
         CarrierCheck(door);
       }
       // A telnet Enter is CR LF or CR NUL: the second byte belongs to the CR,
       // whether it comes in the same chunk or after the one that held the CR.
       if (!chunk.empty() && EndsAnEnter(door, chunk.front())) chunk.erase(0, 1);
-      if (chunk.size() == 2 && chunk[0] == kEnter && (chunk[1] == '\n' || chunk[1] == '\0')) chunk.pop_back();
+      // An Enter ends the line where it stands, also inside a chunk (a paste,
+      // a slow network, a line-mode telnet client send "Hello wall\r" in one
+      // piece); what came after it waits for the next question.
+      const size_t enter = chunk.find(kEnter);
+      if (enter != Text::npos && enter + 1 < chunk.size()) {
+        door.term.typed_ahead.insert(door.term.typed_ahead.begin(), chunk.begin() + static_cast<long>(enter) + 1,
+                                     chunk.end());
+        chunk.resize(enter + 1);
+      }
       if (!chunk.empty()) door.term.caller_enter_pending = (chunk.back() == kEnter);
       if (chunk.empty()) {
         door.term.caller_enter_pending = false;
         continue;
       }
     }
+    // The characters before the Enter are taken as typed, then it ends the line.
+    const bool enter = !chunk.empty() && chunk.back() == kEnter;
+    if (enter) chunk.pop_back();
     for (const char c : chunk) {
       CarrierCheck(door);
       if (c == kBackspace && !line.empty()) {
@@ -188,7 +229,6 @@ Text ReadLine(Door& door, int max_length) {
         line.pop_back();
       }
     }
-    if (chunk == Text(1, kEnter)) break;
     // Byte-wise order, as unsigned bytes: in practice a first byte of 32 or more.
     if (std::string_view(chunk) > std::string_view("\x1f")) {
       CarrierCheck(door);
@@ -200,6 +240,7 @@ Text ReadLine(Door& door, int max_length) {
         SendText(door, kGlyphHere);
       }
     }
+    if (enter) break;
   }
   SendText(door, " \b");
   return line;

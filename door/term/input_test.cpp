@@ -163,7 +163,15 @@ TEST(ReadLine, ChunkRules) {
       {"a chunk past the limit is appended whole", 5, {"a", "b", "c", "d", "xyz", "\r"}, "abcdxyz"},
       {"one keystroke at a time never passes the limit", 3, {"a", "b", "c", "d", "e", "\r"}, "abc"},
       {"127 is an ordinary character", 5, {"a", "\x7f", "\r"}, "a\x7f"},
-      {"a CR inside a chunk is appended", 9, {"ab\rc", "\r"}, "ab\rc"},
+      {"an Enter inside a chunk ends the line", 9, {"ab\rc", "\r"}, "ab"},
+      {"characters and Enter in one chunk", 20, {"Hello wall\r"}, "Hello wall"},
+      {"after characters typed before", 20, {"Hel", "lo\r"}, "Hello"},
+      {"a backspace before the Enter", 9, {"ab", "c\b\r"}, "ac\b"},
+      {"a full line still ends on it", 2, {"ab", "cd\r"}, "ab"},
+      {"a chunk past the limit, then Enter", 3, {"ab", "cdef\r"}, "abcdef"},
+      {"a lone LF is a character as before", 9, {"ab\nc", "\r"}, "ab\nc"},
+      {"a lone LF chunk is no character", 9, {"a", "\n", "\r"}, "a"},
+      {"CR LF in one chunk", 9, {"hi\r\n"}, "hi"},
       {"letter and backspace in one chunk", 9, {"ab", "c\b", "\r"}, "ac\b"},
       {"backspace erases", 9, {"ab", "\b", "\r"}, "a"},
       {"backspace on an empty line", 9, {"\b", "x", "\r"}, "x"},
@@ -171,7 +179,7 @@ TEST(ReadLine, ChunkRules) {
       {"a full line drops", 2, {"ab", "c", "\b", "d", "\r"}, "ad"},
       {"control chunks are not appended", 9, {"\x01", "\x1b", "\r"}, ""},
       {"a chunk sorting after 31 is appended", 9, {"\x1f" "a", "\r"}, "\x1f" "a"},
-      {"two CRs at once do not end the line", 9, {"\r\r", "z", "\r"}, "z"},
+      {"two CRs at once: the first ends it", 9, {"\r\r", "z", "\r"}, ""},
       {"high bytes are characters", 9, {"\xDB\xB0", "\r"}, "\xDB\xB0"},
   };
   for (const auto& c : cases) {
@@ -207,8 +215,40 @@ TEST(ReadLine, FlushesWhatCameBefore) {
   Visit v;
   v.w.CallerSendsAt(0, "junk");
   v.w.CallerSendsAt(1, "ok\r");
-  v.w.CallerSendsAt(2, "\r");
-  EXPECT_EQ(ReadLine(v.d, 10), "ok\r");
+  EXPECT_EQ(ReadLine(v.d, 10), "ok");
+}
+
+TEST(ReadLine, OneChunkWithTheEnterEchoesTheTextAndEndsTheLine) {
+  Visit v;
+  v.w.CallerTypes("Hello wall\r");
+  EXPECT_EQ(ReadLine(v.d, 54), "Hello wall");
+  EXPECT_EQ(v.w.sent, kGlyph + "Hello wall" + kGlyph + " \b");
+  EXPECT_EQ(v.w.Row(1), "Hello wall");
+}
+
+// What follows an Enter in the same chunk answers the next question, even
+// the line editor's, which flushes what the line received before it.
+TEST(ReadLine, WhatFollowsTheEnterWaitsForTheNextQuestion) {
+  struct Case {
+    const char* name;
+    Text pasted;
+    std::vector<Text> lines;  // what each ReadLine returns, in turn
+    Text then_key;            // what GetKey returns next ("" = nothing was left)
+  };
+  const Case cases[] = {
+      {"a line and a signature", "Hello wall\rTester\r", {"Hello wall", "Tester"}, ""},
+      {"telnet Enters: CR LF", "one\r\ntwo\r\nq", {"one", "two"}, "q"},
+      {"telnet Enters: CR NUL", Text("one\r\0two\r\0q", 12), {"one", "two"}, "q"},
+      {"an empty line, then text", "\r\rword\r", {"", "", "word"}, ""},
+      {"the rest waits without an Enter", "line\rmore", {"line"}, "m"},
+  };
+  for (const Case& c : cases) {
+    Visit v;
+    v.w.CallerTypes(c.pasted);
+    for (const Text& line : c.lines) EXPECT_EQ(ReadLine(v.d, 54), line) << c.name;
+    v.w.CallerTypes("!");  // arrives only after the door has read all of the paste
+    EXPECT_EQ(GetKey(v.d), c.then_key.empty() ? "!" : c.then_key) << c.name;
+  }
 }
 
 TEST(ReadLine, LocalKeysAreChunksOfTheirOwn) {

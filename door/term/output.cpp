@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/cp437.h"
 #include "door/term/show_local.h"
 #include "door/core/timer.h"
 
@@ -93,7 +94,20 @@ void SendText(Door& door, std::string_view text) {
   ShowLocal(door, out);
 }
 
-void SendToLine(Door& door, std::string_view bytes) { door.env.line.Send(bytes); }
+namespace {
+
+// The one place where CP437 becomes what the caller's terminal reads.
+std::string_view ForCallersTerminal(Door& door, std::string_view bytes) {
+  if (!door.visit.utf8_caller) return bytes;
+  Text& out = door.term.utf8_out;
+  out.clear();
+  AppendForUtf8Terminal(out, bytes);
+  return out;
+}
+
+}  // namespace
+
+void SendToLine(Door& door, std::string_view bytes) { door.env.line.Send(ForCallersTerminal(door, bytes)); }
 
 LineBatch::LineBatch(Door& door) : door_(door) { ++door_.term.line_batches; }
 
@@ -104,7 +118,7 @@ LineBatch::~LineBatch() {
   // nothing may throw again: the bytes go straight to the line, which drops
   // them when it is dead.
   const Text batch = std::exchange(door_.term.line_pending, Text());
-  if (!batch.empty()) door_.env.line.Send(batch);
+  if (!batch.empty()) door_.env.line.Send(ForCallersTerminal(door_, batch));
 }
 
 void LineBatch::Finish() {

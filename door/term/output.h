@@ -18,7 +18,8 @@ Text ColourSequence(int colour, int background);
 void CarrierCheck(Door& door);
 
 void SendText(Door& door, std::string_view text);
-// Every byte the door gives the caller's line goes through here.
+// Every byte the door gives the caller's line goes through here; a /U
+// caller gets it in UTF-8 (the local screen, the files stay CP437).
 void SendToLine(Door& door, std::string_view bytes);
 
 // Gathers what SendText gives the line into writes of a few KB while it lives

@@ -7,6 +7,7 @@
 #include <new>
 #include <set>
 
+#include "common/cp437.h"
 #include "testing/door_sys.h"
 #include "testing/fake_world.h"
 
@@ -44,8 +45,7 @@ struct Visit {
   bool Sent(const Text& text) const { return w.sent.find(text) != Text::npos; }
 };
 
-// The line editor takes a chunk with a carriage return in it as text: the
-// caller types the line, then presses Enter on its own.
+// The caller types the line, then presses Enter on its own.
 void TypesLine(testing::FakeWorld& w, const Text& line) {
   w.CallerTypes(line);
   w.CallerTypes("\r");
@@ -343,6 +343,62 @@ TEST(UnixCommandLine, NodeOneHundredIsRefusedBeforeAnyFileIsTouched) {
   after.erase("GLYPHWAL.ERR");
   EXPECT_EQ(after, before);
   EXPECT_TRUE(v.w.sent.empty());
+}
+
+// --- the line and its Enter in one write; a UTF-8 caller ------------------------------
+
+TEST(EnterInAChunk, HelloWallAndItsEnterInOneWriteAddTheLine) {
+  Visit v;
+  v.w.CallerTypes("a");
+  v.w.CallerTypes("Hello wall\r");
+  v.w.CallerTypes("Tester\r");
+  v.w.CallerTypes("q");
+  v.Run();
+  const Text& wall = v.w.files.files["Wall.0"];
+  EXPECT_EQ(wall.substr(9 * 80, 13 + 54).find("Hello wall"), 13u) << wall.substr(9 * 80);
+  EXPECT_EQ(wall.substr(9 * 80, 13), "Tester" + Text(7, ' '));
+  EXPECT_EQ(v.Clears(), 3u);  // the new line is shown on a fresh screen
+}
+
+// The same visit for a CP437 caller and for a /U caller who types the same
+// text in UTF-8: the UTF-8 caller is sent exactly the CP437 caller's bytes
+// in UTF-8 form, and the files and the local screen are the same.
+TEST(Utf8Caller, SeesWhatACp437CallerSeesAndTypesIntoTheSameWall) {
+  struct Run {
+    Run(const char* t, const Text& l) : tail(t), line(l) {}
+    const char* tail;
+    Text line;
+    Visit v;
+  };
+  Run cp437("/N0", "Gr\x81\xE1" "e \xB0\xDB");
+  Run utf8("/N0 /U", "Gr\u00FC\u00DFe \u2591\u2588\U0001F600");  // the smiley has no CP437 glyph
+  for (Run* r : {&cp437, &utf8}) {
+    r->v.w.files.files["THEME0.ANS"] = "\x1b[1;1H\xC9\xCD\xBB \xB0\xB1\xB2 ART";
+    r->v.w.CallerTypes("a");
+    r->v.w.CallerTypes(r->line + "\r");
+    r->v.w.CallerTypes("Tester\r");
+    r->v.w.CallerTypes("c");
+    r->v.w.CallerTypes(" ");
+    r->v.w.CallerTypes("q");
+    r->v.Run(r->tail);
+  }
+  Text expected;
+  AppendForUtf8Terminal(expected, cp437.v.w.sent);
+  EXPECT_EQ(utf8.v.w.sent, expected);
+  EXPECT_NE(cp437.v.w.sent.find("\xC9\xCD\xBB"), Text::npos);  // the art reached the caller
+  EXPECT_NE(utf8.v.w.sent.find("\u2554\u2550\u2557"), Text::npos);
+  EXPECT_NE(utf8.v.w.sent.find("Gr\u00FC\u00DFe"), Text::npos);  // the echo
+  EXPECT_EQ(utf8.v.w.files.files, cp437.v.w.files.files);  // wall and log: CP437
+  EXPECT_NE(utf8.v.w.files.files["Wall.0"].find("Gr\x81\xE1" "e \xB0\xDB"), Text::npos);
+  EXPECT_EQ(utf8.v.w.ScreenDump(), cp437.v.w.ScreenDump());
+}
+
+TEST(Utf8Caller, WithoutTheOptionHighBytesGoOutAsTheyAre) {
+  Visit v;
+  v.w.files.files["THEME0.ANS"] = "\xC9\xCD\xBB";
+  v.w.CallerTypes("q");
+  v.Run();
+  EXPECT_NE(v.w.sent.find("\xC9\xCD\xBB"), Text::npos);
 }
 
 // --- the clock --------------------------------------------------------------------

@@ -207,7 +207,7 @@ TEST_F(AddLineTest, ALongChunkIsKeptWholeButTheFileHoldsItsWidth) {
 }
 
 TEST_F(AddLineTest, TerminalControlsNeverReachTheWall) {
-  Types("hi\x1b[2J there\ragain\x7f");
+  Types("hi\x1b[2J there\x07" "again\x7f");
   Types("Bad\x1b[5mSig");
   ASSERT_TRUE(AddWallLine(d));
   EXPECT_EQ(d.wall.WallText[10], "hi[2J thereagain");
