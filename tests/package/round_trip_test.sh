@@ -11,7 +11,7 @@ source "$(dirname "$0")/make_deb.sh"
 BUILD=$(cd "$BUILD" && pwd)
 
 [ "$(id -u)" = 0 ] || { echo "SKIPPED: not root: the round trip installs the package"; exit 77; }
-for tool in apt-get dpkg useradd userdel runuser tmux; do
+for tool in apt-get dpkg useradd userdel runuser tmux python3; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing"; exit 77; }
 done
 # One round trip on the machine at a time: the others' builds test too.
