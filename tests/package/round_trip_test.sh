@@ -15,6 +15,7 @@ for tool in apt-get dpkg useradd userdel runuser tmux python3; do
   command -v "$tool" >/dev/null || { echo "SKIPPED: $tool is missing"; exit 77; }
 done
 # One round trip on the machine at a time: the others' builds test too.
+mkdir -p /run/lock
 exec 8>/run/lock/glyphwall-round-trip.lock
 flock -w 240 8 || fail "another round trip held the lock for four minutes"
 if dpkg-query -W -f '${Status}' glyphwall 2>/dev/null | grep -q 'installed'; then
