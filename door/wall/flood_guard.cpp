@@ -22,7 +22,9 @@ DayCounts Today(Door& door) {
   const Text today = DayOf(door.env.clock.Now());
   const Text name = DayCountsName(door.visit.WallFile);
   try {
-    if (!door.env.files.Exists(name)) return DayCounts{today, {}};
+    // The door writes the file whole and plain; anything else in its place
+    // (a FIFO would hang the read) is no count of ours.
+    if (!door.env.files.IsPlainFile(name)) return DayCounts{today, {}};
     return ParseDayCounts(door.env.files.Read(name), today);
   } catch (const Error&) {
     return DayCounts{today, {}};

@@ -137,6 +137,10 @@ TEST_F(KeepCleanTest, ADamagedOrUnreadableCountNeverBlocksTheVisit) {
     ASSERT_TRUE(Adds("a line")) << bytes;
     EXPECT_FALSE(AddWallLine(d)) << "counted afresh after " << bytes;
   }
+  File("Wall.0.DAY") = "20261222\r\n9 JOHN DOE\r\n";
+  w.files.links.insert("Wall.0.DAY");  // not a plain file: not read
+  ASSERT_TRUE(Adds("past a link"));
+  w.files.links.clear();
   w.files.fail_reads.insert("Wall.0.DAY");
   w.files.fail_writes.insert("Wall.0.DAY");
   ASSERT_TRUE(Adds("the count cannot be kept"));
