@@ -10,44 +10,15 @@ lines of the log must be the wall, and every record must be whole.
 """
 import argparse
 import os
-import select
-import shutil
 import sys
 import tempfile
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "testing"))
-from door_folder import Caller, copy_themes, drop_files  # noqa: E402
+from door_folder import NodeCaller, nodes_folder, run_callers, verdict  # noqa: E402
 
 RECORD = 80
-
-
-def door_folder(path, nodes):
-    os.makedirs(path, exist_ok=True)
-    copy_themes(path, REPO)
-    for node in range(nodes):
-        drop_files(path, "COM1:", "NODE %02d CALLER" % node,
-                   link="LINKTO.BBS" if node == 0 else "LINKTO.%d" % node, drop="DOOR%d.SYS" % node)
-
-
-class NodeCaller(Caller):
-    def __init__(self, build, folder, node):
-        super().__init__(build, folder, node)
-        self.node = node
-        self.added = []
-        self.seq = 0
-        self.stop = False
-
-    def at_menu(self):
-        return self.stop
-
-    def next_line(self):
-        self.seq += 1
-        return "node%02d line%05d" % (self.node, self.seq), "n%02d" % self.node
-
-    def entered(self):
-        self.added.append(self.text)
 
 
 def records(wall):
@@ -62,23 +33,12 @@ def main():
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     folder = tempfile.mkdtemp(prefix="glyphwall-nodes-")
-    door_folder(folder, args.nodes)
+    nodes_folder(folder, REPO, args.nodes)
     callers = [NodeCaller(build, folder, n) for n in range(args.nodes)]
     start = time.monotonic()
-    live = {c.sock.fileno(): c for c in callers}
-    while live:
-        stop = time.monotonic() - start >= args.seconds
-        ready, _, _ = select.select(list(live), [], [], 0.5)
-        for fd in ready:
-            c = live[fd]
-            if not c.feed():
-                del live[fd]
-                continue
-            c.stop = stop
-            c.answer()
-        if time.monotonic() - start > args.seconds + 60:
-            print("callers still connected a minute after the end", file=sys.stderr)
-            return 1
+    if not run_callers(callers, args.seconds, args.seconds + 60):
+        print("callers still connected a minute after the end", file=sys.stderr)
+        return 1
     elapsed = time.monotonic() - start
     statuses = [c.proc.wait(timeout=10) for c in callers]
 
@@ -111,12 +71,7 @@ def main():
 
     print("nodes: %d, seconds: %.1f, lines added: %d, lines per second: %.1f, lines lost: %d"
           % (args.nodes, elapsed, len(added), len(added) / elapsed, len(missing)))
-    if problems:
-        print("FAILED:\n" + "\n".join(problems))
-        print("folder kept: " + folder)
-        return 1
-    shutil.rmtree(folder)
-    return 0
+    return verdict(problems, folder)
 
 
 if __name__ == "__main__":

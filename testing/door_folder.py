@@ -6,9 +6,11 @@ Scripts put this folder on sys.path and `from door_folder import ...`; shell
 scripts run `door_folder.py door-sys FILE CALLER`.
 """
 import os
+import select
 import shutil
 import socket
 import subprocess
+import time
 
 PROMPT = b"_\x08"      # the menu's hot-key prompt: the cursor rests on "_"
 GLYPH = b"\xde\x08"    # the line editor's cursor
@@ -128,6 +130,66 @@ class Caller:
             self.sock.sendall(b"\r")
             self.state = "menu"
 
+
+def nodes_folder(path, source, nodes):
+    """Themes, and a link file and a DOOR.SYS for each of `nodes` remote callers."""
+    os.makedirs(path, exist_ok=True)
+    copy_themes(path, source)
+    for node in range(nodes):
+        drop_files(path, "COM1:", "NODE %02d CALLER" % node,
+                   link="LINKTO.BBS" if node == 0 else "LINKTO.%d" % node, drop="DOOR%d.SYS" % node)
+
+
+class NodeCaller(Caller):
+    """The caller of node `node`: adds numbered lines until `stop` is set,
+    then leaves at the next menu. `added` holds every line the door echoed."""
+
+    def __init__(self, build, folder, node, text="node%02d line%05d", sig="n%02d", options=()):
+        super().__init__(build, folder, node, options)
+        self.node, self.seq, self.added, self.stop = node, 0, [], False
+        self.text_format, self.sig_format = text, sig
+
+    def at_menu(self):
+        return self.stop
+
+    def next_line(self):
+        self.seq += 1
+        return self.text_format % (self.node, self.seq), self.sig_format % self.node
+
+    def entered(self):
+        self.added.append(self.text)
+
+
+def run_callers(callers, seconds, limit):
+    """Answers every caller's door until all have left; after `seconds` each
+    leaves at his next menu. False when some were still there after `limit` seconds."""
+    start = time.monotonic()
+    live = {c.sock.fileno(): c for c in callers}
+    while live:
+        if time.monotonic() - start > limit:
+            return False
+        stop = time.monotonic() - start >= seconds
+        ready, _, _ = select.select(list(live), [], [], 0.5)
+        for fd in ready:
+            c = live[fd]
+            if not c.feed():
+                del live[fd]
+                continue
+            c.stop = stop
+            c.answer()
+    return True
+
+
+
+def verdict(problems, folder):
+    """The exit status of a script: 0 with no problems (the folder goes), else
+    1 with the problems printed and the folder kept for a look."""
+    if problems:
+        print("FAILED:\n" + "\n".join(problems[:20]))
+        print("folder kept: " + folder)
+        return 1
+    shutil.rmtree(folder)
+    return 0
 
 if __name__ == "__main__":
     # For the shell scripts: door_folder.py door-sys FILE CALLER writes the

@@ -18,6 +18,11 @@ import subprocess
 import sys
 import tempfile
 
+SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else \
+    os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "testing"))
+from door_folder import verdict  # noqa: E402
+
 RECORD = 80
 
 # The PC's glyphs for the bytes 1-31 and 127; the bytes 128-255 are Python's
@@ -165,13 +170,10 @@ def main():
                                                          page.classes.get(("line2", "sig"))))
     except (OSError, RuntimeError, ValueError, subprocess.TimeoutExpired) as e:
         problems.append(str(e))
-    if problems:
-        print("FAILED:\n" + "\n".join(problems))
-        print("folder kept: " + work)
-        return 1
-    shutil.rmtree(work)
-    print("export_browser_e2e: ok")
-    return 0
+    status = verdict(problems, work)
+    if status == 0:
+        print("export_browser_e2e: ok")
+    return status
 
 
 if __name__ == "__main__":

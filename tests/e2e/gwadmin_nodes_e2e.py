@@ -18,39 +18,20 @@ import json
 import os
 import random
 import re
-import select
-import shutil
 import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else \
     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "testing"))
-from door_folder import Caller, copy_themes, drop_files  # noqa: E402
+from door_folder import NodeCaller, nodes_folder, run_callers, verdict  # noqa: E402
 
 RECORD = 80
 SECONDS = 3.0
 DEADLINE = 60.0
 REFUSALS = ("is blank: nothing to remove", "nothing to restore", "since line")
-
-
-class NodeCaller(Caller):
-    def __init__(self, build, folder, node, options=()):
-        super().__init__(build, folder, node, options)
-        self.node, self.seq, self.added, self.stop = node, 0, [], False
-
-    def at_menu(self):
-        return self.stop
-
-    def next_line(self):
-        self.seq += 1
-        return "node%d line %04d <&>" % (self.node, self.seq), "n%d" % self.node
-
-    def entered(self):
-        self.added.append(self.text)
 
 
 def said(sig, text):
@@ -83,37 +64,22 @@ def sysop_loop(build, folder, web, stop, results):
 def main():
     build = os.path.abspath(sys.argv[1])
     folder = tempfile.mkdtemp(prefix="glyphwall-gwadmin-")
-    copy_themes(folder, SOURCE)
-    for node in range(2):
-        drop_files(folder, "COM1:", "NODE %d CALLER" % node,
-                   link="LINKTO.BBS" if node == 0 else "LINKTO.%d" % node, drop="DOOR%d.SYS" % node)
+    nodes_folder(folder, SOURCE, 2)
     web = os.path.join(folder, "Site", "www")  # "/Site/www" holds /S and /W
     os.makedirs(web)
     sysop_web = os.path.join(folder, "sysop")
     os.makedirs(sysop_web)
     problems = []
 
-    callers = [NodeCaller(build, folder, 0), NodeCaller(build, folder, 1, ["/X" + web])]
+    line = ("node%d line %04d <&>", "n%d")
+    callers = [NodeCaller(build, folder, 0, *line), NodeCaller(build, folder, 1, *line, options=["/X" + web])]
     stop = threading.Event()
     results = []
     sysop = threading.Thread(target=sysop_loop, args=(build, folder, sysop_web, stop, results))
     sysop.start()
-    start = time.monotonic()
-    live = {c.sock.fileno(): c for c in callers}
     try:
-        while live:
-            if time.monotonic() - start > DEADLINE:
-                problems.append("the callers were still connected after %d s" % DEADLINE)
-                break
-            done = time.monotonic() - start >= SECONDS
-            ready, _, _ = select.select(list(live), [], [], 0.5)
-            for fd in ready:
-                c = live[fd]
-                if not c.feed():
-                    del live[fd]
-                    continue
-                c.stop = done
-                c.answer()
+        if not run_callers(callers, SECONDS, DEADLINE):
+            problems.append("the callers were still connected after %d s" % DEADLINE)
     finally:
         stop.set()
         sysop.join(timeout=30)
@@ -206,12 +172,7 @@ def main():
     print("lines added: %d, gwadmin runs: %d, removals: %d, restores: %d" %
           (len(added), len(results), sum(1 for c, s, _, _ in results if c[0] == "remove" and s == 0),
            sum(1 for c, s, _, _ in results if c[0] == "restore" and s == 0)))
-    if problems:
-        print("FAILED:\n" + "\n".join(problems[:20]))
-        print("folder kept: " + folder)
-        return 1
-    shutil.rmtree(folder)
-    return 0
+    return verdict(problems, folder)
 
 
 if __name__ == "__main__":
