@@ -114,8 +114,7 @@ class Caller:
             self.sock.sendall(self.text.encode())
             self.state = "text-enter"
         elif self.state == "text-enter" and self.text.encode() + GLYPH in self.seen:
-            # Enter goes alone, after the echo: a CR that arrives with other
-            # characters is taken as text.
+            # Enter goes after the echo, as a typist presses it.
             self.seen = b""
             self.entered()
             self.sock.sendall(b"\r")

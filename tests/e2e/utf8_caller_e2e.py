@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""A caller whose terminal speaks UTF-8 (/U) sees on his screen the same
+cells, glyphs and colours as a CP437 caller, and what he types in UTF-8 lands
+on the wall in CP437. Both callers sit on a pty as the door's inherited line;
+their terminals are pyte screens, one decoding CP437, one UTF-8.
+
+    tests/e2e/utf8_caller_e2e.py BUILD_DIR SOURCE_DIR
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
+from door_folder import door_folder  # noqa: E402
+
+try:
+    import pyte
+except ImportError:
+    print("SKIPPED: python3-pyte is not installed")
+    sys.exit(77)
+
+LIMIT = 10
+TYPED = "Grüße an die Wand ░█"    # every character has a CP437 glyph
+STORED = TYPED.encode("cp437")       # what the wall must hold
+
+
+class Caller:
+    """One visit on a pty; `utf8` picks the terminal's character set."""
+
+    def __init__(self, build, folder, utf8):
+        self.utf8 = utf8
+        self.master, slave = pty.openpty()
+        options = ["/N0", "/G2"] + (["/U"] if utf8 else [])
+        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), *options], cwd=folder,
+                                     stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                                     start_new_session=True)
+        os.close(slave)
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
+        self.seen = b""
+
+    def encode(self, text):
+        return text.encode("utf-8" if self.utf8 else "cp437")
+
+    def wait_for(self, text):
+        """Until the door has sent `text` (in the terminal's encoding) since the last wait."""
+        want = self.encode(text)
+        deadline = time.monotonic() + LIMIT
+        while want not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("%s caller never got %r" % ("UTF-8" if self.utf8 else "CP437", text))
+            if select.select([self.master], [], [], left)[0]:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    raise AssertionError("the line closed before %r" % text)
+                self.seen += data
+                self.stream.feed(data if self.utf8 else data.decode("cp437"))
+        self.seen = self.seen[self.seen.index(want) + len(want):]
+
+    def send(self, text):
+        os.write(self.master, self.encode(text))
+
+    def cells(self):
+        """Every cell as the caller sees it: character, colours, bold."""
+        return [[(c.data, c.fg, c.bg, c.bold) for c in (self.screen.buffer[y][x] for x in range(80))]
+                for y in range(25)]
+
+    def finish(self):
+        try:
+            self.proc.wait(timeout=LIMIT)
+        finally:
+            os.close(self.master)
+        return self.proc.returncode
+
+
+def visit(build, source, utf8, folder):
+    os.makedirs(folder)
+    door_folder(folder, source, "COM1:", "UTF CALLER" if utf8 else "CP CALLER")
+    caller = Caller(build, folder, utf8)
+    pictures = []
+    try:
+        caller.wait_for("_\b")                 # the menu's key prompt after the wall
+        pictures.append(caller.cells())
+        caller.send("a")
+        caller.wait_for("\u2590\b")            # the line editor's cursor glyph
+        caller.send(TYPED + "\r")              # the line and its Enter in one write
+        caller.wait_for("Signature")
+        caller.wait_for("\u2590\b")
+        caller.send("Tester\r")
+        caller.wait_for("_\b")                 # the wall again, with the new line
+        pictures.append(caller.cells())
+        caller.send("q")
+    finally:
+        status = caller.finish()
+    assert status == 0, "exit status %s" % status
+    with open(os.path.join(folder, "Wall.0"), "rb") as f:
+        wall = f.read()
+    return pictures, wall
+
+
+def main():
+    build, source = sys.argv[1], sys.argv[2]
+    work = tempfile.mkdtemp(prefix="glyphwall-utf8-")
+    try:
+        cp437_pictures, cp437_wall = visit(build, source, False, os.path.join(work, "cp437"))
+        utf8_pictures, utf8_wall = visit(build, source, True, os.path.join(work, "utf8"))
+        for n, (a, b) in enumerate(zip(cp437_pictures, utf8_pictures)):
+            shown = "".join(c[0] for row in b for c in row)
+            assert any(ord(ch) > 127 for ch in shown), "picture %d shows no CP437 glyph: %r" % (n, shown)
+            diff = [(y + 1, x + 1, a[y][x], b[y][x]) for y in range(25) for x in range(80) if a[y][x] != b[y][x]]
+            assert not diff, "picture %d: cells differ (row, column, CP437, UTF-8): %r" % (n, diff[:10])
+        assert TYPED in "".join(c[0] for row in utf8_pictures[1] for c in row), "the new line is not on the wall"
+        assert STORED in utf8_wall, "the wall holds %r" % utf8_wall
+        assert utf8_wall.replace(b"UTF CALLER", b"") == cp437_wall.replace(b"CP CALLER", b""), \
+            "the two walls differ"
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("utf8_caller_e2e: ok")
+
+
+if __name__ == "__main__":
+    main()
