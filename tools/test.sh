@@ -2,10 +2,12 @@
 # Builds everything and runs every test: unit, whole-visit and end-to-end.
 #   tools/test.sh                 build in ./build and run the tests
 #   BUILD_DIR=b SANITIZE=address,undefined tools/test.sh    the same under sanitizers
+#   BENCH=ON tools/test.sh        also builds the benchmarks (run them with bench/run.sh)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$repo" -B "$build" -DGLYPHWALL_WERROR="${WERROR:-OFF}" -DGLYPHWALL_SANITIZE="${SANITIZE:-}" >/dev/null
+cmake -S "$repo" -B "$build" -DGLYPHWALL_WERROR="${WERROR:-OFF}" -DGLYPHWALL_SANITIZE="${SANITIZE:-}" \
+  -DGLYPHWALL_BENCH="${BENCH:-OFF}" >/dev/null
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
