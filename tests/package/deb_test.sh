@@ -25,7 +25,7 @@ for theme in SEAFLOOR BRICKWAL GLYPHWAL REDBONE; do
 done
 expect_entry -rw-r--r-- /opt/glyphwall/GWT.DAT
 expect_entry -rwxr-xr-x /usr/bin/glyphwall-newdoor
-for page in glyphwal glyphwall-install glyphwall-newdoor; do
+for page in glyphwal glyphwall-install glyphwall-newdoor gwadmin; do
   expect_entry -rw-r--r-- "/usr/share/man/man1/$page.1.gz"
 done
 expect_entry -rw-r--r-- /usr/share/doc/glyphwall/changelog.gz
