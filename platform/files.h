@@ -24,6 +24,8 @@ class FileLock {
 class Files {
  public:
   virtual ~Files() = default;
+  // A regular file (through links): a FIFO, a device or a folder counts as
+  // not there, and reading one fails without waiting.
   virtual bool Exists(const Text& name) = 0;
   // The name is a folder (exactly as spelled; "\" separates as "/").
   virtual bool IsFolder(const Text& name) = 0;
@@ -32,14 +34,17 @@ class Files {
   // Creates or empties the file, then writes the bytes.
   virtual void Write(const Text& name, std::string_view bytes) = 0;
   // Appends the bytes in one write (created when missing), so that entries
-  // of several processes never interleave.
+  // of several processes never interleave; on a full disk the file is left
+  // as it was, never with part of the bytes.
   virtual void Append(const Text& name, std::string_view bytes) = 0;
   // Replaces the file whole, or leaves it as it was: never half of each, even
   // when the process dies or the disk fills in the middle.
   virtual void ReplaceWhole(const Text& name, std::string_view bytes) = 0;
-  // An exclusive lock that several processes can share a file name by; held
-  // until the returned object goes.
-  virtual std::unique_ptr<FileLock> Lock(const Text& name) = 0;
+  // An exclusive lock that several processes can share a file name by, held
+  // until the returned object goes; none when another holds it now. Never
+  // waits: the door waits between tries, where a tick, a stop signal or the
+  // caller's hang-up can end the wait.
+  virtual std::unique_ptr<FileLock> TryLock(const Text& name) = 0;
 
   // The names in a folder (no "." or ".."), in no set order; none when the
   // folder is missing.

@@ -86,7 +86,10 @@ void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   files[found ? *found : Normal(name)] = Text(bytes);
 }
 
-std::unique_ptr<platform::FileLock> MemoryFiles::Lock(const Text&) { return std::make_unique<NoLock>(); }
+std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name) {
+  if (held_elsewhere.count(Normal(name))) return nullptr;
+  return std::make_unique<NoLock>();
+}
 
 std::vector<Text> MemoryFiles::List(const Text& folder) {
   Text prefix = Normal(folder);

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/text_file.h"
+#include "door/core/lock_wait.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/wall/flood_guard.h"
@@ -112,7 +113,7 @@ bool AddWallLine(Door& door) {
   // push onto the wall as it stands now, and let no one write in between.
   // The log entry is written under the same lock, so the log tells the lines
   // in the order they went onto the wall.
-  const auto lock = door.env.files.Lock(door.visit.WallFile);
+  const auto lock = WaitForLock(door, door.visit.WallFile);
   // The same caller may have filled his day on another node meanwhile.
   if (RefuseOverLimit(door)) return false;
   LoadWall(door);

@@ -261,7 +261,7 @@ class Recorder : public platform::Files {
     events.push_back("replace " + name);
     files_.ReplaceWhole(name, bytes);
   }
-  std::unique_ptr<platform::FileLock> Lock(const Text& name) override {
+  std::unique_ptr<platform::FileLock> TryLock(const Text& name) override {
     events.push_back("lock " + name);
     return std::make_unique<Held>(events, name);
   }

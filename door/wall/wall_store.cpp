@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/error.h"
+
 namespace gw::door {
 
 namespace {
@@ -57,6 +59,11 @@ void SaveWall(Door& door) {
   auto& files = door.env.files;
   const Text& name = door.visit.WallFile;
   const Text old_bytes = files.Exists(name) ? files.Read(name) : Text();
+  // Reads stop at the cap: a wall that reaches it may hold more than was
+  // read, and the rest would be lost. Such a wall is not ours to shorten.
+  if (old_bytes.size() >= platform::kMaxReadBytes)
+    throw Error("cannot save " + name + ": the file is " + Decimal(platform::kMaxReadBytes >> 20) +
+                " MB or more, more than the door reads");
   // Another node may be reading the wall right now: it must see the old wall
   // or the new one, never a half-written file.
   files.ReplaceWhole(name, EncodeWall(door.wall, old_bytes));

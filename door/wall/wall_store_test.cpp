@@ -159,6 +159,20 @@ TEST_F(WallFileTest, SaveKeepsTheTailOfALongerFile) {
   EXPECT_EQ(file.substr(9 * kRecordSize, kRecordSize), Record("new", "line"));
 }
 
+TEST_F(WallFileTest, AWallAtTheReadCapIsNeverShortened) {
+  // Past the cap lie bytes the door never read: a save would cut them off.
+  for (size_t extra : {size_t{0}, size_t{1}, size_t{1} << 20}) {
+    Text old(platform::kMaxReadBytes + extra, 'x');
+    old.replace(0, kRecordSize, Record("old", "wall"));
+    w.files.files["Wall.3"] = old;
+    LoadWall(d);
+    PushWallLine(d, "new", "line");
+    EXPECT_THROW(SaveWall(d), Error) << extra;
+    EXPECT_EQ(w.files.files["Wall.3"].size(), old.size()) << extra;
+    EXPECT_EQ(w.files.files["Wall.3"], old) << extra;
+  }
+}
+
 TEST_F(WallFileTest, AFailedSaveLeavesTheFileAsItWas) {
   const Text old = Record("old", "wall") + Text(720, '\0');
   w.files.files["Wall.3"] = old;

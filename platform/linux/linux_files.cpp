@@ -11,8 +11,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <climits>
 
+#include "platform/linux/signals.h"
 #include "platform/linux/system_error.h"
 
 namespace gw::platform {
@@ -67,22 +70,51 @@ class Descriptor {
 // "cannot write Wall.0 in /srv/doors/gw": the name as the program spells it
 // and the whole folder, since a relative name means the door's folder and the
 // sysop reading the report must learn which one that was.
-[[noreturn]] void ThrowFileError(const char* verb, const Text& name, int error = errno) {
+Text FilePlace(const char* verb, const Text& name) {
   const PathParts parts = SplitPath(LinuxPath(name));
   Text folder = parts.folder;
   if (folder.front() != '/') {
     folder = folder == "." ? CurrentFolder() : CurrentFolder() + folder;
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   }
-  ThrowSystemError(Text("cannot ") + verb + " " + parts.last + " in " + folder, error);
+  return Text("cannot ") + verb + " " + parts.last + " in " + folder;
 }
 
+[[noreturn]] void ThrowFileError(const char* verb, const Text& name, int error = errno) {
+  ThrowSystemError(FilePlace(verb, name), error);
+}
+
+// Never blocks and never takes a terminal as the process's own: a FIFO or a
+// device where a file should be would otherwise hang the open for good.
 int OpenRetrying(const Text& path, int flags, mode_t mode = kNewFileMode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+bool IsRegular(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// A FIFO, a device or a folder where a file should be counts as not there.
+[[noreturn]] void ThrowNotAFile(const char* verb, const Text& name) {
+  throw Error(FilePlace(verb, name) + ": not a regular file");
+}
+
+// The file a name stands for once symbolic links are followed: two door
+// folders may share one wall through a link, and its saves and its lock must
+// be the target's. A name that leads nowhere stays as it is.
+Text LinkTarget(const Text& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) return path;
+  const Text target = real;
+  std::free(real);
+  return target;
 }
 
 // Writes every byte, continuing after short writes and interruptions.
@@ -98,6 +130,22 @@ void WriteAll(int fd, std::string_view bytes, const Text& name) {
 }
 
 std::atomic<unsigned long> temp_counter{0};
+
+// Appends hold the lock for one write; a holder that takes longer than this
+// is stuck (a hung network disk), and the entry fails like a full disk.
+constexpr int kAppendLockTries = 500;
+constexpr long kAppendLockPauseNanos = 10'000'000;  // 10 ms
+
+void TakeAppendLock(int fd, const Text& name) {
+  for (int attempt = 0; attempt < kAppendLockTries; ++attempt) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) ThrowFileError("write", name);
+    if (StopSignalled()) break;
+    const timespec pause{0, kAppendLockPauseNanos};
+    ::nanosleep(&pause, nullptr);
+  }
+  ThrowFileError("write", name, EWOULDBLOCK);
+}
 
 class LinuxFileLock : public FileLock {
  public:
@@ -166,7 +214,9 @@ std::optional<Text> FindExisting(const Text& path) {
 
 bool LinuxFiles::Exists(const Text& name) {
   if (name.empty()) return false;
-  return FindExisting(LinuxPath(name)).has_value();
+  const std::optional<Text> found = FindExisting(LinuxPath(name));
+  struct stat info {};
+  return found && ::stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool LinuxFiles::IsFolder(const Text& name) {
@@ -183,6 +233,7 @@ Text LinuxFiles::Read(const Text& name) {
   }
   if (fd < 0) ThrowFileError("read", name);
   Descriptor file(fd);
+  if (!IsRegular(file.get())) ThrowNotAFile("read", name);
   Text out;
   while (out.size() < kMaxReadBytes) {
     const size_t want = std::min(kReadChunk, kMaxReadBytes - out.size());
@@ -204,6 +255,7 @@ void LinuxFiles::Write(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
   Descriptor file(OpenRetrying(LinuxPath(name), O_WRONLY | O_CREAT | O_TRUNC));
   if (file.get() < 0) ThrowFileError("write", name);
+  if (!IsRegular(file.get())) ThrowNotAFile("write", name);
   WriteAll(file.get(), bytes, name);
   if (file.Close() != 0) ThrowFileError("write", name);
 }
@@ -214,17 +266,29 @@ void LinuxFiles::Append(const Text& name, std::string_view bytes) {
   const Text path = LinuxPath(name);
   Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
   if (file.get() < 0) ThrowFileError("write", name);
-  // One write(2) with O_APPEND lands whole at the end, so entries of two
-  // nodes never mix; WriteAll only goes on when the kernel took less.
-  WriteAll(file.get(), bytes, name);
+  if (!IsRegular(file.get())) ThrowNotAFile("write", name);
+  // The file's own lock, held for one entry: nodes of different walls write
+  // the same log, and a failed entry is taken back before anyone appends.
+  TakeAppendLock(file.get(), name);
+  struct stat before {};
+  if (::fstat(file.get(), &before) != 0) ThrowFileError("write", name);
+  try {
+    WriteAll(file.get(), bytes, name);
+  } catch (...) {
+    // A full disk takes part of an entry: an entry lands whole or not at all.
+    [[maybe_unused]] const int ignored = ::ftruncate(file.get(), before.st_size);
+    throw;
+  }
   if (file.Close() != 0) ThrowFileError("write", name);
 }
 
 void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
   // An existing file of another spelling is the one replaced, as reading finds it.
+  // Through a symbolic link the link's target is replaced, in its own folder,
+  // so that the link and the sharing stay.
   const Text path = LinuxPath(name);
-  const Text target = FindExisting(path).value_or(path);
+  const Text target = LinkTarget(FindExisting(path).value_or(path));
   const PathParts parts = SplitPath(target);
   RemoveTempsOfEndedWriters(parts);
   Text temp;
@@ -272,17 +336,20 @@ void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
   }
 }
 
-std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name) {
-  const Text lock_name = name + ".LCK";
-  const int fd = OpenRetrying(LinuxPath(lock_name), O_RDWR | O_CREAT);
+std::unique_ptr<FileLock> LinuxFiles::TryLock(const Text& name) {
+  // A wall shared through a link is locked where it lies.
+  const Text path = LinuxPath(name);
+  const Text lock_name = LinkTarget(FindExisting(path).value_or(path)) + ".LCK";
+  const int fd = OpenRetrying(lock_name, O_RDWR | O_CREAT);
   if (fd < 0) ThrowFileError("lock", lock_name);
   int result;
   do {
-    result = ::flock(fd, LOCK_EX);
+    result = ::flock(fd, LOCK_EX | LOCK_NB);
   } while (result != 0 && errno == EINTR);
   if (result != 0) {
     const int error = errno;
     ::close(fd);
+    if (error == EWOULDBLOCK) return nullptr;
     ThrowFileError("lock", lock_name, error);
   }
   return std::make_unique<LinuxFileLock>(fd);

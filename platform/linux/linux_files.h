@@ -18,7 +18,7 @@ class LinuxFiles : public Files {
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
-  std::unique_ptr<FileLock> Lock(const Text& name) override;
+  std::unique_ptr<FileLock> TryLock(const Text& name) override;
   std::vector<Text> List(const Text& folder) override;
   bool IsPlainFile(const Text& name) override;
   bool CreateNew(const Text& name, std::string_view bytes) override;

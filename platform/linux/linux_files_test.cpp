@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <signal.h>
@@ -161,7 +162,7 @@ TEST_F(LinuxFilesTest, AFailureNamesTheFileTheWholeFolderAndTheReason) {
       {[&] { files_.ReplaceWhole("ro/Wall.0", "x"); }, "cannot write Wall.0 in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Append("ro\\GLYPHWAL.LOG", "x"); }, "cannot write GLYPHWAL.LOG in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Write(Path("ro/LINKTO.BBS"), "x"); }, "cannot write LINKTO.BBS in " + dir_ + "/ro: Not a directory"},
-      {[&] { files_.Lock("ro/Wall.1"); }, "cannot lock Wall.1.LCK in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.TryLock("ro/Wall.1"); }, "cannot lock Wall.1.LCK in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Read("DOOR.SYS"); }, "cannot read DOOR.SYS in " + dir_ + ": No such file or directory"},
   };
   std::vector<Text> said;
@@ -296,43 +297,109 @@ bool OtherProcessCanLock(const Text& lock_file) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Whether another process trying the lock through LinuxFiles gets it now.
+bool OtherProcessGetsTheLock(const Text& name) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    LinuxFiles files;
+    ::_exit(files.TryLock(name) != nullptr ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 TEST_F(LinuxFilesTest, ALockExcludesAnotherProcessUntilReleased) {
   const Text name = Path("Wall.0");
   const Text lock_file = name + ".LCK";
-  // The waiting child is forked before the lock is taken: a child forked
-  // later would share the locked descriptor and keep the lock alive itself.
-  int go[2], got[2];
-  ASSERT_EQ(::pipe(go), 0);
-  ASSERT_EQ(::pipe(got), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(go[1]);
-    ::close(got[0]);
-    char byte;
-    if (::read(go[0], &byte, 1) != 1) ::_exit(2);
-    LinuxFiles child_files;
-    auto child_lock = child_files.Lock(name);
-    ::_exit(::write(got[1], "!", 1) == 1 ? 0 : 3);
-  }
-  ::close(go[0]);
-  ::close(got[1]);
-  pollfd p{got[0], POLLIN, 0};
   {
-    auto lock = files_.Lock(name);
+    auto lock = files_.TryLock(name);
+    ASSERT_NE(lock, nullptr);
     EXPECT_FALSE(OtherProcessCanLock(lock_file));
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
-    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the child had the lock while it was held";
+    EXPECT_FALSE(OtherProcessGetsTheLock(name));  // at once, without waiting
   }
-  // Released: the child gets it; wait for its word, with a deadline.
-  EXPECT_EQ(::poll(&p, 1, 10000), 1);
-  int status = 0;
-  if (p.revents == 0) ::kill(child, SIGKILL);
-  ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ::close(go[1]);
-  ::close(got[0]);
+  EXPECT_TRUE(OtherProcessGetsTheLock(name));
   EXPECT_TRUE(OtherProcessCanLock(lock_file));
   EXPECT_TRUE(files_.Exists(lock_file));  // kept for the next time
+}
+
+// A FIFO or a terminal where a file should be: every operation returns at
+// once (an alarm kills the test if one hangs) and the name is not there.
+TEST_F(LinuxFilesTest, AFifoADeviceOrAFolderIsNoFileAndNothingWaitsOnIt) {
+  ASSERT_EQ(::mkfifo(Path("DOOR.SYS").c_str(), 0600), 0);
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(::symlink(::ttyname(slave), Path("SEAFLOOR.ANS").c_str()), 0);
+  ASSERT_EQ(::mkdir(Path("GLYPHWAL.LOG").c_str(), 0700), 0);
+  ::alarm(10);
+  for (const Text name : {"DOOR.SYS", "SEAFLOOR.ANS", "GLYPHWAL.LOG"}) {
+    EXPECT_FALSE(files_.Exists(Path(name))) << name;
+    EXPECT_THROW(files_.Read(Path(name)), Error) << name;
+    EXPECT_THROW(files_.Append(Path(name), "entry"), Error) << name;
+    EXPECT_THROW(files_.Write(Path(name), "bytes"), Error) << name;
+  }
+  // A FIFO someone reads from still takes no entry.
+  const int reader = ::open(Path("DOOR.SYS").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  try {
+    files_.Append(Path("DOOR.SYS"), "entry");
+    ADD_FAILURE() << "appended to a FIFO";
+  } catch (const Error& e) {
+    EXPECT_EQ(Text(e.what()), "cannot write DOOR.SYS in " + dir_ + ": not a regular file");
+  }
+  ::alarm(0);
+  for (int fd : {reader, master, slave}) ::close(fd);
+}
+
+// A full disk in a child: the file may grow by only `room` more bytes.
+// Returns whether the operation threw.
+template <typename Op>
+bool WithRoomFor(off_t size_now, off_t room, Op op) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead of killing
+    const rlimit limit{static_cast<rlim_t>(size_now + room), static_cast<rlim_t>(size_now + room)};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      op();
+    } catch (const Error&) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+TEST_F(LinuxFilesTest, AnAppendOnAFullDiskLeavesNoPartOfTheEntry) {
+  const Text log = Path("GLYPHWAL.LOG");
+  const Text before = "12-22-2026 - 21:04:17 - Conversation 0 - JOHN DOE\r\nTester  - Hello\r\n \r\n";
+  files_.Write(log, before);
+  const Text entry(100, 'e');
+  EXPECT_TRUE(WithRoomFor(static_cast<off_t>(before.size()), 40, [&] { LinuxFiles().Append(log, entry); }));
+  EXPECT_EQ(files_.Read(log), before);
+  // With room, the next entry lands right after the old ones.
+  files_.Append(log, entry);
+  EXPECT_EQ(files_.Read(log), before + entry);
+}
+
+TEST_F(LinuxFilesTest, ASymlinkedWallStaysALinkAndIsLockedWhereItLies) {
+  ASSERT_EQ(::mkdir(Path("shared").c_str(), 0700), 0);
+  files_.Write(Path("shared/Wall.0"), "old wall");
+  ASSERT_EQ(::symlink("shared/Wall.0", Path("Wall.0").c_str()), 0);
+  files_.ReplaceWhole(Path("Wall.0"), "new wall");
+  struct stat link {};
+  ASSERT_EQ(::lstat(Path("Wall.0").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(files_.Read(Path("shared/Wall.0")), "new wall");
+  EXPECT_EQ(Entries(Path("shared")), (std::set<Text>{"Wall.0"}));
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.0", "shared"}));
+  // The other door folder's node, which locks the target by its own name, is kept out.
+  auto lock = files_.TryLock(Path("Wall.0"));
+  ASSERT_NE(lock, nullptr);
+  EXPECT_FALSE(OtherProcessGetsTheLock(Path("shared/Wall.0")));
 }
 
 TEST_F(LinuxFilesTest, ListsAFoldersNamesAndNothingForAMissingOne) {
