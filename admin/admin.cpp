@@ -5,6 +5,7 @@
 #include "admin/removed_file.h"
 #include "common/cp437.h"
 #include "common/error.h"
+#include "door/core/lock_wait.h"
 #include "door/term/output.h"
 #include "door/wall/add_line.h"
 #include "door/wall/wall_export.h"
@@ -178,7 +179,7 @@ class Admin {
   // No lock file is left behind in a folder that holds no such wall.
   std::unique_ptr<platform::FileLock> Lock() {
     RequireWall(files_, wall_file_);
-    return files_.Lock(wall_file_);
+    return files_.Lock(wall_file_, door::kLockWaitSeconds);
   }
 
   std::vector<LogRecord> ReadLogIfAny() {

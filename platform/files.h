@@ -45,6 +45,9 @@ class Files {
   // waits: the door waits between tries, where a tick, a stop signal or the
   // caller's hang-up can end the wait.
   virtual std::unique_ptr<FileLock> TryLock(const Text& name) = 0;
+  // The same lock for a program with nothing else to watch (gwadmin): waits
+  // up to `max_seconds` or until a stop signal, then throws gw::Error.
+  virtual std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) = 0;
 
   // The names in a folder (no "." or ".."), in no set order; none when the
   // folder is missing.

@@ -91,6 +91,11 @@ std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name) {
   return std::make_unique<NoLock>();
 }
 
+std::unique_ptr<platform::FileLock> MemoryFiles::Lock(const Text& name, double) {
+  if (auto lock = TryLock(name)) return lock;
+  throw Error(Failure("lock", name + ".LCK", "Resource temporarily unavailable"));
+}
+
 std::vector<Text> MemoryFiles::List(const Text& folder) {
   Text prefix = Normal(folder);
   if (!prefix.empty() && prefix.back() != '/') prefix += '/';

@@ -29,6 +29,7 @@ class MemoryFiles : public platform::Files {
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
   std::unique_ptr<platform::FileLock> TryLock(const Text& name) override;
+  std::unique_ptr<platform::FileLock> Lock(const Text& name, double max_seconds) override;
   std::set<Text> held_elsewhere;  // lock names another node holds: TryLock gets none
   // A folder holds the stored names that begin with it and a "/".
   std::vector<Text> List(const Text& folder) override;

@@ -265,6 +265,7 @@ class Recorder : public platform::Files {
     events.push_back("lock " + name);
     return std::make_unique<Held>(events, name);
   }
+  std::unique_ptr<platform::FileLock> Lock(const Text& name, double) override { return TryLock(name); }
   std::vector<Text> List(const Text& folder) override { return files_.List(folder); }
   bool IsPlainFile(const Text& name) override { return files_.IsPlainFile(name); }
   bool CreateNew(const Text& name, std::string_view bytes) override {

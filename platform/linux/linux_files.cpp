@@ -131,20 +131,34 @@ void WriteAll(int fd, std::string_view bytes, const Text& name) {
 
 std::atomic<unsigned long> temp_counter{0};
 
-// Appends hold the lock for one write; a holder that takes longer than this
-// is stuck (a hung network disk), and the entry fails like a full disk.
-constexpr int kAppendLockTries = 500;
-constexpr long kAppendLockPauseNanos = 10'000'000;  // 10 ms
+// Appends hold the log's lock for one write; a holder that takes longer than
+// this is stuck (a hung network disk), and the entry fails like a full disk.
+constexpr double kAppendLockSeconds = 5;
+constexpr long kLockPauseNanos = 10'000'000;  // 10 ms between tries
 
-void TakeAppendLock(int fd, const Text& name) {
-  for (int attempt = 0; attempt < kAppendLockTries; ++attempt) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return;
-    if (errno != EWOULDBLOCK && errno != EINTR) ThrowFileError("write", name);
-    if (StopSignalled()) break;
-    const timespec pause{0, kAppendLockPauseNanos};
+double MonotonicSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// flock(LOCK_EX) that gives up after `seconds` or on a stop signal: false
+// then, with errno EWOULDBLOCK. Other failures leave their own errno.
+bool FlockWithin(int fd, double seconds) {
+  const double deadline = MonotonicSeconds() + seconds;
+  for (;;) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (StopSignalled() || MonotonicSeconds() >= deadline) break;
+    const timespec pause{0, kLockPauseNanos};
     ::nanosleep(&pause, nullptr);
   }
-  ThrowFileError("write", name, EWOULDBLOCK);
+  errno = EWOULDBLOCK;
+  return false;
+}
+
+void TakeAppendLock(int fd, const Text& name) {
+  if (!FlockWithin(fd, kAppendLockSeconds)) ThrowFileError("write", name);
 }
 
 class LinuxFileLock : public FileLock {
@@ -336,24 +350,22 @@ void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
   }
 }
 
-std::unique_ptr<FileLock> LinuxFiles::TryLock(const Text& name) {
+std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name, double max_seconds) {
   // A wall shared through a link is locked where it lies.
   const Text path = LinuxPath(name);
   const Text lock_name = LinkTarget(FindExisting(path).value_or(path)) + ".LCK";
   const int fd = OpenRetrying(lock_name, O_RDWR | O_CREAT);
   if (fd < 0) ThrowFileError("lock", lock_name);
-  int result;
-  do {
-    result = ::flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (!FlockWithin(fd, max_seconds)) {
     const int error = errno;
     ::close(fd);
-    if (error == EWOULDBLOCK) return nullptr;
+    if (error == EWOULDBLOCK && max_seconds <= 0) return nullptr;
     ThrowFileError("lock", lock_name, error);
   }
   return std::make_unique<LinuxFileLock>(fd);
 }
+
+std::unique_ptr<FileLock> LinuxFiles::TryLock(const Text& name) { return Lock(name, 0); }
 
 Text CurrentFolder() {
   char path[PATH_MAX];

@@ -19,6 +19,7 @@ class LinuxFiles : public Files {
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
   std::unique_ptr<FileLock> TryLock(const Text& name) override;
+  std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) override;
   std::vector<Text> List(const Text& folder) override;
   bool IsPlainFile(const Text& name) override;
   bool CreateNew(const Text& name, std::string_view bytes) override;

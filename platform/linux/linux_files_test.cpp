@@ -317,7 +317,10 @@ TEST_F(LinuxFilesTest, ALockExcludesAnotherProcessUntilReleased) {
     ASSERT_NE(lock, nullptr);
     EXPECT_FALSE(OtherProcessCanLock(lock_file));
     EXPECT_FALSE(OtherProcessGetsTheLock(name));  // at once, without waiting
+    // A program that waits gives up at its deadline.
+    EXPECT_THROW(LinuxFiles().Lock(name, 0.02), Error);
   }
+  EXPECT_NE(LinuxFiles().Lock(name, 0.02), nullptr);
   EXPECT_TRUE(OtherProcessGetsTheLock(name));
   EXPECT_TRUE(OtherProcessCanLock(lock_file));
   EXPECT_TRUE(files_.Exists(lock_file));  // kept for the next time
