@@ -13,6 +13,7 @@
 #include "door/visit/exits.h"
 #include "door/visit/link_reader.h"
 #include "door/visit/options.h"
+#include "door/core/error_log.h"
 #include "door/core/timer.h"
 #include "door/wall/add_line.h"
 #include "door/wall/colour_help.h"
@@ -112,6 +113,9 @@ void StartUp(Door& door, std::string_view command_tail) {
   ReadLimitOption(visit, tail);
   visit.drop_path = command.drop_path;
   visit.export_folder = command.export_folder.value_or("");
+  // stderr may be the caller's line: the sysop hears of a slip in the BBS's
+  // command line through the error log, and the caller still gets his visit.
+  for (const Text& option : command.unknown) NoteError(door, "Command line", "unknown option " + option + " ignored");
   SeedRandom(door);
 
   door.ThemeName = kStartThemeName;

@@ -345,6 +345,28 @@ TEST(UnixCommandLine, NodeOneHundredIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_TRUE(v.w.sent.empty());
 }
 
+TEST(UnixCommandLine, UnknownOptionsAreNotedInTheErrorLogAndTheVisitGoesOn) {
+  Visit v;
+  v.w.files.files["/bbs/Quiet/DOOR.SYS"] = v.w.files.files["DOOR.SYS"];
+  v.w.CallerTypes("q");
+  v.Run("-N2 /Q --colour -z /G1 /D/bbs/Quiet/");  // the path's /Q is no option
+  EXPECT_EQ(v.status, 0);
+  EXPECT_TRUE(v.Sent("ART OF THEME1"));
+  EXPECT_EQ(v.w.files.files["GLYPHWAL.ERR"],
+            "12-22-2026 - 12:00:00 - Node 2 - Command line - unknown option --colour ignored\r\n"
+            "12-22-2026 - 12:00:00 - Node 2 - Command line - unknown option /Q ignored\r\n"
+            "12-22-2026 - 12:00:00 - Node 2 - Command line - unknown option /Z ignored\r\n");
+  EXPECT_FALSE(v.Sent("unknown"));  // the caller's line never carries it
+}
+
+TEST(UnixCommandLine, KnownOptionsLeaveNoErrorLog) {
+  Visit v;
+  v.w.files.files["/bbs/node0/door.sys"] = v.w.files.files["DOOR.SYS"];
+  v.w.CallerTypes("q");
+  v.Run("-N0 -G1 -P0 -W1 -R -S -U -L3 -X/srv/www/ -D/bbs/node0/");
+  EXPECT_FALSE(v.w.files.files.count("GLYPHWAL.ERR")) << v.w.files.files["GLYPHWAL.ERR"];
+}
+
 // --- the line and its Enter in one write; a UTF-8 caller ------------------------------
 
 TEST(EnterInAChunk, HelloWallAndItsEnterInOneWriteAddTheLine) {
