@@ -91,6 +91,10 @@ if [ "$(id -u)" = 0 ] && id -u nobody >/dev/null 2>&1; then
     [ "$(stat -c %U "$f")" = nobody ] || fail "$f belongs to $(stat -c %U "$f")"
   done
   [ "$(stat -L -c %U "$door/glyphwal")" = root ] || fail "the installed door was given away"
+  # A folder the user cannot reach (its parent is closed) is refused with the reason.
+  mkdir -m 700 "$WORK/closed"
+  "$newdoor" "$WORK/closed/door" nobody >/dev/null 2>"$WORK/err" && fail "a folder nobody cannot reach was taken"
+  grep -q "nobody cannot reach it" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
   su -s /bin/sh nobody -c "touch '$(printf '%s' "$door" | sed "s/'/'\\\\''/g")/Wall.1'" ||
     fail "the BBS's user cannot write in the door folder"
 else
