@@ -6,20 +6,16 @@
 
 #include "door/visit/visit.h"
 #include "fuzz/fuzz_door.h"
-#include "testing/door_sys.h"
+#include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   gw::testing::FakeWorld world;
   auto& f = world.files.files;
-  f["LINKTO.BBS"] = gw::testing::DoorSysLink();
   gw::testing::DoorSysCaller caller;
   caller.name = "FUZZY CALLER";
   caller.minutes = "30";
-  f["DOOR.SYS"] = gw::testing::DoorSys(caller);
-  f["GWT.DAT"] = "0 GLYPHWAL\r\n";
-  f["GLYPHWAL.ANS"] = "\x1b[2J\x1b[1;1H\x1b[1;33;40mWALL\x1b[20;60HA C G";
-  f["GLYPHWAL.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+  gw::testing::PutDoorFolder(world.files, caller, {{"GLYPHWAL", "\x1b[2J\x1b[1;1H\x1b[1;33;40mWALL\x1b[20;60HA C G"}});
   for (const auto& chunk : gw::fuzz::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 64))
     world.CallerTypes(chunk, 0.3);
   gw::door::Door door(world.env());

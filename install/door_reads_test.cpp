@@ -9,6 +9,7 @@
 #include "install/link_menu.h"
 #include "install/node_editor.h"
 #include "install/test_harness.h"
+#include "testing/door_folder.h"
 
 namespace gw::install {
 namespace {
@@ -101,11 +102,7 @@ TEST(DoorReadsWhatInstallWrites, Door32SysAsEachBbsWritesIt) {
 }
 
 // A door folder for a whole visit: one theme whose art names itself.
-void AddTheme(testing::MemoryFiles& files) {
-  files.files["GWT.DAT"] = "0 THEME0\r\n";
-  files.files["THEME0.ANS"] = "\x1b[1;1HART OF THEME0";
-  files.files["THEME0.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
-}
+void AddTheme(testing::MemoryFiles& files) { testing::PutThemes(files, {{"THEME0", "\x1b[1;1HART OF THEME0"}}); }
 
 TEST(DoorReadsWhatInstallWrites, DorinfoColourWordsEditedForEnigmaSpareItsCallersTheAnsiQuestion) {
   // DORINFO1.DEF as ENiGMA writes it: "2" for ANSI on line 10.

@@ -15,44 +15,46 @@ import time
 PROMPT = b"_\x08"      # the menu's hot-key prompt: the cursor rests on "_"
 GLYPH = b"\xde\x08"    # the line editor's cursor
 
-# The LINKTO preset lines after the drop file's path: which DOOR.SYS lines
-# hold the port, the caller's name, his time left and the graphics mode.
-LINK_PRESETS = ["10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07",
-                "N81", "0", "2", "1", "1"]
-DOOR_SYS_LINES = 52
+FOLDER_SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "door_folder.sh")
 
 
-def crlf_lines(path, lines):
-    with open(path, "wb") as f:
-        f.write("".join(l + "\r\n" for l in lines).encode())
+def make_folder(path, port, caller, source=None, themes=True, link="LINKTO.BBS", drop="DOOR.SYS",
+                minutes=60, graphics="GR"):
+    """The door folder of door_folder.sh (the one the scripts share): the
+    themes, a link file that points at a DOOR.SYS (none when `link` is None),
+    and that DOOR.SYS with the caller on `port` (COM0: is a local visit) at
+    38400."""
+    command = ["bash", FOLDER_SCRIPT, "--drop", drop, "--minutes", str(minutes), "--graphics", graphics]
+    command += ["--link", link] if link else ["--no-link"]
+    if source:
+        command += ["--source", source]
+    if not themes:
+        command.append("--no-themes")
+    subprocess.run(command + ["--", path, port, caller], check=True)
 
 
 def copy_themes(path, source):
-    """The theme's art and positions from the source tree's themes/."""
+    """The themes alone, for a folder whose drop files come from drop_files."""
     for name in os.listdir(os.path.join(source, "themes")):
         if name.upper().endswith((".ANS", ".POS")):
             shutil.copy(os.path.join(source, "themes", name), path)
 
 
 def door_sys(drop, port, caller):
-    """A DOOR.SYS: the caller on `port` (COM0: is a local visit) at 38400
-    with 60 minutes, in colour."""
-    lines = ["0"] * DOOR_SYS_LINES
-    lines[0], lines[1], lines[9], lines[18], lines[19] = port, "38400", caller, "60", "GR"
-    crlf_lines(drop, lines)
+    """A DOOR.SYS alone: the caller on `port` (COM0: is a local visit) at
+    38400 with 60 minutes, in colour."""
+    make_folder(os.path.dirname(drop) or ".", port, caller, themes=False, link=None,
+                drop=os.path.basename(drop))
 
 
 def drop_files(path, port, caller, link="LINKTO.BBS", drop="DOOR.SYS"):
-    """A link file that points at a DOOR.SYS, and that DOOR.SYS."""
-    drop = os.path.join(path, drop)
-    crlf_lines(os.path.join(path, link), [drop] + LINK_PRESETS)
-    door_sys(drop, port, caller)
+    """The link file and the DOOR.SYS alone, for one more node in a folder."""
+    make_folder(path, port, caller, themes=False, link=link, drop=drop)
 
 
 def door_folder(path, source, port, caller):
     """Themes and the drop files for one node."""
-    copy_themes(path, source)
-    drop_files(path, port, caller)
+    make_folder(path, port, caller, source=source)
 
 
 class Caller:
@@ -132,11 +134,9 @@ class Caller:
 
 def nodes_folder(path, source, nodes):
     """Themes, and a link file and a DOOR.SYS for each of `nodes` remote callers."""
-    os.makedirs(path, exist_ok=True)
-    copy_themes(path, source)
     for node in range(nodes):
-        drop_files(path, "COM1:", "NODE %02d CALLER" % node,
-                   link="LINKTO.BBS" if node == 0 else "LINKTO.%d" % node, drop="DOOR%d.SYS" % node)
+        make_folder(path, "COM1:", "NODE %02d CALLER" % node, source=source, themes=node == 0,
+                    link="LINKTO.BBS" if node == 0 else "LINKTO.%d" % node, drop="DOOR%d.SYS" % node)
 
 
 class NodeCaller(Caller):

@@ -8,7 +8,7 @@
 
 #include "door/visit/visit.h"
 #include "door/wall/wall_store.h"
-#include "testing/door_sys.h"
+#include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
 namespace gw {
@@ -26,12 +26,10 @@ Text DoorSys(const Text& port) {
 
 // A node folder for a remote caller whose drop file reports colour.
 void MakeNode(testing::FakeWorld& w) {
-  auto& f = w.files.files;
-  f["LINKTO.BBS"] = testing::DoorSysLink();
-  f["DOOR.SYS"] = DoorSys("COM1:");
-  f["GWT.DAT"] = "0 GLYPHWAL\r\n";
-  f["GLYPHWAL.ANS"] = "\x1b[2J\x1b[1;1H\x1b[1;33;40m-= THE WALL =-\x1b[20;60H[A]dd [C]olours";
-  f["GLYPHWAL.POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+  testing::DoorSysCaller caller;
+  caller.minutes = "30";
+  testing::PutDoorFolder(w.files, caller,
+                         {{"GLYPHWAL", "\x1b[2J\x1b[1;1H\x1b[1;33;40m-= THE WALL =-\x1b[20;60H[A]dd [C]olours"}});
 }
 
 void ScriptAddingALine(testing::FakeWorld& w) {

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "common/cp437.h"
-#include "testing/door_sys.h"
+#include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
 namespace gw::door {
@@ -26,15 +26,12 @@ struct Visit {
   int status = -1;
 
   explicit Visit(const Caller& caller = {}) {
-    auto& f = w.files.files;
-    f["LINKTO.BBS"] = LinkTo();
-    f["DOOR.SYS"] = DoorSys(caller);
-    f["GWT.DAT"] = "0 THEME0\r\n1 THEME1\r\n2 THEME2\r\n3 THEME3\r\n";
+    std::vector<testing::FolderTheme> themes;
     for (int n = 0; n <= 3; ++n) {
       const Text name = "THEME" + std::to_string(n);
-      f[name + ".ANS"] = "\x1b[1;1HART OF " + name;
-      f[name + ".POS"] = "6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n";
+      themes.push_back({name, "\x1b[1;1HART OF " + name});
     }
+    testing::PutDoorFolder(w.files, caller, themes);
   }
   void Run(std::string_view tail = "") { status = RunVisit(door, tail); }
   size_t Clears() const {

@@ -24,26 +24,12 @@ fail() {
   exit 1
 }
 
-# A door folder with the themes, a link file for DOOR.SYS and a drop file.
+# A door folder with the themes, a link file for DOOR.SYS and a drop file
+# (testing/door_folder.sh): a caller with 30 minutes whose drop file does not
+# say colour, so the door asks.
 #   make_door_folder DIR PORT_TEXT NAME
 make_door_folder() {
-  local dir=$1 port=$2 name=$3
-  mkdir -p "$dir"
-  cp "$REPO"/themes/*.ANS "$REPO"/themes/*.POS "$dir"/
-  printf '%s\r\n' "$dir/DOOR.SYS" "10 01 25" "01 04 02" "19 01 06" "20 01 02 GR RIP" "02 01 07" \
-    "N81" "0" "2" "1" "1" > "$dir/LINKTO.BBS"
-  {
-    for i in $(seq 1 52); do
-      case $i in
-        1) echo "$port" ;;
-        2) echo "38400" ;;
-        10) echo "$name" ;;
-        19) echo "30" ;;
-        20) echo "NG" ;;
-        *) echo "0" ;;
-      esac
-    done
-  } | sed 's/$/\r/' > "$dir/DOOR.SYS"
+  bash "$REPO/testing/door_folder.sh" --source "$REPO" --minutes 30 --graphics NG "$1" "$2" "$3"
 }
 
 # start_session NAME DIR COMMAND...: the command runs in a pane of 80 x 25 and
