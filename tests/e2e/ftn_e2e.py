@@ -15,7 +15,8 @@ the mail has run, and one added on C comes back to A; a line delivered to a
 door twice shows once; a line with ESC and 200 characters from an unfiltered
 board arrives without the ESC and cut to the wall's width; a packet with a
 wrong password is refused by the tosser and reaches no wall; a damaged
-packet in a door's pick-up leaves the visit whole.
+packet in a door's pick-up leaves the visit whole; and once the mail has
+run, both boards show the same wall.
 
     tests/e2e/ftn_e2e.py BUILD_DIR SOURCE_DIR [--keep]
 """
@@ -529,6 +530,16 @@ def scenario(build, source, root, password):
           "the line delivered twice does not show once on C's wall")
     check(problems, count_on_wall(folder_c, *reversed(from_a)) == 1, "the line delivered twice is twice in Wall.0")
     check(problems, not c.queued_for(door_c), "C's door did not take the second delivery")
+
+    # 6. Once the mail has run again, both boards show the same wall.
+    a.toss()
+    a.poll(hub)
+    hub.toss()
+    c.poll(hub)
+    c.toss()
+    visit(build, folder_c)
+    check(problems, wall_records(folder_c) == wall_records(folder_a),
+          "the two boards' walls differ:\n  A %r\n  C %r" % (wall_records(folder_a), wall_records(folder_c)))
 
     # The refused line is on no wall and in no journal.
     for folder in (folder_a, folder_c):
