@@ -238,9 +238,11 @@ def run(argv, log, limit=30):
         try:
             status = proc.wait(timeout=limit)
         except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
             raise Failed("%s did not finish within %d s" % (argv[0], limit))
+        finally:
+            if proc.poll() is None:  # its deadline passed, or the test is being stopped
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
     if status != 0:
         raise Failed("%s ended with status %d (log: %s)" % (argv[0], status, log))
 
