@@ -1,5 +1,6 @@
 #include "door/visit/options.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/error.h"
@@ -19,6 +20,9 @@ constexpr size_t kOptionLetters = 2;
 
 // Every letter the door knows after "/"; "H" and "?" ask for the usage text.
 constexpr std::string_view kKnownLetters = "NGPARSWDULXH?";
+// A command line of junk names no more than this many unknown options, each
+// once: the error log gets a few lines, not one for every slash.
+constexpr size_t kMostUnknownNamed = 8;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -74,11 +78,17 @@ std::optional<Text>* PathOf(CommandLine& command, char letter) {
   }
 }
 
+void NameUnknown(CommandLine& command, std::string_view option) {
+  std::vector<Text>& unknown = command.unknown;
+  if (unknown.size() < kMostUnknownNamed && std::find(unknown.begin(), unknown.end(), option) == unknown.end())
+    unknown.emplace_back(option);
+}
+
 void ReadLongOption(CommandLine& command, std::string_view word) {
   const Text upper = Upper(word);
   if (upper == "--HELP") command.help = true;
   else if (upper == "--VERSION") command.version = true;
-  else command.unknown.emplace_back(word);
+  else NameUnknown(command, word);
 }
 
 }  // namespace
@@ -116,7 +126,7 @@ CommandLine ReadCommandLine(std::string_view raw) {
     if (slash + 1 == command.tail.size()) break;
     const char letter = command.tail[slash + 1];
     if (!IsBlank(letter) && kKnownLetters.find(letter) == std::string_view::npos)
-      command.unknown.push_back(command.tail.substr(slash, kOptionLetters));
+      NameUnknown(command, std::string_view(command.tail).substr(slash, kOptionLetters));
   }
   return command;
 }

@@ -128,6 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"/Q -z /N1", "/Q /Z /N1", std::nullopt, {"/Q", "/Z"}},
         LineCase{"/N1 --colour", "/N1 ", std::nullopt, {"--colour"}},
         LineCase{"/5", "/5", std::nullopt, {"/5"}},
+        LineCase{"/Q/q -Q --x --x", "/Q/Q /Q  ", std::nullopt, {"--x", "/Q"}},  // each named once
+        LineCase{"/1/2/3/4/5/6/7/8/9", "/1/2/3/4/5/6/7/8/9", std::nullopt,
+                 {"/1", "/2", "/3", "/4", "/5", "/6", "/7", "/8"}},  // and a few at the most
         LineCase{"--help", "", std::nullopt, {}, true},
         LineCase{"-h", "/H", std::nullopt, {}, true},
         LineCase{"-?", "/?", std::nullopt, {}, true},
