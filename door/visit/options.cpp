@@ -16,6 +16,7 @@ namespace {
 constexpr size_t kThemeWindow = 3;
 constexpr size_t kRandomWindow = 3;
 constexpr size_t kWallWindow = 3;
+constexpr size_t kLimitWindow = 3;
 constexpr size_t kOptionLetters = 2;
 
 // Every letter the door knows after "/"; "H" and "?" ask for the usage text.
@@ -141,6 +142,7 @@ void ReadStartOptions(VisitState& visit, std::string_view tail) {
   visit.RealNameSig = HasOption(tail, "/R");
   visit.NoLog = HasOption(tail, "/S");
   visit.utf8_caller = HasOption(tail, "/U");
+  visit.line_limit = OptionNumber(tail, "/L", kLimitWindow);
 }
 
 void ReadWallOption(VisitState& visit, std::string_view tail) {

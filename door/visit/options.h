@@ -33,7 +33,7 @@ CommandLine ReadCommandLine(std::string_view raw);
 Text CommandTail(std::string_view raw);
 // Steps 2 and 6 of start-up read these; kept apart so each can be tested.
 // A node number outside 0-99 is refused: LastStep says so and gw::Error is thrown.
-void ReadStartOptions(VisitState& visit, std::string_view tail);  // /N /G /P /A /R /S /U
+void ReadStartOptions(VisitState& visit, std::string_view tail);  // /N /G /P /A /R /S /U /L
 void ReadWallOption(VisitState& visit, std::string_view tail);    // /W
 
 // What --help prints, and what --version prints.

@@ -62,6 +62,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"/G-5", 0, -5, 0, false, false, false}),  // "-" before a digit is a sign
                          [](const auto& c) { return testing::CaseName(c.param.raw); });
 
+// The flood guard's daily limit: three characters after /L; 0 or less is none.
+TEST(LimitOption, ThreeCharactersAfterL) {
+  struct Case {
+    const char* raw;
+    std::int16_t limit;
+  };
+  const Case cases[] = {{"", 0},         {"/L1", 1},      {"-l 5/N2", 5}, {"/L1234", 123},
+                        {"/LX", 0},      {"/N2/L10", 10}, {"/L-1", -1},   {"/X/srv/L9 /N1", 0}};
+  for (const Case& c : cases) {
+    VisitState visit;
+    ReadStartOptions(visit, CommandTail(c.raw));
+    EXPECT_EQ(visit.line_limit, c.limit) << c.raw;
+  }
+}
+
 // A node number is read whole and refused outside 0-99, never cut to
 // another node's number (/N100 was node 10).
 TEST(NodeOption, OutsideZeroToNinetyNineIsRefusedWithItsNumber) {

@@ -9,7 +9,6 @@
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
-#include "door/visit/clean_options.h"
 #include "door/visit/exits.h"
 #include "door/visit/link_reader.h"
 #include "door/visit/options.h"
@@ -110,7 +109,6 @@ void StartUp(Door& door, std::string_view command_tail) {
   const CommandLine command = ReadCommandLine(command_tail);
   const Text& tail = command.tail;
   ReadStartOptions(visit, tail);
-  ReadLimitOption(visit, tail);
   visit.drop_path = command.drop_path;
   visit.export_folder = command.export_folder.value_or("");
   // stderr may be the caller's line: the sysop hears of a slip in the BBS's
