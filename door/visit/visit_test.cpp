@@ -130,6 +130,24 @@ TEST(Visit, LowerCaseAddKeyWritesOnTheWall) {
   EXPECT_EQ(v.Clears(), 3u);  // the new line is shown on a fresh screen
 }
 
+TEST(Visit, LimitAndExportFromTheCommandLine) {
+  Visit v;
+  for (const char* line : {"first of the day", "second of the day"}) {
+    v.w.CallerTypes("a");
+    TypesLine(v.w, line);
+    TypesLine(v.w, "Tester");
+  }
+  v.w.CallerTypes("q");
+  v.Run("/N0 /X/srv/Web /L1");
+  EXPECT_EQ(v.status, 0);
+  auto& f = v.w.files.files;
+  EXPECT_NE(f["Wall.0"].find("first of the day"), Text::npos);
+  EXPECT_EQ(f["Wall.0"].find("second of the day"), Text::npos);
+  EXPECT_TRUE(v.Sent("lines on this wall today."));
+  EXPECT_NE(f["/srv/Web/Wall.0.json"].find("first of the day"), Text::npos);
+  EXPECT_NE(f["GLYPHWAL.LOG"].find("first of the day"), Text::npos);  // the path switched no /S on
+}
+
 TEST(Visit, AShortLineGoesBackToTheKeyPromptWithoutRedrawing) {
   Visit v;
   v.w.CallerTypes("a");
