@@ -53,6 +53,10 @@ def wall_lines(wall):
 def sysop_loop(build, folder, web, stop, results):
     rng = random.Random(14)
     gwadmin = os.path.join(build, "gwadmin")
+    # The doors make the wall when their first caller arrives; before that
+    # "there is no wall" is the right answer, and not what this test is about.
+    while not stop.is_set() and not os.path.exists(os.path.join(folder, "Wall.0")):
+        stop.wait(0.05)
     while not stop.is_set():
         step = rng.choice([[["list"]], [["remove", str(rng.randint(1, 10))], ["restore"]], [["restore"]],
                            [["export", web]]])
