@@ -8,6 +8,7 @@
 #include "door/visit/options.h"
 #include "door/visit/visit.h"
 #include "platform/linux/linux_system.h"
+#include "platform/linux/start_guard.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ std::string CommandTailOf(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything else: the caller may be typing into a cooked terminal.
+  gw::platform::GuardStart();
   try {
     // --help and --version answer on stdout before anything is set up: no
     // terminal is touched and no file is created.

@@ -4,10 +4,13 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "common/text_file.h"
+#include "door/core/error_log.h"
 
 namespace gw::door {
 
 namespace {
+
+constexpr char kFossilReport[] = " SYSOP: Fossil was not initialized correctly.";
 
 // The three two-character windows of a field position; characters 3, 6
 // and 9 only separate them.
@@ -158,8 +161,9 @@ void ReadLinkFile(Door& door) {
   door.env.line.Open(settings);
 
   if (settings.port > 0 && settings.fossil == 1 && settings.irq_or_status != platform::kFossilPresent) {
-    door.env.screen.Write(" SYSOP: Fossil was not initialized correctly.");
+    door.env.screen.Write(kFossilReport);
     door.env.screen.NewLine();
+    NoteError(door, kFossilReport, "standard input and output were not both handed over");
     throw VisitEnded{.close_port = false};
   }
 

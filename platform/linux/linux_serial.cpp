@@ -15,6 +15,7 @@
 
 #include "common/text.h"
 #include "platform/linux/serial_termios.h"
+#include "platform/linux/start_guard.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/system_error.h"
 
@@ -244,7 +245,8 @@ void MakeNonBlocking(LinuxSerialKit::Backend& line) {
 }
 
 void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
-  const bool present = DescriptorOpen(line.in) && DescriptorOpen(line.out);
+  // A closed descriptor at start was filled with /dev/null: not a line.
+  const bool present = StandardLineHandedOver() && DescriptorOpen(line.in) && DescriptorOpen(line.out);
   port.irq_or_status = present ? kFossilPresent : 0;
   if (!present) {
     line.hung_up = true;  // no line to talk to

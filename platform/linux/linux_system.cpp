@@ -1,10 +1,12 @@
 #include "platform/linux/linux_system.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +16,7 @@
 #include "platform/linux/linux_keyboard.h"
 #include "platform/linux/linux_waiter.h"
 #include "platform/linux/signals.h"
+#include "platform/linux/start_guard.h"
 #include "platform/linux/terminal_view.h"
 
 namespace gw::platform {
@@ -48,28 +51,30 @@ std::terminate_handler previous_terminate = nullptr;
 
 void RestoreActive();
 
-// A crash or a signal that kills (SIGINT, SIGQUIT, SIGSEGV, an abort) runs
+// A crash or a signal that kills (SIGSEGV, an abort) runs
 // no destructor: its handler puts the sysop's terminal back with what is
 // safe inside a signal handler, then lets the signal do what it does.
 termios emergency_mode{};
 volatile std::sig_atomic_t emergency_armed = 0;
 volatile std::sig_atomic_t emergency_has_mode = 0;   // the keyboard was put in raw mode
 volatile std::sig_atomic_t emergency_has_picture = 0;  // the view draws on standard output
-// Colours reset, cursor shown, and the cursor to the row below the picture:
-// row 25 and a new line is row 26 on a taller terminal and, on one of 25 rows
-// or fewer, the one-line scroll that a normal end makes too. Without the move
-// the shell's prompt would land inside the picture, wherever its cursor was.
-constexpr char kEmergencyReset[] = "\x1b[0m\x1b[?25h\x1b[25;1H\r\n";
-constexpr int kFatalSignals[] = {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// What a normal end sends the terminal (RenderFinish), made ready while the
+// picture goes up: colours reset, cursor shown, the cursor below the picture
+// or, on a terminal of 25 rows, on its bottom row without scrolling.
+char emergency_reset[64];
+volatile std::sig_atomic_t emergency_reset_size = 0;
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 extern "C" void OnFatalSignal(int signal_number) {
   if (emergency_armed) {
     emergency_armed = 0;
     if (emergency_has_mode) ::tcsetattr(STDIN_FILENO, TCSANOW, &emergency_mode);
     if (emergency_has_picture) {
-      [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kEmergencyReset, sizeof kEmergencyReset - 1);
+      [[maybe_unused]] const ssize_t ignored =
+          ::write(STDOUT_FILENO, emergency_reset, static_cast<size_t>(emergency_reset_size));
     }
   }
+  RestoreStartTerminal();
   // SA_RESETHAND has put the default action back: raised again, it ends the process.
   ::raise(signal_number);
 }
@@ -121,9 +126,21 @@ struct LinuxSystem::Impl {
       if (saved != nullptr) emergency_mode = *saved;
       emergency_has_mode = saved != nullptr ? 1 : 0;
       emergency_has_picture = shown ? 1 : 0;
+      if (shown) PrepareEmergencyReset();
       emergency_armed = 1;
       InstallFatalSignalRestore();
     }
+  }
+
+  void PrepareEmergencyReset() {
+    winsize size{};
+    const int rows = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : kScreenRows;
+    TerminalPicture picture;
+    ForgetPicture(picture, rows, kScreenColumns);
+    const Text reset = RenderFinish(picture, rows);
+    const size_t size_used = std::min(reset.size(), sizeof emergency_reset);
+    std::copy_n(reset.data(), size_used, emergency_reset);
+    emergency_reset_size = static_cast<std::sig_atomic_t>(size_used);
   }
 
   void LineOpened() {
@@ -143,6 +160,7 @@ struct LinuxSystem::Impl {
     } catch (...) {
       // On the way out a line that will not close has nothing left to tell.
     }
+    RestoreStartTerminal();
   }
 
   LinuxSystemOptions options;

@@ -128,6 +128,7 @@ TEST(LinuxSystem, TheCallersLineNeverGetsTheSysopsScreen) {
 // column).
 struct TerminalEnd {
   int row = 1, column = 1;
+  int scrolled = 0;  // new lines on the bottom row
   Text last_colours;  // the parameters of the last SGR sequence
 };
 
@@ -151,6 +152,7 @@ TerminalEnd FollowTerminal(std::string_view bytes, int rows) {
     } else if (c == '\r') {
       end.column = 1;
     } else if (c == '\n') {
+      if (end.row == rows) ++end.scrolled;
       end.row = std::min(end.row + 1, rows);
     } else if (c >= 0x20 && (c & 0xC0) != 0x80) {
       ++end.column;
@@ -159,7 +161,7 @@ TerminalEnd FollowTerminal(std::string_view bytes, int rows) {
   return end;
 }
 
-// A signal that kills (here SIGINT, sent from outside while the picture is
+// A signal that kills (here SIGABRT, raised while the picture is
 // up) must hand the sysop's terminal back like a normal end: plain colours,
 // the cursor on the row below the picture so the shell does not write into
 // it, and the keyboard's settings back when it was in raw mode.
@@ -167,12 +169,15 @@ TEST(LinuxSystem, AKillingSignalLeavesThePictureAndTheTerminalAsTheyShouldBe) {
   struct Case {
     const char* name;
     bool keyboard_on_the_terminal;  // standard input is the terminal as well
+    int terminal_rows;
+    int end_row;  // below the picture, or its bottom row when nothing is below
   };
-  for (const Case& c : {Case{"keys from the terminal", true}, Case{"no keys", false}}) {
+  for (const Case& c : {Case{"keys from the terminal", true, 30, 26}, Case{"no keys", false, 30, 26},
+                        Case{"exactly 25 rows", true, 25, 25}}) {
     SCOPED_TRACE(c.name);
-    constexpr int kTerminalRows = 30;
+    const int kTerminalRows = c.terminal_rows;
     winsize size{};
-    size.ws_row = kTerminalRows;
+    size.ws_row = static_cast<unsigned short>(kTerminalRows);
     size.ws_col = 100;
     int master = -1, slave = -1;
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
@@ -192,7 +197,7 @@ TEST(LinuxSystem, AKillingSignalLeavesThePictureAndTheTerminalAsTheyShouldBe) {
       screen.Write("bottom row");
       screen.Locate(10, 5);
       system.Refresh();
-      ::raise(SIGINT);
+      ::raise(SIGABRT);
       ::_exit(3);  // not reached: the signal ends the process
     }
     // What the child writes, until it has gone and its last bytes are read;
@@ -214,10 +219,11 @@ TEST(LinuxSystem, AKillingSignalLeavesThePictureAndTheTerminalAsTheyShouldBe) {
       gone = ::waitpid(child, &status, WNOHANG) == child;
     }
     ASSERT_TRUE(gone);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT);
     ASSERT_NE(seen.find("bottom row"), Text::npos);
     const TerminalEnd end = FollowTerminal(seen, kTerminalRows);
-    EXPECT_EQ(end.row, 26);
+    EXPECT_EQ(end.row, c.end_row);
+    EXPECT_EQ(end.scrolled, 0);
     EXPECT_EQ(end.column, 1);
     EXPECT_EQ(end.last_colours, "0");
     termios after{};

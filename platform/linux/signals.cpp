@@ -48,6 +48,10 @@ void InstallStopSignals() {
   try {
     Catch(SIGHUP);
     Catch(SIGTERM);
+    // A caller's ^C or ^\ on a terminal not yet raw, or a sysop's: the visit
+    // ends as on a hang-up, with status 0, never by being killed.
+    Catch(SIGINT);
+    Catch(SIGQUIT);
   } catch (...) {
     g_pipe_write = -1;
     close(ends[0]);

@@ -1,11 +1,11 @@
 #pragma once
-// SIGHUP and SIGTERM end a visit like a lost carrier; SIGPIPE never kills the
+// SIGHUP, SIGTERM, SIGINT and SIGQUIT end a visit like a lost carrier; SIGPIPE never kills the
 // process. The handlers only set a flag and wake the waiter's poll.
 namespace gw::platform {
 
 // Installs the handlers (once per process) and ignores SIGPIPE.
 void InstallStopSignals();
-// SIGHUP or SIGTERM has arrived.
+// One of them has arrived.
 bool StopSignalled();
 // A descriptor that becomes readable when a stop signal arrives, for poll().
 int StopSignalFd();

@@ -135,9 +135,9 @@ Text RenderFinish(const TerminalPicture& shown, int terminal_rows) {
   if (terminal_rows > kScreenRows) {
     AppendCursor(out, kScreenRows + 1, 1);
   } else {
-    // The picture fills the terminal: one new line gives the shell its row.
+    // The picture fills the terminal: a new line would scroll its top row
+    // away. The shell's prompt takes the bottom row instead.
     AppendCursor(out, std::max(terminal_rows, 1), 1);
-    out += "\r\n";
   }
   return out;
 }

@@ -279,8 +279,10 @@ TEST(TerminalView, FinishingLeavesThePictureAndPutsTheCursorBelowIt) {
   EXPECT_NE(tall.find("\x1b[?25h"), Text::npos);
   EXPECT_NE(tall.find("\x1b[26;1H"), Text::npos);
   EXPECT_EQ(tall.find("2J"), Text::npos);
+  // Exactly 25 rows: nothing may scroll the picture, so no new line at all.
   const Text exact = RenderFinish(shown, 25);
-  EXPECT_NE(exact.find("\x1b[25;1H\r\n"), Text::npos);
+  EXPECT_TRUE(exact.ends_with("\x1b[25;1H")) << exact;
+  EXPECT_EQ(exact.find('\n'), Text::npos);
 }
 
 // The view on a real terminal device: one write per refresh, and a resize

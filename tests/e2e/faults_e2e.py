@@ -10,14 +10,16 @@ import os
 import pty
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
-from door_folder import PROMPT, door_folder  # noqa: E402
+from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
 
 THEMES = b"0 SEAFLOOR\r\n1 BRICKWAL\r\n2 GLYPHWAL\r\n3 REDBONE\r\n"
 # Nothing of an error report may reach the caller.
@@ -60,19 +62,34 @@ class Door:
     def send(self, data):
         os.write(self.master, data)
 
-    def end(self, limit=10):
+    def end(self, limit=10, before_close=None):
         """The exit status, once the door has ended by itself; what it sent is in self.seen."""
         deadline = time.monotonic() + limit
         while self.proc.poll() is None:
             if time.monotonic() > deadline:
-                self.proc.kill()
-                self.proc.wait()
+                self.kill_session()
                 raise AssertionError("the door did not end within %d s" % limit)
             self.read_for(0.05)
         self.read_for(0.1)
+        if before_close:
+            before_close()
         os.close(self.master)
         os.close(self.slave)
         return self.proc.returncode
+
+    def kill_session(self):
+        """Everything started in the door's session (a stopped door too)."""
+        for pid in os.listdir("/proc"):
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except (OSError, IndexError):
+                continue
+            if pid.isdigit() and int(fields[3]) == self.proc.pid:
+                os.kill(int(pid), signal.SIGKILL)
+        self.proc.wait()
+        os.close(self.master)
+        os.close(self.slave)
 
 
 def node_folder(source):
@@ -181,7 +198,249 @@ def normal_visit(build, source):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-CASES = [missing_drop_file, folder_not_writable, normal_visit]
+# --- a caller who adds a line ---------------------------------------------------
+
+def add_line(door, text, sig):
+    door.wait_for(PROMPT)
+    door.send(b"a")
+    door.wait_for(GLYPH)
+    door.send(text)
+    door.wait_for(text + GLYPH)
+    door.send(b"\r")  # Enter alone, after the echo
+    door.wait_for(b"Signature")
+    door.wait_for(GLYPH)
+    door.send(sig)
+    door.wait_for(sig + GLYPH)
+    door.send(b"\r")
+
+
+def ends_cleanly(door, limit=10):
+    status = door.end(limit)
+    return ["exit status %d" % status] if status else []
+
+
+# --- files that are not files ---------------------------------------------------
+
+def fifo_or_terminal_as_drop_file_or_art(build, source):
+    """A FIFO or a terminal device as the drop file or the theme's art: the
+    door neither hangs in open() nor waits on a read; it reports and ends."""
+    problems = []
+    other_master, other_slave = pty.openpty()
+    try:
+        for what, name in (("FIFO drop file", "DOOR.SYS"), ("terminal drop file", "DOOR.SYS"),
+                           ("FIFO art", "GLYPHWAL.ANS")):
+            folder = node_folder(source)
+            try:
+                os.unlink(os.path.join(folder, name))
+                if what.startswith("FIFO"):
+                    os.mkfifo(os.path.join(folder, name))
+                else:
+                    os.symlink(os.ttyname(other_slave), os.path.join(folder, name))
+                door = Door(build, folder)
+                problems += ["%s: %s" % (what, p) for p in ends_cleanly(door)]
+                if not read(os.path.join(folder, "GLYPHWAL.ERR")):
+                    problems.append("%s: nothing in the error log" % what)
+            except AssertionError as e:
+                problems.append("%s: %s" % (what, e))
+            finally:
+                shutil.rmtree(folder, ignore_errors=True)
+    finally:
+        os.close(other_master)
+        os.close(other_slave)
+    return problems
+
+
+def fifo_as_the_log(build, source):
+    """A FIFO as GLYPHWAL.LOG: the node adding a line does not hang holding
+    the wall's lock; the line is on the wall, the log failure is reported,
+    and the next node gets the lock and adds its line too."""
+    folder = node_folder(source)
+    try:
+        os.mkfifo(os.path.join(folder, "GLYPHWAL.LOG"))
+        problems = []
+        for text in (b"First line past a FIFO log", b"Second line past a FIFO log"):
+            door = Door(build, folder)
+            add_line(door, text, b"Tester")
+            problems += ends_cleanly(door)
+        wall = read(os.path.join(folder, "Wall.0")) or b""
+        for text in (b"First line past a FIFO log", b"Second line past a FIFO log"):
+            if text not in wall:
+                problems.append("not on the wall: %r" % text)
+        if (read(os.path.join(folder, "GLYPHWAL.ERR")) or b"").count(b"GLYPHWAL.LOG") != 2:
+            problems.append("error log: %r" % read(os.path.join(folder, "GLYPHWAL.ERR")))
+        return problems
+    except AssertionError as e:
+        return [str(e)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def full_disk_log(build, source):
+    """The log can grow by only 40 bytes (a file-size limit, as a full disk
+    would): the entry is not torn into it, the log stays as it was."""
+    prlimit = shutil.which("prlimit")
+    if prlimit is None:
+        return None
+    folder = node_folder(source)
+    try:
+        log_path = os.path.join(folder, "GLYPHWAL.LOG")
+        old_log = b"12-22-2026 - 21:04:17 - Conversation 0 - EARLIER CALLER\r\nOld     - entry\r\n \r\n" * 25
+        with open(log_path, "wb") as f:
+            f.write(old_log)
+        door = Door(build, folder, prefix=[prlimit, "--fsize=%d" % (len(old_log) + 40), "--"])
+        add_line(door, b"A line the full disk cannot log", b"Tester")
+        problems = ends_cleanly(door)
+        log = read(log_path)
+        if log != old_log:
+            problems.append("the log changed: %d bytes instead of %d" % (len(log), len(old_log)))
+        return problems
+    except AssertionError as e:
+        return [str(e)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def symlinked_wall(build, source):
+    """Wall.0 as a link to a wall two door folders share: a save replaces the
+    target, in its own folder, and the link stays."""
+    top = tempfile.mkdtemp(prefix="glyphwall-shared-")
+    try:
+        shared = os.path.join(top, "shared")
+        os.mkdir(shared)
+        with open(os.path.join(shared, "Wall.0"), "wb") as f:
+            f.write(b"\0" * 800)
+        folder = node_folder(source)
+        os.symlink(os.path.join(shared, "Wall.0"), os.path.join(folder, "Wall.0"))
+        door = Door(build, folder)
+        add_line(door, b"A line on the shared wall", b"Tester")
+        door.wait_for(PROMPT)
+        door.send(b"q")
+        problems = ends_cleanly(door)
+        if not os.path.islink(os.path.join(folder, "Wall.0")):
+            problems.append("Wall.0 is no longer a link")
+        if b"A line on the shared wall" not in (read(os.path.join(shared, "Wall.0")) or b""):
+            problems.append("the shared wall lacks the line")
+        left = sorted(n for n in os.listdir(shared) if n != "Wall.0")
+        if left not in ([], ["Wall.0.LCK"]):
+            problems.append("left in the shared folder: %s" % left)
+        if not os.path.exists(os.path.join(shared, "Wall.0.LCK")):
+            problems.append("the lock was not taken beside the shared wall")
+        shutil.rmtree(folder, ignore_errors=True)
+        return problems
+    except AssertionError as e:
+        return [str(e)]
+    finally:
+        shutil.rmtree(top, ignore_errors=True)
+
+
+# --- the caller's bytes before his line is raw ------------------------------------
+
+# Starts a session on the pty (its controlling terminal) and runs the door in
+# a process group of its own in the foreground, as a shell with job control
+# does: the terminal's ^C, ^\ and ^Z reach the door, and ^Z could stop it.
+FOREGROUND = r"""
+import fcntl, os, sys, termios
+fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+child = os.fork()
+if child == 0:
+    os.setpgid(0, 0)
+    os.execv(sys.argv[1], sys.argv[1:])
+os.setpgid(child, child)
+os.tcsetpgrp(0, child)
+_, status = os.waitpid(child, 0)
+sys.exit(os.waitstatus_to_exitcode(status) % 256)
+"""
+
+
+def signal_keys_in_a_cooked_terminal(build, source):
+    """^C, ^\\ and ^Z typed while the start-up report stands (a missing drop
+    file, the line never opened): the door is neither killed nor stopped, ends
+    with status 0, and leaves the terminal's settings as it found them."""
+    problems = []
+    for name, key in (("^C", b"\x03"), ("^\\", b"\x1c"), ("^Z", b"\x1a")):
+        folder = node_folder(source)
+        try:
+            os.unlink(os.path.join(folder, "DOOR.SYS"))
+            door = Door(build, folder, prefix=[sys.executable, "-c", FOREGROUND])
+            before = termios.tcgetattr(door.slave)
+            error_log = os.path.join(folder, "GLYPHWAL.ERR")
+            wait_until(lambda: os.path.exists(error_log), "the start-up report")  # its 2 s have begun
+            door.send(key)
+            after_holder = []
+            status = door.end(limit=10, before_close=lambda: after_holder.append(termios.tcgetattr(door.slave)))
+            if status:
+                problems.append("%s: exit status %d" % (name, status))
+            if after_holder and after_holder[0] != before:
+                problems.append("%s: the terminal's settings changed" % name)
+        except AssertionError as e:
+            problems.append("%s: %s" % (name, e))
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+    return problems
+
+
+def closed_standard_input(build, source):
+    """glyphwal <&- with a FOSSIL link file: the check reports the missing
+    driver instead of running a visit on a descriptor of the door's own."""
+    folder = node_folder(source)
+    try:
+        door = Door(build, folder, prefix=["sh", "-c", 'exec "$0" "$@" <&-'])
+        problems = ends_cleanly(door)
+        log = read(os.path.join(folder, "GLYPHWAL.ERR")) or b""
+        if b"Fossil was not initialized correctly." not in log:
+            problems.append("error log: %r" % log)
+        if PROMPT in door.seen:
+            problems.append("a visit ran")
+        return problems
+    except AssertionError as e:
+        return [str(e)]
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def wait_until(check, what, limit=10):
+    deadline = time.monotonic() + limit
+    while not check():
+        if time.monotonic() > deadline:
+            raise AssertionError("never happened: " + what)
+        time.sleep(0.02)
+
+
+def last_picture_stays(build, source):
+    """On a terminal of exactly 80 x 25 the last screen the door leaves (here
+    an error report with the status bar's clock) stays whole and in place:
+    nothing scrolls it up when the program ends."""
+    tmux = shutil.which("tmux")
+    if tmux is None:
+        return None
+    folder = node_folder(source)
+    sock = ["tmux", "-L", "gw-faults-%d" % os.getpid(), "-f", "/dev/null"]
+    try:
+        door_folder(folder, source, "COM0:", "LOCAL SYSOP")  # a local visit: the sysop's terminal shows it
+        os.mkdir(os.path.join(folder, "Wall.0"))  # loading the wall fails after the screen is up
+        door = os.path.join(build, "glyphwal")
+        subprocess.run(sock + ["new-session", "-d", "-s", "door", "-x", "80", "-y", "25", "-c", folder,
+                               "%s /N0 /G2; echo $? > status; sleep 30" % door], check=True)
+        status_file = os.path.join(folder, "status")
+        wait_until(lambda: os.path.exists(status_file) and os.path.getsize(status_file), "the door's end")
+        rows = subprocess.run(sock + ["capture-pane", "-p", "-t", "door"], capture_output=True,
+                              text=True).stdout.split("\n")
+        problems = [] if open(status_file).read().strip() == "0" else ["exit status " + open(status_file).read()]
+        if rows[0].rstrip() != "Error Encountered:":
+            problems.append("row 1 is %r" % rows[0])
+        if len(rows) < 25 or "60:" not in rows[24]:
+            problems.append("the status bar's clock is not on row 25: %r" % rows[20:25])
+        return problems
+    except AssertionError as e:
+        return [str(e)]
+    finally:
+        subprocess.run(sock + ["kill-server"], capture_output=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+CASES = [missing_drop_file, folder_not_writable, normal_visit, signal_keys_in_a_cooked_terminal,
+         closed_standard_input, fifo_or_terminal_as_drop_file_or_art, fifo_as_the_log, full_disk_log,
+         symlinked_wall, last_picture_stays]
 
 
 def main():
@@ -193,7 +452,7 @@ def main():
         except AssertionError as e:
             problems = [str(e)]
         if problems is None:
-            print("%s: skipped (root without setpriv)" % case.__name__)
+            print("%s: skipped (a tool it needs is missing: setpriv, prlimit or tmux)" % case.__name__)
             continue
         print("%s: %s" % (case.__name__, "; ".join(problems) if problems else "ok"))
         failed = failed or bool(problems)
