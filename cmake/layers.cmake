@@ -17,7 +17,7 @@ endif()
 
 # Bottom to top. For each folder: its library (none for door/, which holds
 # only the door's main) and the folders it may use.
-set(GW_LAYERS common platform platform/linux testing door/core door/term door/wall door/visit door admin install)
+set(GW_LAYERS common platform platform/linux testing door/core door/ftn door/term door/wall door/visit door admin install)
 
 set(GW_LIBRARY_common common)
 set(GW_USES_common "")
@@ -30,17 +30,21 @@ set(GW_LIBRARY_testing testing_support)
 set(GW_USES_testing door/core platform common)
 set(GW_LIBRARY_door/core door_core)
 set(GW_USES_door/core platform common)
+# Walls shared as echomail: pure logic on the platform interfaces, which
+# door/wall hooks into a visit.
+set(GW_LIBRARY_door/ftn door_ftn)
+set(GW_USES_door/ftn platform common)
 set(GW_LIBRARY_door/term door_term)
 set(GW_USES_door/term door/core platform common)
 set(GW_LIBRARY_door/wall door_wall)
-set(GW_USES_door/wall door/term door/core platform common)
+set(GW_USES_door/wall door/ftn door/term door/core platform common)
 set(GW_LIBRARY_door/visit door_visit)
-set(GW_USES_door/visit door/wall door/term door/core platform common)
+set(GW_USES_door/visit door/wall door/ftn door/term door/core platform common)
 set(GW_LIBRARY_door "")
 set(GW_USES_door door/visit door/core platform common)
 # The sysop's wall tool builds on the door's wall; nothing of the door knows of it.
 set(GW_LIBRARY_admin admin)
-set(GW_USES_admin door/wall door/term door/core platform common)
+set(GW_USES_admin door/wall door/ftn door/term door/core platform common)
 set(GW_LIBRARY_install install_lib)
 set(GW_USES_install platform common)
 
@@ -57,10 +61,13 @@ set(GW_LINUX_FOLDER platform/linux)
 set(GW_LINUX_LIBRARY platform_linux)
 
 # Headers of the operating system: only platform/linux and the programs'
-# main files include them. (Standard C++ headers that reach files or threads
-# count as well: the logic reaches the machine only through platform/.)
+# main files include them. (Standard C++ headers that reach signals, errno or
+# threads count as well: the logic reaches the machine only through platform/.)
 set(GW_OS_HEADER_REGEX
-    "^(unistd|fcntl|termios|poll|signal|pty|dirent|errno|pthread|dlfcn|syslog|pwd|grp|utmp)\\.h$|^(sys|linux|arpa|netinet|asm)/|^(csignal|cerrno|thread|filesystem|fstream)$")
+    "^(unistd|fcntl|termios|poll|signal|pty|dirent|errno|pthread|dlfcn|syslog|pwd|grp|utmp)\\.h$|^(sys|linux|arpa|netinet|asm)/|^(csignal|cerrno|thread)$")
+# Files of their own: the logic has platform::Files; only a test may read a
+# sample file kept beside it in the source tree.
+set(GW_FILE_HEADER_REGEX "^(fstream|filesystem)$")
 
 # A file of a folder's tests: foo_test.cpp, the test harness headers.
 set(GW_TEST_FILE_REGEX "(^|_)test(_|\\.)")
@@ -184,12 +191,15 @@ function(_gw_check_includes root)
       get_filename_component(name "${file}" NAME)
       set(allowed ${folder} ${GW_USES_${folder}})
       set(os_allowed FALSE)
+      set(files_allowed FALSE)
       if(name MATCHES "${GW_TEST_FILE_REGEX}")
         list(APPEND allowed ${GW_TEST_USES} ${GW_TEST_USES_${folder}})
+        set(files_allowed TRUE)
       endif()
       if(file IN_LIST GW_PROGRAMS OR folder STREQUAL GW_LINUX_FOLDER)
         list(APPEND allowed ${GW_LINUX_FOLDER})
         set(os_allowed TRUE)
+        set(files_allowed TRUE)
       endif()
       file(STRINGS "${root}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
       foreach(line IN LISTS lines)
@@ -210,6 +220,8 @@ function(_gw_check_includes root)
           set(header "${CMAKE_MATCH_1}")
           if(NOT os_allowed AND header MATCHES "${GW_OS_HEADER_REGEX}")
             list(APPEND faults "${file}: #include <${header}>: only ${GW_LINUX_FOLDER} touches the operating system")
+          elseif(NOT files_allowed AND header MATCHES "${GW_FILE_HEADER_REGEX}")
+            list(APPEND faults "${file}: #include <${header}>: the logic opens files through platform::Files")
           endif()
         endif()
       endforeach()

@@ -37,6 +37,7 @@ set(include_cases
     "wall reaches up into visit|door/wall/a.h|#include \"door/visit/exits.h\"|door/wall may not use door/visit"
     "a blank after the hash changes nothing|door/wall/a.cpp|#  include \"door/visit/exits.h\"|door/wall may not use door/visit"
     "core reaches up into term|door/core/a.h|#include \"door/term/output.h\"|door/core may not use door/term"
+    "the echomail logic reaches up into the wall|door/ftn/a.cpp|#include \"door/wall/theme.h\"|door/ftn may not use door/wall"
     "common reaches up into platform|common/a.cpp|#include \"platform/screen.h\"|common may not use platform"
     "a door library uses the Linux side|door/visit/a.cpp|#include \"platform/linux/linux_files.h\"|door/visit may not use platform/linux"
     "install's logic uses the Linux side|install/menus.cpp|#include \"platform/linux/linux_system.h\"|install may not use platform/linux"
@@ -44,7 +45,9 @@ set(include_cases
     "the door's main builds the machine|door/main.cpp|#include <unistd.h>|pass"
     "the Linux side uses the operating system|platform/linux/a.cpp|#include <sys/ioctl.h>|pass"
     "the logic calls the operating system|door/core/a.cpp|#include <unistd.h>|only platform/linux touches"
-    "the logic opens files itself|door/wall/a.cpp|#include <fstream>|only platform/linux touches"
+    "the logic opens files itself|door/wall/a.cpp|#include <fstream>|opens files through platform::Files"
+    "a test reads its sample file|door/ftn/a_test.cpp|#include <fstream>|pass"
+    "a test calls the operating system|door/term/a_test.cpp|#include <unistd.h>|only platform/linux touches"
     "a system folder header|platform/a.h|#include <sys/stat.h>|only platform/linux touches"
     "a test uses the fake machine|door/term/a_test.cpp|#include \"testing/fake_world.h\"|pass"
     "the logic uses the fake machine|door/term/a.cpp|#include \"testing/fake_world.h\"|door/term may not use testing"
@@ -112,8 +115,12 @@ file(WRITE "${project}/admin/CMakeLists.txt" "${folder_lists}
 add_executable(gwadmin \${CMAKE_SOURCE_DIR}/empty.cpp)
 target_link_libraries(gwadmin PRIVATE admin platform_linux)
 ")
-foreach(folder common platform platform/linux testing door/core door/term door/wall door/visit)
-  file(WRITE "${project}/${folder}/CMakeLists.txt" "${folder_lists}")
+# The folders whose lists are not written above: a library and its test each.
+include(${SOURCE}/cmake/layers.cmake)
+foreach(folder IN LISTS GW_LAYERS)
+  if(NOT EXISTS "${project}/${folder}/CMakeLists.txt")
+    file(WRITE "${project}/${folder}/CMakeLists.txt" "${folder_lists}")
+  endif()
 endforeach()
 
 # name | the case's extra link | "pass" or the fault expected
