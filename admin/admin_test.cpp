@@ -221,6 +221,19 @@ TEST_F(AdminTest, AFailingSaveIsReportedAndTheLineStaysKept) {
   EXPECT_EQ(Run({"restore"}).status, kRefused);
 }
 
+TEST_F(AdminTest, AWallLockedTooLongIsRefusedAndUntouched) {
+  w.files.held_elsewhere.insert("Wall.0");
+  for (const std::vector<Text>& args : {std::vector<Text>{"remove", "10"}, {"restore"}, {"list"}, {"export", "web"}}) {
+    const auto files = f;
+    const AdminRun run = Run(args);
+    EXPECT_EQ(run.status, kRefused) << args[0];
+    EXPECT_NE(run.err.find("Wall.0.LCK"), Text::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(f, files);
+  }
+}
+
 TEST_F(AdminTest, OtherWallsByNumber) {
   f["Wall.12"] = f["Wall.0"];
   const AdminRun run = Run({"--wall", "012", "remove", "10"});
