@@ -21,6 +21,16 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
+// A file read from its start a piece at a time, so that a file of any size
+// (an art file) passes through in the memory of one piece.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // Fills the buffer with the next bytes, as many as there are up to `size`;
+  // 0 only at the end of the file. A failure throws gw::Error.
+  virtual size_t ReadSome(char* buffer, size_t size) = 0;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
@@ -31,6 +41,9 @@ class Files {
   virtual bool IsFolder(const Text& name) = 0;
   // The whole file (at most kMaxReadBytes); a missing file is an error.
   virtual Text Read(const Text& name) = 0;
+  // The same file opened for reading piece by piece, without a cap; a
+  // missing file is an error.
+  virtual std::unique_ptr<FileReader> OpenToRead(const Text& name) = 0;
   // Creates or empties the file, then writes the bytes.
   virtual void Write(const Text& name, std::string_view bytes) = 0;
   // Appends the bytes in one write (created when missing), so that entries

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "common/error.h"
 
@@ -51,7 +52,7 @@ std::optional<Text> MemoryFiles::Find(const Text& name) const {
   return std::nullopt;
 }
 
-bool MemoryFiles::Exists(const Text& name) { return Find(name).has_value(); }
+bool MemoryFiles::Exists(const Text& name) { return Find(name).has_value() || generated.count(Normal(name)) > 0; }
 
 bool MemoryFiles::IsFolder(const Text& name) {
   Text folder = Normal(name);
@@ -67,6 +68,37 @@ Text MemoryFiles::Read(const Text& name) {
   if (!found || fail_reads.count(Normal(name))) throw Error(Failure("read", name, "No such file or directory"));
   const Text& bytes = files.at(*found);
   return bytes.substr(0, platform::kMaxReadBytes);
+}
+
+namespace {
+
+// Hands out bytes from a source by position, in pieces of at most the asked size.
+class PositionReader : public platform::FileReader {
+ public:
+  PositionReader(size_t size, std::function<char(size_t)> byte_at) : size_(size), byte_at_(std::move(byte_at)) {}
+  size_t ReadSome(char* buffer, size_t size) override {
+    size_t n = 0;
+    for (; n < size && at_ < size_; ++n) buffer[n] = byte_at_(at_++);
+    return n;
+  }
+
+ private:
+  size_t size_;
+  std::function<char(size_t)> byte_at_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::FileReader> MemoryFiles::OpenToRead(const Text& name) {
+  if (fail_reads.count(Normal(name))) throw Error(name + ": Input/output error");
+  if (const auto g = generated.find(Normal(name)); g != generated.end())
+    return std::make_unique<PositionReader>(g->second.size, g->second.byte_at);
+  const auto found = Find(name);
+  if (!found) throw Error(name + ": No such file or directory");
+  // A copy: the file may change while it is read, as a real one may.
+  auto bytes = std::make_shared<Text>(files.at(*found));
+  return std::make_unique<PositionReader>(bytes->size(), [bytes](size_t at) { return (*bytes)[at]; });
 }
 
 void MemoryFiles::Write(const Text& name, std::string_view bytes) {
@@ -262,7 +294,12 @@ void FakeWorld::Send(std::string_view bytes) {
   ++sends;
   for (char c : bytes) {
     if (CarrierLost()) return;
-    sent.push_back(c);
+    ++sent_count;
+    if (keep_sent) {
+      sent.push_back(c);
+    } else {
+      sent_hash = (sent_hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+    }
   }
 }
 
@@ -288,7 +325,7 @@ void FakeWorld::FlushReceive() {
 bool FakeWorld::CarrierLost() {
   if (!port_open) return false;
   if (carrier_drop_at && now >= *carrier_drop_at) return true;
-  if (carrier_drop_after_sent && sent.size() >= *carrier_drop_after_sent) return true;
+  if (carrier_drop_after_sent && sent_count >= *carrier_drop_after_sent) return true;
   return false;
 }
 

@@ -3,6 +3,7 @@
 // program waits, a scripted caller line, scripted local keys, a headless
 // screen and files in memory. A whole visit runs in milliseconds.
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -20,11 +21,20 @@ class MemoryFiles : public platform::Files {
   std::map<Text, Text> files;
   std::set<Text> fail_writes;   // names whose writes, appends and replaces throw
   std::set<Text> fail_reads;    // names whose reads throw though they exist
+  // Files too large to keep: `size` bytes made on demand by `byte_at`, read
+  // through OpenToRead only (Read refuses them), so that a test can pass a
+  // file of any size through the door without holding it.
+  struct Generated {
+    size_t size = 0;
+    std::function<char(size_t)> byte_at;
+  };
+  std::map<Text, Generated> generated;
 
   bool Exists(const Text& name) override;
   // A folder is there when a stored file lies in it.
   bool IsFolder(const Text& name) override;
   Text Read(const Text& name) override;
+  std::unique_ptr<platform::FileReader> OpenToRead(const Text& name) override;
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
@@ -72,6 +82,11 @@ class FakeWorld : public platform::Clock,
   void DropCarrierAfterSent(size_t bytes) { carrier_drop_after_sent = bytes; }
   Text sent;  // every byte the door sent to the caller, in order
   size_t sends = 0;  // how many Send calls brought them (a pty's cost is per write)
+  size_t sent_count = 0;
+  // Off for a test that sends more than it should hold: the bytes are then
+  // only counted and hashed (FNV-1a from sent_hash's start) instead of kept.
+  bool keep_sent = true;
+  std::uint64_t sent_hash = 14695981039346656037u;
   std::optional<double> carrier_drop_at;
   std::optional<size_t> carrier_drop_after_sent;
   bool port_open = false;

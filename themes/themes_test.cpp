@@ -63,7 +63,7 @@ class Theme : public ::testing::TestWithParam<const char*> {
   // when a character would make the text area scroll.
   void Show() {
     world_.screen.Clear();
-    for (const Text& line : AnsiFileLines(ReadThemeFile(Text(GetParam()) + ".ANS"))) {
+    for (const Text& line : AnsiFileTexts(ReadThemeFile(Text(GetParam()) + ".ANS"))) {
       for (const Text& piece : Pieces(line)) {
         const platform::TextScreen::Cursor at = world_.screen.GetCursor();
         if (piece[0] != kESC) {
@@ -142,7 +142,7 @@ TEST_P(Theme, ArtSpeaksOnlyWhatEveryTerminalAndTheDoorUnderstand) {
   // the door), positions stay within rows 1-24 and two digits.
   const std::regex colour("\x1b\\[[01];3[0-7];4[0-7]m");
   const std::regex position("\x1b\\[([0-9]{1,2});([0-9]{1,2})H");
-  for (const Text& line : AnsiFileLines(art)) {
+  for (const Text& line : AnsiFileTexts(art)) {
     for (const Text& piece : Pieces(line)) {
       if (piece[0] != kESC) {
         EXPECT_GE(static_cast<unsigned char>(piece[0]), 32) << "control byte in " << GetParam();

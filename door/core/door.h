@@ -91,6 +91,10 @@ struct ThemeLayout {
   std::int16_t PromptRow = 22;
   std::int16_t SigColour = 11;
   std::int16_t TextColour = 3;
+  // The optional eleventh value of a .POS file: 1 means the art keeps its
+  // line ends (art drawn for a terminal, as an art pack holds it); anything
+  // else, or no such value, means the art places itself.
+  bool keeps_line_ends = false;
   bool operator==(const ThemeLayout&) const = default;
 };
 

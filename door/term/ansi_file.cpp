@@ -1,42 +1,39 @@
 #include "door/term/ansi_file.h"
 
+#include <array>
+#include <memory>
+
 #include "door/term/output.h"
 
 namespace gw::door {
 
 namespace {
-constexpr char kEndOfFile = '\x1a';  // Ctrl-Z: anything after it (a description record) is not art
+constexpr size_t kReadBytes = 16 * 1024;
 }
 
-std::vector<Text> AnsiFileLines(std::string_view bytes) {
-  const size_t end = bytes.find(kEndOfFile);
-  if (end != std::string_view::npos) bytes = bytes.substr(0, end);
-  std::vector<Text> lines;
-  Text line;
-  bool open = false;  // a line has begun that no CR has ended yet
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (c == kCR) {
-      lines.push_back(std::move(line));
-      line.clear();
-      open = false;
-      if (i + 1 < bytes.size() && bytes[i + 1] == kLF) ++i;
-      continue;
-    }
-    open = true;
-    if (c != '\0') line += c;
-  }
-  if (open) lines.push_back(std::move(line));
-  return lines;
+std::vector<Text> AnsiFileTexts(std::string_view bytes, bool keep_line_ends) {
+  std::vector<Text> texts;
+  AnsiFilePieces pieces(keep_line_ends);
+  const auto keep = [&texts](std::string_view text) { texts.emplace_back(text); };
+  pieces.Take(bytes, keep);
+  pieces.Finish(keep);
+  return texts;
 }
 
-void ShowAnsiFile(Door& door, const Text& name) {
-  const Text bytes = door.env.files.Read(name);
+void ShowAnsiFile(Door& door, const Text& name, bool keep_line_ends) {
+  const std::unique_ptr<platform::FileReader> file = door.env.files.OpenToRead(name);
+  auto buffer = std::make_unique<std::array<char, kReadBytes>>();
+  AnsiFilePieces pieces(keep_line_ends);
   LineBatch batch(door);
-  for (const Text& line : AnsiFileLines(bytes)) {
-    SendText(door, line);
+  const auto send = [&door](std::string_view text) {
+    SendText(door, text);
     CarrierCheck(door);
+  };
+  for (;;) {
+    const size_t n = file->ReadSome(buffer->data(), buffer->size());
+    if (n == 0 || !pieces.Take(std::string_view(buffer->data(), n), send)) break;
   }
+  pieces.Finish(send);
   batch.Finish();
 }
 

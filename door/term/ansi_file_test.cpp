@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
+#include "door/term/output.h"
 #include "testing/fake_world.h"
 #include "testing/remote_caller.h"
 
@@ -10,13 +11,13 @@ namespace gw::door {
 namespace {
 
 const Text E(1, kESC);
+using Texts = std::vector<Text>;
 
-TEST(AnsiFileLines, LineRules) {
-  using Lines = std::vector<Text>;
+TEST(AnsiFileTexts, LineRulesWithoutLineEnds) {
   const struct {
     const char* name;
     Text bytes;
-    Lines lines;
+    Texts texts;
   } cases[] = {
       {"empty file", "", {}},
       {"CR LF ends a line", "a\r\nb\r\n", {"a", "b"}},
@@ -24,13 +25,75 @@ TEST(AnsiFileLines, LineRules) {
       {"a last line without CR counts", "a\r\nb", {"a", "b"}},
       {"an LF elsewhere stays", "a\nb\r\n", {"a\nb"}},
       {"only one LF after a CR is skipped", "a\r\n\nb", {"a", "\nb"}},
-      {"empty lines", "\r\n\r\n", {"", ""}},
-      {"CR CR LF", "a\r\r\nb", {"a", "", "b"}},
-      {"NUL bytes are skipped", Text("a\0b\r\n\0", 6), {"ab", ""}},
+      {"empty lines send nothing", "\r\n\r\n", {}},
+      {"CR CR LF", "a\r\r\nb", {"a", "b"}},
+      {"NUL bytes are skipped", Text("a\0b\r\n\0", 6), {"ab"}},
+      {"a NUL parts a CR from its LF", Text("a\r\0\nb", 5), {"a", "\nb"}},
       {"Ctrl-Z ends the file", "a\r\nb\x1a" "c\r\nd", {"a", "b"}},
       {"Ctrl-Z at the start", "\x1a" "art", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(AnsiFileLines(c.bytes), c.lines) << c.name;
+  for (const auto& c : cases) EXPECT_EQ(AnsiFileTexts(c.bytes), c.texts) << c.name;
+}
+
+TEST(AnsiFileTexts, LineRulesWithLineEndsKept) {
+  const struct {
+    const char* name;
+    Text bytes;
+    Texts texts;
+  } cases[] = {
+      {"the closing CR LF is not sent", "a\r\nb\r\n", {"a", "\r\n", "b"}},
+      {"a file without a closing line end", "a\r\nb", {"a", "\r\n", "b"}},
+      {"CR alone and LF alone are line ends too", "a\rb\nc\n", {"a", "\r", "b", "\n", "c"}},
+      {"empty lines keep their ends, the last one goes", "a\r\n\r\n\r\n", {"a", "\r\n", "\r\n"}},
+      {"LF CR is two line ends", "a\n\rb", {"a", "\n", "\r", "b"}},
+      {"the line end before Ctrl-Z closes the file", "a\r\nb\r\n\x1a\r\nSAUCE", {"a", "\r\n", "b"}},
+      {"NUL bytes are skipped", Text("a\r\n\0b", 5), {"a", "\r\n", "b"}},
+      {"a line end alone", "\r\n", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AnsiFileTexts(c.bytes, true), c.texts) << c.name;
+}
+
+TEST(AnsiFileTexts, BytesArrivingOneByOneGiveTheSameTexts) {
+  const Text file = "ab\r\n\r\ncd\ne\rf`\r\n" + Text(9000, 'x') + "`4y`\r\nz";
+  for (const bool keep : {false, true}) {
+    AnsiFilePieces pieces(keep);
+    Texts texts;
+    const auto add = [&texts](std::string_view t) { texts.emplace_back(t); };
+    for (const char c : file) pieces.Take(std::string_view(&c, 1), add);
+    pieces.Finish(add);
+    EXPECT_EQ(texts, AnsiFileTexts(file, keep)) << keep;
+  }
+}
+
+// What SendText makes of a long line sent in parts must be what it makes
+// of the line whole: the parts never cut a colour code or move a trailing
+// backtick away from the line's end.
+TEST(ShowAnsiFile, ALongLineInPartsSendsWhatTheWholeLineWould) {
+  constexpr size_t kPiece = AnsiFilePieces::kPieceBytes;
+  const Text lines[] = {
+      Text(kPiece - 2, 'a') + "`4bc",
+      Text(kPiece - 3, 'a') + "`4bc",
+      Text(kPiece - 1, 'a') + "`4",
+      Text(kPiece - 1, 'a') + "`",
+      Text(kPiece, 'a') + "`",
+      Text(kPiece - 2, '`') + "``",
+      Text(kPiece - 1, '`') + "```",
+      Text(3 * kPiece + 1, 'a'),
+  };
+  for (const Text& line : lines) {
+    testing::FakeWorld whole_world;
+    Door whole(whole_world.env());
+    testing::PutCallerOnLine(whole_world, whole);
+    SendText(whole, line);
+
+    testing::FakeWorld w;
+    Door d(w.env());
+    testing::PutCallerOnLine(w, d);
+    w.files.files["ART.ANS"] = line + "\r\n";
+    ShowAnsiFile(d, "ART.ANS");
+    EXPECT_EQ(w.sent, whole_world.sent) << line.size() << " bytes ending " << line.substr(line.size() - 4);
+    for (const Text& text : AnsiFileTexts(line)) EXPECT_LE(text.size(), kPiece);
+  }
 }
 
 struct Remote {
@@ -51,6 +114,17 @@ TEST(ShowAnsiFile, SendsTheLinesWithoutTheirEnds) {
   EXPECT_EQ(r.w.At(1, 3).fore, 4);
 }
 
+TEST(ShowAnsiFile, KeptLineEndsReachTheCallerAndTheLocalScreen) {
+  Remote r;
+  r.w.files.files["ART.ANS"] = "AB\r\nCD`\r\n\r\nEF\r\n";
+  ShowAnsiFile(r.d, "ART.ANS", true);
+  EXPECT_EQ(r.w.sent, "AB\r\nCD\r\n\r\nEF");
+  EXPECT_EQ(r.w.Row(1), "AB");
+  EXPECT_EQ(r.w.Row(2), "CD");
+  EXPECT_EQ(r.w.Row(4), "EF");
+  EXPECT_EQ(r.w.screen.Row(), 4);
+}
+
 TEST(ShowAnsiFile, EightyColumnLinesPlaceThemselves) {
   Remote r;
   r.w.files.files["ART.ANS"] = Text(80, 'a') + "\r\n" + Text(80, 'b') + "\r\nc";
@@ -60,9 +134,13 @@ TEST(ShowAnsiFile, EightyColumnLinesPlaceThemselves) {
   EXPECT_EQ(r.w.Row(3), "c");
 }
 
-TEST(ShowAnsiFile, AMissingFileIsAnError) {
+TEST(ShowAnsiFile, AMissingOrUnreadableFileIsAnError) {
   Remote r;
   EXPECT_THROW(ShowAnsiFile(r.d, "NONE.ANS"), Error);
+  r.w.files.files["ART.ANS"] = "art";
+  r.w.files.fail_reads.insert("ART.ANS");
+  EXPECT_THROW(ShowAnsiFile(r.d, "ART.ANS"), Error);
+  EXPECT_EQ(r.w.sent, "");
 }
 
 TEST(ShowAnsiFile, LostCarrierEndsTheShow) {

@@ -249,6 +249,10 @@ class Recorder : public platform::Files {
     events.push_back("read " + name);
     return files_.Read(name);
   }
+  std::unique_ptr<platform::FileReader> OpenToRead(const Text& name) override {
+    events.push_back("read " + name);
+    return files_.OpenToRead(name);
+  }
   void Write(const Text& name, std::string_view bytes) override {
     events.push_back("write " + name);
     files_.Write(name, bytes);

@@ -86,6 +86,13 @@ std::optional<ThemeLayout> ParsePositions(std::string_view pos_file) {
   layout.PromptRow = values[7];
   layout.SigColour = values[8];
   layout.TextColour = values[9];
+  if (items.size() > static_cast<size_t>(kLayoutFields)) {
+    try {
+      layout.keeps_line_ends = RoundTo16(ReadNumber(items[kLayoutFields])) == 1;
+    } catch (const Error&) {
+      // too large to be the 1 that asks for line ends
+    }
+  }
   return layout;
 }
 
@@ -116,7 +123,7 @@ void LoadTheme(Door& door) {
 }
 
 void DrawWall(Door& door) {
-  ShowAnsiFile(door, door.ThemeName + ".ANS");
+  ShowAnsiFile(door, door.ThemeName + ".ANS", door.layout.keeps_line_ends);
   const ThemeLayout& layout = door.layout;
   for (int line = 1; line <= kWallLines; ++line) {
     const auto index = static_cast<size_t>(line);

@@ -61,6 +61,23 @@ TEST(ParsePositions, ReadsTenNumbersInFieldOrder) {
   }
 }
 
+TEST(ParsePositions, AnEleventhValueOfOneKeepsTheArtsLineEnds) {
+  const Text ten = "1,2,3,4,5,6,7,8,9,10";
+  const struct {
+    Text tail;
+    bool keeps;
+  } cases[] = {
+      {"", false}, {",0", false}, {",1", true}, {"\r\n1\r\n", true}, {",1.2", true},
+      {",2", false}, {",x", false}, {",99999999999", false}, {",0,1", false},
+  };
+  for (const auto& c : cases) {
+    const auto layout = ParsePositions(ten + c.tail);
+    ASSERT_TRUE(layout) << c.tail;
+    EXPECT_EQ(layout->keeps_line_ends, c.keeps) << c.tail;
+    EXPECT_EQ(layout->TextColour, 10) << c.tail;
+  }
+}
+
 TEST(ParsePositions, BlanksInsideANumberAreIgnored) {
   const auto layout = ParsePositions("6 9\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
   ASSERT_TRUE(layout);

@@ -238,7 +238,10 @@ bool LinuxFiles::IsFolder(const Text& name) {
   return !name.empty() && ::stat(LinuxPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-Text LinuxFiles::Read(const Text& name) {
+namespace {
+
+// The descriptor of an existing file opened for reading, found as Read finds it.
+int OpenExisting(const Text& name) {
   const Text exact = LinuxPath(name);
   int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(exact, O_RDONLY);
   if (fd < 0 && errno == ENOENT) {
@@ -246,23 +249,56 @@ Text LinuxFiles::Read(const Text& name) {
     else errno = ENOENT;
   }
   if (fd < 0) ThrowFileError("read", name);
-  Descriptor file(fd);
-  if (!IsRegular(file.get())) ThrowNotAFile("read", name);
+  if (!IsRegular(fd)) {
+    ::close(fd);
+    ThrowNotAFile("read", name);
+  }
+  return fd;
+}
+
+// One read, retried when interrupted; 0 at the end of the file.
+size_t ReadOnce(int fd, char* buffer, size_t size, const Text& name) {
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) ThrowFileError("read", name);
+  }
+}
+
+class LinuxFileReader : public FileReader {
+ public:
+  explicit LinuxFileReader(const Text& name) : name_(name), file_(OpenExisting(name)) {}
+  size_t ReadSome(char* buffer, size_t size) override { return ReadOnce(file_.get(), buffer, size, name_); }
+
+ private:
+  Text name_;
+  Descriptor file_;
+};
+
+}  // namespace
+
+Text LinuxFiles::Read(const Text& name) {
+  Descriptor file(OpenExisting(name));
   Text out;
   while (out.size() < kMaxReadBytes) {
     const size_t want = std::min(kReadChunk, kMaxReadBytes - out.size());
     const size_t had = out.size();
     out.resize(had + want);
-    const ssize_t n = ::read(file.get(), out.data() + had, want);
-    if (n < 0) {
+    size_t n = 0;
+    try {
+      n = ReadOnce(file.get(), out.data() + had, want, name);
+    } catch (...) {
       out.resize(had);
-      if (errno == EINTR) continue;
-      ThrowFileError("read", name);
+      throw;
     }
-    out.resize(had + static_cast<size_t>(n));
+    out.resize(had + n);
     if (n == 0) break;
   }
   return out;
+}
+
+std::unique_ptr<FileReader> LinuxFiles::OpenToRead(const Text& name) {
+  return std::make_unique<LinuxFileReader>(name);
 }
 
 void LinuxFiles::Write(const Text& name, std::string_view bytes) {

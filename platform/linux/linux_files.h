@@ -15,6 +15,7 @@ class LinuxFiles : public Files {
   bool Exists(const Text& name) override;
   bool IsFolder(const Text& name) override;
   Text Read(const Text& name) override;
+  std::unique_ptr<FileReader> OpenToRead(const Text& name) override;
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;

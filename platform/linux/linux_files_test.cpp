@@ -238,6 +238,20 @@ TEST_F(LinuxFilesTest, ReadsStopAtTheCap) {
   EXPECT_EQ(read.find('z'), Text::npos);
 }
 
+TEST_F(LinuxFilesTest, AReaderHasNoCapAndFindsAnyCase) {
+  Text big(kMaxReadBytes + 100, 'a');
+  big.back() = 'z';
+  files_.Write(Path("BIG.ANS"), big);
+  const std::unique_ptr<FileReader> reader = files_.OpenToRead(Path("big.ans"));
+  Text read;
+  char piece[70000];
+  for (size_t n; (n = reader->ReadSome(piece, sizeof piece)) > 0;) read.append(piece, n);
+  EXPECT_EQ(read, big);
+  EXPECT_EQ(reader->ReadSome(piece, sizeof piece), 0u);
+  EXPECT_THROW(files_.OpenToRead(Path("none.ans")), Error);
+  EXPECT_THROW(files_.OpenToRead(""), Error);
+}
+
 TEST_F(LinuxFilesTest, AppendAddsAtTheEnd) {
   files_.Append(Path("GLYPHWAL.LOG"), "one\r\n");
   files_.Append(Path("GLYPHWAL.LOG"), "two\r\n");
@@ -338,6 +352,7 @@ TEST_F(LinuxFilesTest, AFifoADeviceOrAFolderIsNoFileAndNothingWaitsOnIt) {
   for (const Text name : {"DOOR.SYS", "SEAFLOOR.ANS", "GLYPHWAL.LOG"}) {
     EXPECT_FALSE(files_.Exists(Path(name))) << name;
     EXPECT_THROW(files_.Read(Path(name)), Error) << name;
+    EXPECT_THROW(files_.OpenToRead(Path(name)), Error) << name;
     EXPECT_THROW(files_.Append(Path(name), "entry"), Error) << name;
     EXPECT_THROW(files_.Write(Path(name), "bytes"), Error) << name;
   }
