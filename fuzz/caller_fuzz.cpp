@@ -1,6 +1,7 @@
 // A whole visit of a remote caller whose bytes are the fuzzer's (chunks split
-// at 0xFF): menu keys, lines, signatures, junk. The visit ends with status 0
-// and the wall file stays ten whole records.
+// at 0xFF): menu keys, lines, signatures, junk; once for a CP437 caller and
+// once for a UTF-8 one (/U). The visit ends with status 0 and the wall file
+// stays ten whole records.
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,7 +10,9 @@
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+namespace {
+
+void Visit(const std::uint8_t* data, size_t size, const char* tail) {
   gw::testing::FakeWorld world;
   auto& f = world.files.files;
   gw::testing::DoorSysCaller caller;
@@ -19,7 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (const auto& chunk : gw::fuzz::Pieces(std::string_view(reinterpret_cast<const char*>(data), size), 64))
     world.CallerTypes(chunk, 0.3);
   gw::door::Door door(world.env());
-  if (gw::door::RunVisit(door, "/N0") != 0) std::abort();
+  if (gw::door::RunVisit(door, tail) != 0) std::abort();
   if (f.count("Wall.0") && f["Wall.0"].size() % 80 != 0) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
+  Visit(data, size, "/N0");
+  Visit(data, size, "/N0 /U");
   return 0;
 }
