@@ -69,6 +69,22 @@ void TextScreen::NewLine() {
   ++version_;
 }
 
+void TextScreen::LineFeed() {
+  const int column = column_;
+  NewLine();
+  column_ = column;
+}
+
+void TextScreen::Blank(int row, int first_column, int last_column) {
+  if (row < 1 || row > kScreenRows || first_column < 1 || last_column > kScreenColumns || first_column > last_column)
+    throw Error("screen cells " + Decimal(row) + "," + Decimal(first_column) + "-" + Decimal(last_column) +
+                " are outside 80 x 25");
+  const Cell blank{' ', fore_, back_};
+  std::fill(cells_.begin() + static_cast<long>(Index(row, first_column)),
+            cells_.begin() + static_cast<long>(Index(row, last_column) + 1), blank);
+  ++version_;
+}
+
 void TextScreen::Put(char c) {
   if (wrap_pending_) NewLine();
   cells_[Index(row_, column_)] = Cell{static_cast<std::uint8_t>(c), fore_, back_};

@@ -73,6 +73,10 @@ class TextScreen {
   void Write(std::string_view text);
   // Column 1 of the next row; scrolls when that row is past the scroll bottom.
   void NewLine();
+  // The same column of the next row, scrolling as NewLine does (a terminal's LF).
+  void LineFeed();
+  // Blanks columns first to last of a row in the current colours; the cursor stays.
+  void Blank(int row, int first_column, int last_column);
   // Text followed by a new line, as install prints.
   void PrintLine(std::string_view text) { Write(text); NewLine(); }
 

@@ -9,6 +9,39 @@ namespace {
 
 Text Blanks(size_t n) { return Text(n, ' '); }
 
+TEST(TextScreen, ALineFeedKeepsTheColumnAndScrollsAtTheBottom) {
+  TextScreen screen;
+  screen.Locate(25, 1);
+  screen.Write("BAR");
+  screen.Locate(1, 1);
+  screen.Write("top");
+  screen.Locate(24, 7);
+  screen.LineFeed();
+  EXPECT_EQ(screen.Row(), 24);
+  EXPECT_EQ(screen.Column(), 7);
+  EXPECT_EQ(screen.RowText(23).substr(0, 3), Blanks(3));
+  EXPECT_EQ(screen.RowText(25).substr(0, 3), "BAR");
+  screen.Locate(3, 80);
+  screen.Write("x");  // the wrap still to come goes with the line feed
+  screen.LineFeed();
+  screen.Write("y");
+  EXPECT_EQ(screen.At(4, 80).ch, 'y');
+}
+
+TEST(TextScreen, BlankTakesTheColoursAndLeavesTheCursor) {
+  TextScreen screen;
+  screen.Write("abcdef");
+  screen.SetBack(1);
+  screen.Blank(1, 2, 4);
+  EXPECT_EQ(screen.RowText(1).substr(0, 6), "a   ef");
+  EXPECT_EQ(screen.At(1, 3).back, 1);
+  EXPECT_EQ(screen.At(1, 5).back, 0);
+  EXPECT_EQ(screen.Column(), 7);
+  EXPECT_THROW(screen.Blank(1, 0, 3), Error);
+  EXPECT_THROW(screen.Blank(26, 1, 3), Error);
+  EXPECT_THROW(screen.Blank(1, 5, 81), Error);
+}
+
 TEST(TextScreen, The80thCharacterWaitsAndTheNextWraps) {
   TextScreen screen;
   screen.Write(Text(80, 'a'));

@@ -53,15 +53,35 @@ struct VisitState {
 // Whether the sysop may break in to chat with Ctrl-T, and whether he has.
 enum class Chat { kNotOffered, kOffered, kOn };
 
+// Where the local interpreter stands in the stream of the caller's bytes:
+// like the caller's terminal it sees one stream, so a sequence may be cut
+// between two texts. Bounded: a parameter stops at 9999, a sequence at
+// sixteen of them.
+struct LocalAnsi {
+  static constexpr int kMaxParameters = 16;
+  enum class Mode : std::uint8_t {
+    kText,
+    kEscape,              // ESC seen
+    kEscapeIntermediate,  // ESC and a byte such as "(": waits for its final byte
+    kSequence,            // ESC "[" and parameters
+    kIgnore,              // a sequence read to its end and ignored (private, unknown, too long, junk)
+  };
+  Mode mode = Mode::kText;
+  std::array<std::uint16_t, kMaxParameters> params{};
+  int count = 0;   // parameters begun
+  int length = 0;  // bytes of the sequence so far
+  // ESC 7 or ESC[s: the place and the colours ESC 8 or ESC[u bring back.
+  struct Saved {
+    int row = 1, column = 1, fore = 7, back = 0;
+  } saved;
+};
+
 // What the output road and the local interpreter keep between calls.
 struct TermState {
   Text LastColour;
   int LocalFore = 7;
   int LocalBack = 0;
-  // The values the previous colour sequence ended with; -1 = none yet.
-  int LastIntensity = -1;
-  int LastForeCode = -1;
-  int LastBackCode = -1;
+  LocalAnsi local_ansi;
   Chat ChatState = Chat::kNotOffered;
   // The last byte taken from the caller's line was a CR: telnet terminals
   // send Enter as CR LF or CR NUL, and that second byte is part of the Enter.

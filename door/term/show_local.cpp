@@ -1,134 +1,266 @@
 #include "door/term/show_local.h"
 
-#include <array>
-
-#include "door/term/output.h"
 #include "door/core/timer.h"
+#include "door/term/output.h"
 
 namespace gw::door {
 
 namespace {
 
-// A sequence longer than this is junk: its further bytes are dropped, so a
-// sequence that never ends cannot take memory. The door's own are under 16.
-constexpr size_t kSequenceCapacity = 64;
+using Mode = LocalAnsi::Mode;
+
 // The timer is polled between groups of bytes, not before each one.
 constexpr int kBytesPerPoll = 256;
-constexpr int kFirstColumnForBack = 3;  // "D" is ignored at columns 1 and 2
+// A sequence longer than this is junk and swallowed whole, up to its final
+// byte; the door's own are under 16 bytes, art's under 20.
+constexpr int kSequenceCapacity = 64;
+// A parameter stops growing here: no count or position on the screen is
+// larger, and the digits of an endless one cannot overflow.
+constexpr std::uint16_t kParameterCap = 9999;
 
+constexpr char kCAN = '\x18';  // cancels a sequence, as on a terminal
+constexpr char kSUB = '\x1a';
+constexpr char kDEL = '\x7f';
 
-// The sequence collected so far: ESC and what followed it, without the final
-// letter. Positions count from 1 as the rules below are written.
-class Sequence {
+constexpr int kDefaultFore = 7;
+constexpr int kDefaultBack = 0;
+
+bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7e; }
+bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
+
+int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
+
+class Interpreter {
  public:
-  void Start() {
-    bytes_[0] = kESC;
-    size_ = 1;
-  }
-  void Append(char c) {
-    if (size_ < kSequenceCapacity) bytes_[size_++] = c;
-  }
-  size_t Size() const { return size_; }
-  // 1-based position of `c` at or after `from`; 0 when there is none.
-  size_t Find(char c, size_t from = 1) const {
-    for (size_t p = from; p <= size_; ++p)
-      if (bytes_[p - 1] == c) return p;
-    return 0;
-  }
-  // The decimal value of the digits at the start of the `count` bytes from
-  // 1-based `position` (0 when there are none).
-  int Value(size_t position, size_t count) const {
-    int value = 0;
-    for (size_t p = position; p < position + count && p >= 1 && p <= size_; ++p) {
-      const char c = bytes_[p - 1];
-      if (c < '0' || c > '9') break;
-      value = value * 10 + (c - '0');
-    }
-    return value;
-  }
+  explicit Interpreter(Door& door) : door_(door), screen_(door.env.screen), state_(door.term.local_ansi) {}
+
+  void Take(char c);
 
  private:
-  std::array<char, kSequenceCapacity> bytes_{};
-  size_t size_ = 0;
+  // The n-th parameter, or `fallback` when it is missing or 0 (a count or a
+  // position of 0 means 1 on a terminal).
+  int CountOr(int n, int fallback = 1) const {
+    const int value = n < state_.count ? state_.params[static_cast<size_t>(n)] : 0;
+    return value == 0 ? fallback : value;
+  }
+  int Parameter(int n) const { return n < state_.count ? state_.params[static_cast<size_t>(n)] : 0; }
+  int Bottom() const { return screen_.ScrollBottom(); }
+  // Places the cursor, clamped to the text area as a terminal clamps it.
+  void Place(int row, int column) {
+    screen_.Locate(Clamp(row, 1, Bottom()), Clamp(column, 1, platform::kScreenColumns));
+  }
+  void SetColours(int fore, int back) {
+    // The tracked colours change in the same step as the screen's, so that a
+    // tick restoring them between two bytes restores the right ones.
+    screen_.SetFore(fore);
+    door_.term.LocalFore = fore;
+    screen_.SetBack(back);
+    door_.term.LocalBack = back;
+  }
+
+  void Control(char c);
+  void Text(char c);
+  void Escape(char c);
+  void Sequence(char c);
+  void StartSequence();
+  void Act(char final_byte);
+  void Select();
+  void Erase(int row, int first, int last) { screen_.Blank(row, first, last); }
+  void EraseDisplay(int how);
+  void EraseLine(int how);
+  void Save() { state_.saved = {screen_.Row(), screen_.Column(), door_.term.LocalFore, door_.term.LocalBack}; }
+  void Restore() {
+    Place(state_.saved.row, state_.saved.column);
+    SetColours(state_.saved.fore, state_.saved.back);
+  }
+
+  Door& door_;
+  platform::TextScreen& screen_;
+  LocalAnsi& state_;
 };
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-void Position(Door& door, const Sequence& seq) {
-  const int row = seq.Value(3, 2);
-  const size_t semicolon = seq.Find(';', 4);
-  // Without a ";" the column comes from positions 1 and 2 (ESC "["): 0.
-  const int column = seq.Value(semicolon + 1, 2);
-  door.env.screen.Locate(row, column);
-}
-
-void Move(Door& door, const Sequence& seq, char letter) {
-  platform::TextScreen& screen = door.env.screen;
-  const int n = seq.Value(seq.Find('[') + 1, 1);
-  const int row = screen.Row();
-  const int column = screen.Column();
-  switch (letter) {
-    case 'A': screen.Locate(row - n, column); break;
-    case 'B': screen.Locate(row + n, column); break;
-    case 'C': screen.Locate(row, column + n); break;
-    default:
-      if (column >= kFirstColumnForBack) screen.Locate(row, column - n);
+// CR, LF and BS act inside a sequence too, as a terminal's do; ESC starts a
+// new sequence and CAN or SUB end one. Other control bytes act only as text.
+void Interpreter::Control(char c) {
+  switch (c) {
+    case kCR: screen_.Locate(screen_.Row(), 1); break;
+    case kLF:
+      if (screen_.Row() >= Bottom()) screen_.LineFeed();
+      else screen_.Locate(screen_.Row() + 1, screen_.Column());
       break;
+    case kBackspace:
+      if (screen_.Column() > 1) screen_.Locate(screen_.Row(), screen_.Column() - 1);
+      else screen_.Locate(screen_.Row(), 1);
+      break;
+    default: break;
   }
 }
 
-void ChangeColour(Door& door, const Sequence& seq) {
-  TermState& term = door.term;
-  int params[3] = {seq.Value(3, 2), -1, -1};
-  const size_t first = seq.Find(';');
-  if (first != 0) {
-    params[1] = seq.Value(first + 1, 2);
-    const size_t second = seq.Find(';', first + 1);
-    if (second != 0) params[2] = seq.Value(second + 1, 2);
+void Interpreter::Take(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == kESC) {
+    state_.mode = Mode::kEscape;
+    return;
   }
-  int intensity = -1, fore_code = -1, back_code = -1;
-  for (int p : params) {
-    if (p == 0 || p == 1) {
-      intensity = p;
-    } else if (p >= 30 && p <= 39) {
-      fore_code = p;
-    } else if (p >= 40) {
-      back_code = p;
+  if (state_.mode == Mode::kText) {
+    if (c == kCR || c == kLF || c == kBackspace) Control(c);
+    else screen_.Put(c);  // every other byte, control bytes included, shows its PC glyph
+    return;
+  }
+  if (c == kCAN || c == kSUB) {
+    state_.mode = Mode::kText;
+    return;
+  }
+  if (byte < 0x20) {
+    Control(c);
+    return;
+  }
+  if (c == kDEL) return;
+  switch (state_.mode) {
+    case Mode::kEscape: Escape(c); break;
+    case Mode::kEscapeIntermediate:
+      if (!IsIntermediate(byte)) state_.mode = Mode::kText;  // its final byte, or junk: read and ignored
+      break;
+    default: Sequence(c); break;
+  }
+}
+
+void Interpreter::Escape(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == '[') {
+    StartSequence();
+    return;
+  }
+  if (IsIntermediate(byte)) {
+    state_.mode = Mode::kEscapeIntermediate;  // a character set and the like: nothing locally
+    return;
+  }
+  state_.mode = Mode::kText;
+  if (c == '7') Save();
+  else if (c == '8') Restore();
+  // Any other escape is read and ignored; a byte that is none is swallowed.
+}
+
+void Interpreter::StartSequence() {
+  state_.mode = Mode::kSequence;
+  state_.count = 0;
+  state_.length = 0;
+  state_.params.fill(0);
+}
+
+void Interpreter::Sequence(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (IsFinal(byte)) {
+    const bool act = state_.mode == Mode::kSequence;
+    state_.mode = Mode::kText;
+    if (act) Act(c);
+    return;
+  }
+  if (state_.length < kSequenceCapacity) ++state_.length;
+  else state_.mode = Mode::kIgnore;
+  if (state_.mode == Mode::kIgnore) return;
+  if (c >= '0' && c <= '9') {
+    if (state_.count == 0) state_.count = 1;
+    std::uint16_t& value = state_.params[static_cast<size_t>(state_.count - 1)];
+    value = static_cast<std::uint16_t>(value * 10 + (c - '0'));
+    if (value > kParameterCap) value = kParameterCap;
+    return;
+  }
+  if (c == ';') {
+    if (state_.count == 0) state_.count = 1;  // an empty first parameter
+    if (state_.count == LocalAnsi::kMaxParameters) state_.mode = Mode::kIgnore;
+    else ++state_.count;
+    return;
+  }
+  // A private marker (ESC[?7h) or an intermediate byte makes a sequence this
+  // screen reads and ignores; a byte that is none makes it junk. Either way
+  // it is swallowed whole.
+  state_.mode = Mode::kIgnore;
+}
+
+void Interpreter::EraseDisplay(int how) {
+  const int row = screen_.Row();
+  const int column = screen_.Column();
+  switch (how) {
+    case 0:
+      Erase(row, column, platform::kScreenColumns);
+      for (int r = row + 1; r <= Bottom(); ++r) Erase(r, 1, platform::kScreenColumns);
+      break;
+    case 1:
+      for (int r = 1; r < row; ++r) Erase(r, 1, platform::kScreenColumns);
+      Erase(row, 1, column);
+      break;
+    case 2:
+      for (int r = 1; r <= Bottom(); ++r) Erase(r, 1, platform::kScreenColumns);
+      break;
+    default: break;  // 3, the scrolled-off lines, the PC has none of
+  }
+}
+
+void Interpreter::EraseLine(int how) {
+  const int row = screen_.Row();
+  const int column = screen_.Column();
+  switch (how) {
+    case 0: Erase(row, column, platform::kScreenColumns); break;
+    case 1: Erase(row, 1, column); break;
+    case 2: Erase(row, 1, platform::kScreenColumns); break;
+    default: break;
+  }
+}
+
+// Colours: 0 resets, 1 and 22 set and clear bold (the bright half of the
+// PC's foregrounds), 30-37 and 40-47 the colours, 39 and 49 the defaults.
+// What the PC cannot show (underline, blink, reverse, the bright and the
+// 256 and RGB colours) is read and ignored.
+void Interpreter::Select() {
+  int fore = door_.term.LocalFore;
+  int back = door_.term.LocalBack;
+  const int count = state_.count == 0 ? 1 : state_.count;
+  for (int n = 0; n < count; ++n) {
+    const int p = Parameter(n);
+    if (p == 0) {
+      fore = kDefaultFore;
+      back = kDefaultBack;
+    } else if (p == 1) {
+      fore |= platform::kBrightColours;
+    } else if (p == 22) {
+      fore &= ~platform::kBrightColours;
+    } else if (p >= 30 && p <= 37) {
+      fore = (fore & platform::kBrightColours) | platform::kAnsiOfPcColour[static_cast<size_t>(p - 30)];
+    } else if (p == 39) {
+      fore = (fore & platform::kBrightColours) | kDefaultFore;
+    } else if (p >= 40 && p <= 47) {
+      back = platform::kAnsiOfPcColour[static_cast<size_t>(p - 40)];
+    } else if (p == 49) {
+      back = kDefaultBack;
+    } else if (p == 38 || p == 48) {
+      // 38;5;n and 38;2;r;g;b: the numbers after them are not colours of their own.
+      const int kind = Parameter(n + 1);
+      n += kind == 5 ? 2 : (kind == 2 ? 4 : 0);
     }
   }
-  // An intensity alone keeps the colours of the sequence before it.
-  if (fore_code == -1 && back_code == -1 && (intensity == 0 || intensity == 1)) {
-    fore_code = term.LastForeCode;
-    back_code = term.LastBackCode;
-  }
-  if (intensity == -1) intensity = term.LastIntensity;
-
-  int fore = 0;
-  if (fore_code >= 30 && fore_code <= 37 && intensity >= 0)
-    fore = platform::kAnsiOfPcColour[static_cast<size_t>(fore_code - 30)] + (intensity == 1 ? platform::kBrightColours : 0);
-  const int back = back_code >= 40 && back_code <= 47 ? platform::kAnsiOfPcColour[static_cast<size_t>(back_code - 40)] : 0;
-
-  // The tracked colours change in the same step as the screen's, so that a
-  // tick restoring them between two bytes restores the right ones.
-  if (fore_code >= 0) {
-    door.env.screen.SetFore(fore);
-    term.LocalFore = fore;
-  }
-  if (back_code >= 0) {
-    door.env.screen.SetBack(back);
-    term.LocalBack = back;
-  }
-  term.LastIntensity = intensity;
-  term.LastForeCode = fore_code;
-  term.LastBackCode = back_code;
+  SetColours(fore, back);
 }
 
-void Act(Door& door, const Sequence& seq, char letter) {
-  switch (letter) {
-    case 'J': door.env.screen.Clear(); break;
-    case 'm': ChangeColour(door, seq); break;
-    case 'F': case 'f': case 'H': case 'h': Position(door, seq); break;
-    case 'A': case 'B': case 'C': case 'D': Move(door, seq, letter); break;
+void Interpreter::Act(char final_byte) {
+  const int row = screen_.Row();
+  const int column = screen_.Column();
+  switch (final_byte) {
+    case 'm': Select(); break;
+    case 'H': case 'f': Place(CountOr(0), CountOr(1)); break;
+    case 'A': Place(row - CountOr(0), column); break;
+    case 'B': case 'e': Place(row + CountOr(0), column); break;
+    case 'C': case 'a': Place(row, column + CountOr(0)); break;
+    case 'D': Place(row, column - CountOr(0)); break;
+    case 'E': Place(row + CountOr(0), 1); break;
+    case 'F': Place(row - CountOr(0), 1); break;
+    case 'G': case '`': Place(row, CountOr(0)); break;
+    case 'd': Place(CountOr(0), column); break;
+    case 'J': EraseDisplay(Parameter(0)); break;
+    case 'K': EraseLine(Parameter(0)); break;
+    case 'X': Erase(row, column, Clamp(column + CountOr(0) - 1, column, platform::kScreenColumns)); break;
+    case 's': if (state_.count == 0) Save(); break;
+    case 'u': if (state_.count == 0) Restore(); break;
     default: break;  // other sequences mean nothing locally
   }
 }
@@ -136,9 +268,7 @@ void Act(Door& door, const Sequence& seq, char letter) {
 }  // namespace
 
 void ShowLocal(Door& door, std::string_view bytes) {
-  platform::TextScreen& screen = door.env.screen;
-  Sequence seq;
-  bool in_sequence = false;
+  Interpreter interpreter(door);
   // The carrier is asked before the text and then with the timer, every
   // kBytesPerPoll bytes: drawing in memory cannot wait on a dead line, and a
   // question per byte cost a tenth of the output's speed.
@@ -148,31 +278,7 @@ void ShowLocal(Door& door, std::string_view bytes) {
       LetDueEventsRun(door);
       CarrierCheck(door);
     }
-    if (c == kLF) continue;
-    if (c == kBackspace) {
-      if (screen.Column() > 1) screen.Locate(screen.Row(), screen.Column() - 1);
-      continue;
-    }
-    if (c == kESC) {
-      in_sequence = true;
-      seq.Start();
-      continue;
-    }
-    if (in_sequence) {
-      if (IsLetter(c)) {
-        in_sequence = false;
-        Act(door, seq, c);
-      } else {
-        seq.Append(c);
-      }
-      continue;
-    }
-    if (c == kCR) {
-      screen.NewLine();
-    } else {
-      // Every other byte, control bytes included, shows its PC glyph.
-      screen.Put(c);
-    }
+    interpreter.Take(c);
   }
 }
 

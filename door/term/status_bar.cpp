@@ -33,7 +33,9 @@ Text ClockText(std::int32_t mins, std::int32_t secs) {
 void NewScreen(Door& door) {
   CarrierCheck(door);
   SendText(door, Text(1, kESC) + "[2J");
-  if (!door.visit.StatusBarOn) return;
+  // A terminal's clear leaves the cursor where it stood; the door's screens
+  // start at the top, on the caller's terminal as on the local screen.
+  if (!door.visit.StatusBarOn) return GotoXY(door, 1, 1);
 
   // The bar is the sysop's alone: written on the local screen, never sent.
   const std::array<Field, 10> fields = {{

@@ -73,14 +73,18 @@ TEST(NewScreen, ClearsSendsHomeAndLeavesTheTrackedColours) {
   EXPECT_EQ(r.d.term.LocalBack, 0);
 }
 
-TEST(NewScreen, WithoutTheBarOnlyClears) {
+// A terminal's clear leaves the cursor where it stood: the home goes too.
+TEST(NewScreen, WithoutTheBarClearsAndHomes) {
   Remote r;
   r.d.visit.StatusBarOn = false;
   r.w.screen.Locate(25, 1);
   r.w.screen.Write("untouched");
+  r.w.screen.Locate(7, 9);
   NewScreen(r.d);
-  EXPECT_EQ(r.w.sent, E + "[2J");
+  EXPECT_EQ(r.w.sent, E + "[2J" + E + "[1;1H");
   EXPECT_EQ(r.w.Row(25), "untouched");
+  EXPECT_EQ(r.w.screen.Row(), 1);
+  EXPECT_EQ(r.w.screen.Column(), 1);
 }
 
 TEST(NewScreen, TheBarSurvivesTextAndClears) {

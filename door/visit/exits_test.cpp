@@ -183,7 +183,7 @@ TEST(QuitDoor, ClearsBothScreensThenEnds) {
   door.visit.ComPort = 1;
   w.screen.Write("old picture");
   EXPECT_THROW(QuitDoor(door), VisitEnded);
-  EXPECT_EQ(w.sent, "\x1b[2J");
+  EXPECT_EQ(w.sent, "\x1b[2J\x1b[1;1H");
   EXPECT_EQ(w.Row(1), "");
 }
 

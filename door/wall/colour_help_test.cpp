@@ -50,7 +50,7 @@ TEST_F(ColourHelpTest, SendsThePageByteForByte) {
   page += "esting, you would see " + Sgr("1;37;40") + "T" + Sgr("0;31;40") + "esting " + green +
           "when it gets posted.\r\n\r\n";
   page += Text(20, ' ');  // the pause prompt follows at once
-  const Text clear = kEsc + "[2J";
+  const Text clear = kEsc + "[2J" + kEsc + "[1;1H";
   ASSERT_EQ(w.sent.substr(0, clear.size()), clear);
   EXPECT_EQ(w.sent.substr(clear.size(), page.size()), page);
 
