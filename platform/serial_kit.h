@@ -3,6 +3,7 @@
 // old serial-communications kit; behind them stand three backends (no line
 // for a local visit, the line the BBS hands over on standard input and
 // output, or a serial device the door opens itself).
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +34,11 @@ class SerialKit {
   virtual void Close() = 0;
   // Every byte in order, unchanged. Never blocks for long on a dead line.
   virtual void Send(std::string_view bytes) = 0;
+  // As Send, but waits for the line to take bytes no longer than
+  // `max_seconds`: the count of bytes from the front of `bytes` that are done
+  // (sent, or dropped because the line is dead). The caller runs what falls
+  // due and sends the rest, so a slow line cannot hold the timer up.
+  virtual size_t SendSome(std::string_view bytes, double max_seconds) = 0;
   virtual bool DataWaiting() = 0;
   // The next received byte 0-255, removed from the buffer; -1 when none waits.
   virtual int ReadChar() = 0;

@@ -289,9 +289,23 @@ void FakeWorld::Close() {
   port_open = false;
 }
 
+size_t FakeWorld::SendSome(std::string_view bytes, double max_seconds) {
+  if (!port_open || line_bytes_per_second <= 0) {
+    Send(bytes);
+    return bytes.size();
+  }
+  const double fits = std::floor(line_bytes_per_second * std::max(0.0, max_seconds));
+  const size_t count = std::min(bytes.size(), std::max<size_t>(1, static_cast<size_t>(fits)));
+  Send(bytes.substr(0, count));
+  return count;
+}
+
 void FakeWorld::Send(std::string_view bytes) {
   if (!port_open) return;
   ++sends;
+  // The line takes its time; the program sits in the send meanwhile.
+  if (line_bytes_per_second > 0 && !CarrierLost())
+    Advance(now + static_cast<double>(bytes.size()) / line_bytes_per_second);
   for (char c : bytes) {
     if (CarrierLost()) return;
     ++sent_count;

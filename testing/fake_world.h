@@ -98,6 +98,10 @@ class FakeWorld : public platform::Clock,
   void Open(platform::PortSettings& settings) override;
   void Close() override;
   void Send(std::string_view bytes) override;
+  size_t SendSome(std::string_view bytes, double max_seconds) override;
+  // A line that takes this many bytes a virtual second (0: any amount at
+  // once). A send waits for it, and virtual time passes meanwhile.
+  double line_bytes_per_second = 0;
   bool DataWaiting() override;
   int ReadChar() override;
   void FlushReceive() override;

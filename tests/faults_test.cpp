@@ -242,5 +242,32 @@ TEST(BadFiles, LinkAndDropFilesOfAnyShape) {
   }
 }
 
+// A caller on a slow line who keeps asking for screens: the time limit ends
+// his visit when it falls due, however long each screen keeps the line busy.
+TEST(Faults, ASlowLineDoesNotBeatTheTimeLimit) {
+  for (double bytes_per_second : {2048.0, 240.0}) {
+    testing::FakeWorld w;
+    MakeNode(w);
+    testing::DoorSysCaller caller;
+    caller.port = "COM1:";
+    caller.minutes = "1";
+    w.files.files["DOOR.SYS"] = testing::DoorSys(caller);
+    // Art of some size, as a real theme has: each screen keeps the line busy for seconds.
+    Text art = "\x1b[2J";
+    for (int row = 1; row <= 24; ++row)
+      art += "\x1b[" + Decimal(row) + ";1H\x1b[0;34;40m" + Text(70, static_cast<char>(0xB1)) + "\x1b[1;33;40m";
+    w.files.files["GLYPHWAL.ANS"] = art + art + art + art + art + art;
+    w.line_bytes_per_second = bytes_per_second;
+    for (int i = 0; i < 200; ++i) {
+      w.CallerTypes("c", 0.1);
+      w.CallerTypes(" ", 0.1);
+    }
+    door::Door d(w.env());
+    EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
+    EXPECT_NEAR(w.now, 31.0, 1.0) << bytes_per_second << " bytes a second";
+    EXPECT_NE(w.sent.find("You're out of time"), Text::npos) << bytes_per_second;
+  }
+}
+
 }  // namespace
 }  // namespace gw

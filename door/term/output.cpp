@@ -1,5 +1,6 @@
 #include "door/term/output.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/cp437.h"
@@ -17,6 +18,8 @@ constexpr int kMaxBackground = 7;
 // Large enough that a write's fixed cost vanishes, small enough that on a slow
 // line the sysop's screen runs only a few seconds ahead of the caller's.
 constexpr size_t kLineBatchBytes = 4096;
+// How long a send inside a tick waits for the line between looks.
+constexpr double kSendStepSeconds = 0.25;
 
 }  // namespace
 
@@ -107,7 +110,23 @@ std::string_view ForCallersTerminal(Door& door, std::string_view bytes) {
 
 }  // namespace
 
-void SendToLine(Door& door, std::string_view bytes) { door.env.line.Send(ForCallersTerminal(door, bytes)); }
+void SendToLine(Door& door, std::string_view bytes) {
+  // A slow line must not hold the clock up: the send waits for the line only
+  // until the next tick is due, lets it run (it may end the visit), and goes
+  // on. Inside a tick no tick can run, so the wait is a plain step there.
+  std::string_view rest = ForCallersTerminal(door, bytes);
+  Text kept;  // a tick's own output reuses the conversion buffer
+  for (;;) {
+    const double wait = door.timer.running ? kSendStepSeconds : SecondsToNextTick(door);
+    rest.remove_prefix(std::min(rest.size(), door.env.line.SendSome(rest, wait)));
+    if (rest.empty()) return;
+    if (kept.empty()) {
+      kept = Text(rest);
+      rest = kept;
+    }
+    LetDueEventsRun(door);
+  }
+}
 
 LineBatch::LineBatch(Door& door) : door_(door) { ++door_.term.line_batches; }
 

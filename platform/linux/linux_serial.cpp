@@ -81,6 +81,8 @@ struct LinuxSerialKit::Backend {
   int saved_out_flags = -1;
   bool modem_lines = false;
   bool hung_up = false;
+  bool mid_send = false;            // SendSome left bytes that the next call continues
+  long long stall_deadline_ms = 0;  // of the send under way
   long long last_look = 0;
   bool looked = false;
   int carrier_watch = 2;
@@ -179,6 +181,39 @@ struct LinuxSerialKit::Backend {
       }
       if (fds[0].revents & POLLOUT) return true;
     }
+  }
+
+  // Sends what the line takes before `until_ms`. A line that takes nothing
+  // for the whole stall limit, counted across calls that continue one send,
+  // is dead. The count done: sent, or dropped on a dead line.
+  size_t SendSome(std::string_view bytes, long long until_ms, std::chrono::milliseconds stall_limit) {
+    if (kind == LineKind::kNone || (carrier_watch != 0 && CarrierLost())) return bytes.size();
+    if (!mid_send) stall_deadline_ms = MonotonicMilliseconds() + stall_limit.count();
+    size_t done = 0;
+    while (done < bytes.size()) {
+      if (hung_up) return bytes.size();
+      const ssize_t sent = write(out, bytes.data() + done, bytes.size() - done);
+      if (sent > 0) {
+        done += static_cast<size_t>(sent);
+        stall_deadline_ms = MonotonicMilliseconds() + stall_limit.count();
+        continue;
+      }
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        hung_up = true;  // EPIPE, EIO, ECONNRESET or a line that is not there
+        return bytes.size();
+      }
+      if (!WaitWritable(std::min(until_ms, stall_deadline_ms))) {
+        if (MonotonicMilliseconds() >= stall_deadline_ms) {
+          hung_up = true;  // accepted nothing for the whole stall limit
+          return bytes.size();
+        }
+        break;  // the caller's time: it runs what is due and comes back
+      }
+      if (carrier_watch != 0 && StopSignalled()) return bytes.size();
+    }
+    mid_send = done < bytes.size();
+    return done;
   }
 
   void Send(std::string_view bytes, std::chrono::milliseconds stall_limit) {
@@ -316,6 +351,11 @@ void LinuxSerialKit::Close() {
 }
 
 void LinuxSerialKit::Send(std::string_view bytes) { backend_->Send(bytes, send_stall_limit_); }
+
+size_t LinuxSerialKit::SendSome(std::string_view bytes, double max_seconds) {
+  const double wait_ms = std::max(0.0, max_seconds) * 1000.0;
+  return backend_->SendSome(bytes, MonotonicMilliseconds() + static_cast<long long>(wait_ms), send_stall_limit_);
+}
 
 bool LinuxSerialKit::DataWaiting() {
   if (backend_->kind == LineKind::kNone) return false;

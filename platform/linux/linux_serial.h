@@ -30,6 +30,7 @@ class LinuxSerialKit : public SerialKit {
   void Open(PortSettings& settings) override;
   void Close() override;
   void Send(std::string_view bytes) override;
+  size_t SendSome(std::string_view bytes, double max_seconds) override;
   bool DataWaiting() override;
   int ReadChar() override;
   void FlushReceive() override;

@@ -537,6 +537,28 @@ TEST_F(InheritedLineTest, ALineThatAcceptsNothingIsTreatedAsDead) {
   EXPECT_EQ(after, pending);
 }
 
+// A full line gives the door its time back at the moment asked for, with
+// the count it took; continued sends still end in the stall limit.
+TEST_F(InheritedLineTest, SendSomeReturnsWhenItsWaitIsUpAndStallsStillCount) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  kit.SetSendStallLimit(100ms);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  kit.SetCarrierWatch(1);
+  const std::string bytes(4 << 20, 'x');  // far more than the socket holds
+  const size_t first = kit.SendSome(bytes, 0.01);
+  EXPECT_GT(first, 0u);
+  EXPECT_LT(first, bytes.size());
+  EXPECT_FALSE(kit.CarrierLost()) << "a short wait is no stall";
+  std::string_view rest(bytes);
+  rest.remove_prefix(first);
+  // The peer still reads nothing: continued, the send reaches the stall limit.
+  for (int tries = 0; tries < 100 && !kit.CarrierLost(); ++tries) rest.remove_prefix(kit.SendSome(rest, 0.02));
+  EXPECT_TRUE(kit.CarrierLost());
+  EXPECT_EQ(kit.SendSome("more", 0.02), 4u);  // a dead line takes everything, sending nothing
+}
+
 TEST_F(InheritedLineTest, APeerThatClosesMidSendIsAHangUpNotADeath) {
   Socketpair line;
   LinuxSerialKit kit(line.kit_end, line.kit_end);

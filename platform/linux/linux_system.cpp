@@ -34,6 +34,7 @@ class WatchedLine : public SerialKit {
   }
   void Close() override { real_.Close(); }
   void Send(std::string_view bytes) override { real_.Send(bytes); }
+  size_t SendSome(std::string_view bytes, double max_seconds) override { return real_.SendSome(bytes, max_seconds); }
   bool DataWaiting() override { return real_.DataWaiting(); }
   int ReadChar() override { return real_.ReadChar(); }
   void FlushReceive() override { real_.FlushReceive(); }
