@@ -11,6 +11,13 @@ Text Upper(std::string_view text) {
   return out;
 }
 
+Text Lower(std::string_view text) {
+  Text out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
 Text TrimLeft(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

@@ -16,6 +16,7 @@ inline constexpr char kESC = '\x1b';
 inline constexpr char kBackspace = '\b';
 
 Text Upper(std::string_view text);                   // a-z only
+Text Lower(std::string_view text);                   // A-Z only
 Text TrimLeft(std::string_view text);                // blanks (0x20) only
 Text TrimRight(std::string_view text);
 Text Trim(std::string_view text);

@@ -10,6 +10,7 @@ namespace {
 TEST(Text, UpperTouchesOnlyAsciiLetters) {
   EXPECT_EQ(Upper("abz AZ 09 {}`@"), "ABZ AZ 09 {}`@");
   EXPECT_EQ(Upper("\x82\xA4"), "\x82\xA4");  // CP437 letters above 127 stay
+  EXPECT_EQ(Lower("ABZ az 09 {}`@\x80\x9A"), "abz az 09 {}`@\x80\x9A");
 }
 
 TEST(Text, TrimsOnlyBlanks) {

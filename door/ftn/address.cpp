@@ -1,5 +1,7 @@
 #include "door/ftn/address.h"
 
+#include <cstdio>
+
 namespace gw::ftn {
 
 namespace {
@@ -46,6 +48,23 @@ std::optional<Address> ParseAddress(std::string_view text) {
     address.point = *point;
   }
   return address;
+}
+
+std::optional<long long> DecimalNumber(std::string_view text) {
+  constexpr size_t kMaxDigits = 18;
+  if (text.empty() || text.size() > kMaxDigits) return std::nullopt;
+  long long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+Text Hex(unsigned value, int digits) {
+  char buffer[24];
+  std::snprintf(buffer, sizeof buffer, "%0*x", digits, value);
+  return buffer;
 }
 
 Text FormatAddress(const Address& address) {

@@ -19,4 +19,10 @@ std::optional<Address> ParseAddress(std::string_view text);
 // "99:99/1", or "99:99/1.1" for a point.
 Text FormatAddress(const Address& address);
 
+// The numbers in mail's texts: 1 to 18 decimal digits and nothing else, so
+// no value overflows; nullopt otherwise.
+std::optional<long long> DecimalNumber(std::string_view text);
+// `value` in `digits` lower-case hex digits, as mail names files and serials.
+Text Hex(unsigned value, int digits);
+
 }  // namespace gw::ftn

@@ -1,7 +1,5 @@
 #include "door/ftn/echomail.h"
 
-#include <cstdio>
-
 namespace gw::ftn {
 
 namespace {
@@ -14,17 +12,6 @@ constexpr std::string_view kSeenByPrefix = "SEEN-BY:";
 constexpr const char* kToAll = "All";
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
-// A whole decimal number of at most 18 digits, or nullopt.
-std::optional<long long> Number(std::string_view text) {
-  if (text.empty() || text.size() > 18) return std::nullopt;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
 
 // The words of a text, split at blanks.
 std::vector<std::string_view> Words(std::string_view text) {
@@ -49,9 +36,7 @@ std::optional<Address> PathFirst(std::string_view entries) {
 }  // namespace
 
 Text MsgId(const Address& address, std::uint32_t serial) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(serial));
-  return FormatAddress(address) + " " + hex;
+  return FormatAddress(address) + " " + Hex(serial, 8);
 }
 
 PackedMessage WallMessage(const OutgoingLine& line, std::string_view version) {
@@ -119,9 +104,9 @@ std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& 
         line.path_first = PathFirst(value);
       } else if (name == kWallKludge && !have_kludge) {
         const auto words = Words(value);
-        const auto format = words.size() == 3 ? Number(words[0]) : std::nullopt;
-        const auto wall = words.size() == 3 ? Number(words[1]) : std::nullopt;
-        const auto time = words.size() == 3 ? Number(words[2]) : std::nullopt;
+        const auto format = words.size() == 3 ? DecimalNumber(words[0]) : std::nullopt;
+        const auto wall = words.size() == 3 ? DecimalNumber(words[1]) : std::nullopt;
+        const auto time = words.size() == 3 ? DecimalNumber(words[2]) : std::nullopt;
         if (!format || *format != kWallFormat || !wall || *wall > 0xFFFF || !time) {
           why = "wall kludge of an unknown format";
           return std::nullopt;

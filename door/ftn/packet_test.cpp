@@ -2,21 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "common/error.h"
+#include "ftn_fixtures.h"
 #include "door/ftn/echomail.h"
 
 namespace gw::ftn {
 namespace {
 
-Text Fixture(const Text& name) {
-  std::ifstream in(Text(FTN_TESTDATA) + "/" + name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 std::uint16_t WordAt(const Text& bytes, size_t at) {
   return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) |
@@ -251,7 +244,7 @@ TEST(EchomailTest, ThePathsFirstEntryIsKept) {
 // 99:99/1.1: the second claims 99:99/3 but came in at 99/1, and carries
 // ESC, BEL and 200 characters.
 TEST(CrashmailFixtureTest, ReadsAPacketTheTosserWrote) {
-  const Text bytes = Fixture("crashmail_two_lines.pkt");
+  const Text bytes = fixtures::crashmail_two_lines;
   ASSERT_FALSE(bytes.empty());
   const Packet packet = DecodePacket(bytes);
   EXPECT_TRUE(packet.header.type2plus);
@@ -277,7 +270,7 @@ TEST(CrashmailFixtureTest, ReadsAPacketTheTosserWrote) {
 }
 
 TEST(CrashmailFixtureTest, EveryCutOfTheTossersPacketIsRefusedNotOverread) {
-  const Text bytes = Fixture("crashmail_two_lines.pkt");
+  const Text bytes = fixtures::crashmail_two_lines;
   ASSERT_GT(bytes.size(), kHeaderSize);
   for (size_t length = 0; length < bytes.size(); ++length)
     EXPECT_THROW(DecodePacket(std::string_view(bytes).substr(0, length)), Error) << length;

@@ -17,6 +17,7 @@
 #include "door/wall/add_line.h"
 #include "door/wall/colour_help.h"
 #include "door/wall/theme.h"
+#include "door/wall/shared_wall.h"
 #include "door/wall/wall_store.h"
 
 namespace gw::door {
@@ -140,6 +141,8 @@ void StartUp(Door& door, std::string_view command_tail) {
   visit.StatusBarOn = true;
   door.env.line.SetCarrierWatch(1);
   LetDueEventsRun(door);
+  // Lines from the other boards of a shared wall join it before it is drawn.
+  PickUpSharedLines(door);
   LoadWall(door);
   // The sysop can break in only where he watches a screen of his own and
   // the caller is not on that terminal.

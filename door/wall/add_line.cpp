@@ -8,6 +8,7 @@
 #include "door/term/output.h"
 #include "door/wall/flood_guard.h"
 #include "door/wall/keep_clean.h"
+#include "door/wall/shared_wall.h"
 #include "door/wall/wall_store.h"
 
 namespace gw::door {
@@ -15,17 +16,13 @@ namespace gw::door {
 namespace {
 
 constexpr int kTextField = 55;
-constexpr int kTextMax = 54;
 constexpr int kSigField = 14;
-constexpr int kSigMax = 13;
-constexpr size_t kShortestText = 3;
 constexpr int kTextFieldOffset = 9;   // after "You say:"
 constexpr int kSigQuestionOffset = 1;
 constexpr int kSigFieldOffset = 44;   // after the signature question
 constexpr size_t kEraserWidth = 64;
 constexpr long kLogSigWidth = 13;
 constexpr long kLogNameWidth = 25;
-constexpr char kDefaultSig[] = "Anonymous";
 constexpr char kDelete = '\x7f';
 
 // Two digits, or four for the year: the log's columns line up.
@@ -117,7 +114,7 @@ bool AddWallLine(Door& door) {
   // The same caller may have filled his day on another node meanwhile.
   if (RefuseOverLimit(door)) return false;
   LoadWall(door);
-  PushWallLine(door, sig, text);
+  if (!AddToSharedWall(door, sig, text)) PushWallLine(door, sig, text);
   SaveWall(door);
   CountDailyLine(door);
 

@@ -9,6 +9,12 @@
 namespace gw::door {
 
 inline constexpr const char* kLogFile = "GLYPHWAL.LOG";
+// What a line on the wall may be: its text 3 to 54 characters, its signature
+// at most 13, "Anonymous" when none is given.
+inline constexpr int kTextMax = 54;
+inline constexpr int kSigMax = 13;
+inline constexpr size_t kShortestText = 3;
+inline constexpr char kDefaultSig[] = "Anonymous";
 
 // The three lines of a log entry, each ended by CR LF.
 Text LogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name,

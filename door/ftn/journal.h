@@ -1,0 +1,50 @@
+#pragma once
+// The journal beside a shared wall ("Wall.0" keeps "Wall.0.JNL"): every line
+// the wall has seen, its own and the other boards', one a line, CR LF ended:
+//   <UTC seconds> TAB <o = own, f = foreign> TAB <MSGID> TAB <signature> TAB <text>
+// Signatures and texts carry no byte below 32, so no TAB. The wall shows the
+// last ten by (time, MSGID), so every board that saw the same lines shows
+// the same wall.
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+
+namespace gw::ftn {
+
+inline constexpr const char* kJournalSuffix = ".JNL";
+// A line older than this is refused on arrival, so the journal need only
+// remember lines this young (and the ten on the wall) to keep duplicates out.
+inline constexpr long long kOldestAccepted = 30LL * 24 * 3600;
+// Clocks drift; a line stamped further ahead than this is refused.
+inline constexpr long long kFutureAccepted = 3600;
+// However many lines arrive, the journal stays this short.
+inline constexpr size_t kJournalMaxEntries = 5000;
+
+struct JournalEntry {
+  long long time = 0;
+  bool own = false;
+  Text msgid, sig, text;
+  bool operator==(const JournalEntry&) const = default;
+};
+
+Text JournalName(const Text& wall_file);
+// Malformed lines are skipped: a damaged journal loses those lines only.
+std::vector<JournalEntry> DecodeJournal(std::string_view bytes);
+Text EncodeJournal(const std::vector<JournalEntry>& entries);
+
+// Adds the entry unless its MSGID is there already; true when added.
+bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry);
+// In (time, MSGID) order, without what is too old to matter (the last ten
+// are always kept) and cut to kJournalMaxEntries from the new end.
+std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now);
+// The last `count` entries by (time, MSGID), oldest first.
+std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count);
+// Whether a line stamped `time` may join a wall now.
+bool TimeAccepted(long long time, long long now);
+// The serial for the door's next own line: past every own one in the
+// journal and at least the time, so two lines never share a MSGID.
+std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, long long now);
+
+}  // namespace gw::ftn

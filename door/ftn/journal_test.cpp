@@ -1,0 +1,94 @@
+#include "door/ftn/journal.h"
+
+#include <gtest/gtest.h>
+
+namespace gw::ftn {
+namespace {
+
+constexpr long long kNow = 1797940800;
+
+JournalEntry Foreign(long long time, const Text& msgid, const Text& text = "a line") {
+  return {time, false, msgid, "Sig", text};
+}
+
+TEST(JournalTest, EntriesReadBackAndDamagedLinesAreSkipped) {
+  const std::vector<JournalEntry> entries = {{kNow, true, "99:99/1.1 6b2a6640", "Zed", "`Ecolour and all"},
+                                             Foreign(kNow - 5, "99:99/3 0000abcd")};
+  const Text bytes = EncodeJournal(entries);
+  EXPECT_EQ(bytes.substr(0, bytes.find('\r')), "1797940800\to\t99:99/1.1 6b2a6640\tZed\t`Ecolour and all");
+  EXPECT_EQ(DecodeJournal(bytes), entries);
+  const Text damaged = "junk\r\n" + bytes.substr(0, bytes.find('\n') + 1) + "12\tx\tid\ts\tt\r\n" +
+                       "-5\tf\tid\ts\tt\r\n" + "12\tf\t\ts\tt\r\n" + "12\tf\tid\ts\r\n" + bytes.substr(bytes.find('\n') + 1);
+  EXPECT_EQ(DecodeJournal(damaged), entries);
+}
+
+TEST(JournalTest, AMsgidIsTakenOnce) {
+  std::vector<JournalEntry> journal;
+  EXPECT_TRUE(AddEntry(journal, Foreign(kNow, "99:99/3 1")));
+  EXPECT_FALSE(AddEntry(journal, Foreign(kNow + 9, "99:99/3 1", "same id, other text")));
+  EXPECT_TRUE(AddEntry(journal, Foreign(kNow, "99:99/3 2")));
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].text, "a line");
+}
+
+TEST(JournalTest, TheWallIsTheLastTenByTimeThenMsgid) {
+  std::vector<JournalEntry> journal;
+  for (int i = 0; i < 12; ++i) journal.push_back(Foreign(kNow - 100 + i, "id" + Text(1, static_cast<char>('a' + i))));
+  journal.push_back(Foreign(kNow - 95, "id0"));  // same time as "idf": "id0" sorts first
+  journal.push_back(Foreign(kNow - 200, "late"));  // arrives last, belongs far down
+  const auto newest = Newest(journal, 10);
+  ASSERT_EQ(newest.size(), 10u);
+  EXPECT_EQ(newest.front().msgid, "idd");  // the late line and the three oldest are off the wall
+  EXPECT_EQ(newest[2].msgid, "id0");
+  EXPECT_EQ(newest[3].msgid, "idf");
+  EXPECT_EQ(newest.back().msgid, "idl");
+}
+
+TEST(JournalTest, PruningForgetsOnlyOldLinesOffTheWall) {
+  std::vector<JournalEntry> journal;
+  for (int i = 0; i < 10; ++i) journal.push_back(Foreign(i, "ancient" + Decimal(i)));  // the wall itself
+  journal.push_back(Foreign(kNow - kOldestAccepted - 1, "stale"));
+  EXPECT_EQ(Pruned(journal, kNow).size(), 10u);  // the oldest ancient one is off the wall and too old
+  journal.push_back(Foreign(kNow - 1, "fresh"));
+  const auto kept = Pruned(journal, kNow);
+  ASSERT_EQ(kept.size(), 10u);
+  EXPECT_EQ(kept.back().msgid, "fresh");
+  EXPECT_EQ(kept.front().msgid, "ancient2");
+}
+
+TEST(JournalTest, TheJournalNeverOutgrowsItsCap) {
+  std::vector<JournalEntry> journal;
+  for (size_t i = 0; i < kJournalMaxEntries + 50; ++i)
+    journal.push_back(Foreign(kNow - static_cast<long long>(i), "id" + Decimal(static_cast<long long>(i))));
+  const auto kept = Pruned(journal, kNow);
+  EXPECT_EQ(kept.size(), kJournalMaxEntries);
+  EXPECT_EQ(kept.back().msgid, "id0");
+}
+
+TEST(JournalTest, TimesFarAheadOrTooOldAreRefused) {
+  struct Case {
+    long long time;
+    bool accepted;
+  };
+  const Case cases[] = {{kNow, true},
+                        {kNow + kFutureAccepted, true},
+                        {kNow + kFutureAccepted + 1, false},
+                        {kNow - kOldestAccepted, true},
+                        {kNow - kOldestAccepted - 1, false},
+                        {0, false}};
+  for (const Case& c : cases) EXPECT_EQ(TimeAccepted(c.time, kNow), c.accepted) << c.time;
+}
+
+TEST(JournalTest, OwnSerialsNeverRepeat) {
+  std::vector<JournalEntry> journal;
+  EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow));
+  journal.push_back({kNow, true, "99:99/1.1 6b2a6640", "s", "t"});  // 0x6b2a6640 is kNow
+  EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow) + 1);
+  journal.push_back({kNow, false, "99:99/3 7fffffff", "s", "t"});  // others' serials are theirs
+  journal.push_back({0, true, "local.01", "s", "t"});
+  EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow) + 1);
+  EXPECT_EQ(NextSerial(journal, kNow + 60), static_cast<std::uint32_t>(kNow) + 60);
+}
+
+}  // namespace
+}  // namespace gw::ftn

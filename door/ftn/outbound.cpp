@@ -1,0 +1,199 @@
+#include "door/ftn/outbound.h"
+
+#include <algorithm>
+
+#include "common/error.h"
+#include "common/text_file.h"
+
+namespace gw::ftn {
+
+namespace {
+
+// Flow files by the letter of their flavour: crash, direct, normal, hold, immediate.
+constexpr std::string_view kFlowExtensions[] = {"clo", "dlo", "flo", "hlo", "ilo"};
+// Packets queued as they are, without a flow file (tossers that pack nothing).
+constexpr std::string_view kPacketExtensions[] = {"cut", "dut", "hut", "iut", "out"};
+// A flow file the door has renamed for itself; one left by a door that was
+// killed on the way is read first, next time.
+constexpr std::string_view kPrivateSuffix = ".gwpick";
+constexpr std::string_view kBusyExtension = ".bsy";
+constexpr std::string_view kSetAsideSuffix = ".bad";
+constexpr std::string_view kPacketExtension = ".pkt";
+constexpr int kSetAsideTries = 100;
+
+bool EndsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+// True when `path` is `root` + "/" + a relative path of plain steps.
+bool Below(std::string_view root, std::string_view path) {
+  if (root.empty() || path.size() <= root.size() + 1 || path.substr(0, root.size()) != root ||
+      path[root.size()] != '/')
+    return false;
+  std::string_view rest = path.substr(root.size() + 1);
+  while (true) {
+    const size_t slash = rest.find('/');
+    const std::string_view step = rest.substr(0, slash);
+    if (step.empty() || step == "." || step == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    rest = rest.substr(slash + 1);
+  }
+}
+
+template <size_t N>
+bool IsQueued(std::string_view lower_name, std::string_view base, const std::string_view (&extensions)[N]) {
+  if (lower_name.size() != base.size() + 4 || lower_name.substr(0, base.size()) != base ||
+      lower_name[base.size()] != '.')
+    return false;
+  const std::string_view extension = lower_name.substr(base.size() + 1);
+  return std::find(std::begin(extensions), std::end(extensions), extension) != std::end(extensions);
+}
+
+bool IsFlowFile(std::string_view lower_name, std::string_view base) { return IsQueued(lower_name, base, kFlowExtensions); }
+
+void SetAside(platform::Files& files, const Text& path) {
+  Text target = path + Text(kSetAsideSuffix);
+  for (int i = 1; i < kSetAsideTries && files.Exists(target); ++i)
+    target = path + Text(kSetAsideSuffix) + Decimal(i);
+  files.Rename(path, target);
+}
+
+// Holds the .bsy from creation to the end of the pick-up, errors included.
+class Busy {
+ public:
+  Busy(platform::Files& files, Text name) : files_(files), name_(std::move(name)) {}
+  ~Busy() {
+    try {
+      files_.Remove(name_);
+    } catch (...) {
+      // A .bsy that cannot be removed stays: the sysop sees it in the note
+      // of the next pick-up that finds it busy.
+    }
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+
+ private:
+  platform::Files& files_;
+  Text name_;
+};
+
+// A packet queued as a file of the point's own: read, then gone.
+void TakeQueuedPacket(platform::Files& files, const Text& path,
+                      const std::function<Taken(const Text&, std::string_view)>& take,
+                      const std::function<void(const Text&)>& note, PickUpReport& report) {
+  if (!files.IsPlainFile(path)) {
+    note("outbound: refused " + path + ": not a plain file");
+    return;
+  }
+  if (take(path, files.Read(path)) == Taken::kDamaged) {
+    SetAside(files, path);
+    note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
+    return;
+  }
+  ++report.packets;
+  files.Remove(path);
+}
+
+void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& flow,
+                  const std::function<Taken(const Text&, std::string_view)>& take,
+                  const std::function<void(const Text&)>& note, PickUpReport& report) {
+  const Text listing = files.Read(flow);
+  for (const Text& raw : SplitLines(listing)) {
+    const Text line = TrimRight(raw);
+    if (line.empty() || line.front() == '~' || line.front() == ';') continue;
+    const char prefix = line.front();
+    const bool marked = prefix == '^' || prefix == '#' || prefix == '-' || prefix == '!' || prefix == '@';
+    const Text path = marked ? line.substr(1) : line;
+    // A flow file can name any file of the machine: only the mail folders' are the door's to take.
+    if (!InsideMailFolders(settings, path)) {
+      note("outbound: refused a flow file line naming a file outside the mail folders");
+      continue;
+    }
+    if (!EndsWith(Lower(path), kPacketExtension)) {
+      note("outbound: left " + path + ": not a mail packet");
+      continue;
+    }
+    if (!files.IsPlainFile(path)) {
+      if (files.Exists(path)) note("outbound: refused " + path + ": not a plain file");
+      continue;
+    }
+    const Text bytes = files.Read(path);
+    if (take(path, bytes) == Taken::kDamaged) {
+      SetAside(files, path);
+      note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
+      continue;
+    }
+    ++report.packets;
+    if (prefix == '^' || prefix == '-') files.Remove(path);
+    else if (prefix == '#') files.Write(path, "");
+  }
+  files.Remove(flow);
+}
+
+}  // namespace
+
+PointFolder PointFolderOf(const Settings& settings) {
+  const Address& a = settings.address;
+  Text root = settings.outbound;
+  if (a.zone != settings.zone) root += "." + Hex(a.zone, 3);
+  if (a.point == 0) return {root, Hex(a.net, 4) + Hex(a.node, 4)};
+  return {root + "/" + Hex(a.net, 4) + Hex(a.node, 4) + ".pnt", Hex(a.point, 8)};
+}
+
+bool InsideMailFolders(const Settings& settings, std::string_view path) {
+  if (Below(settings.outbound, path) || Below(settings.inbound, path)) return true;
+  // Another zone's root: <root>.<3 hex digits>.
+  const std::string_view root = settings.outbound;
+  if (path.size() < root.size() + 5 || path.substr(0, root.size()) != root || path[root.size()] != '.') return false;
+  const std::string_view zone = path.substr(root.size() + 1, 3);
+  for (char c : zone)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return Below(path.substr(0, root.size() + 4), path);
+}
+
+PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
+                           const std::function<Taken(const Text&, std::string_view)>& take,
+                           const std::function<void(const Text&)>& note) {
+  PickUpReport report;
+  const PointFolder point = PointFolderOf(settings);
+  const std::vector<Text> names = files.List(point.folder);
+  if (names.empty()) return report;
+  const Text busy_name = point.folder + "/" + point.base + Text(kBusyExtension);
+  if (!files.CreateNew(busy_name, "glyphwall\n")) {
+    report.busy = true;
+    return report;
+  }
+  const Busy busy(files, busy_name);
+
+  // Leftovers of an interrupted pick-up first, then what the tosser queued since.
+  std::vector<Text> flows;
+  for (const Text& name : names) {
+    const Text lower = Lower(name);
+    if (EndsWith(lower, kPrivateSuffix) && IsFlowFile(lower.substr(0, lower.size() - kPrivateSuffix.size()), point.base))
+      flows.push_back(point.folder + "/" + name);
+  }
+  std::sort(flows.begin(), flows.end());
+  std::vector<Text> queued;
+  for (const Text& name : names)
+    if (IsFlowFile(Lower(name), point.base)) queued.push_back(name);
+  std::sort(queued.begin(), queued.end());
+  for (const Text& name : queued) {
+    const Text from = point.folder + "/" + name;
+    const Text to = from + Text(kPrivateSuffix);
+    if (files.Exists(to)) continue;  // the leftover of that name goes first; this one waits
+    // Renamed before reading: whatever the tosser adds from now on goes to a
+    // new flow file, never into the one being emptied.
+    files.Rename(from, to);
+    flows.push_back(to);
+  }
+  for (const Text& flow : flows) TakeFlowFile(files, settings, flow, take, note, report);
+  std::vector<Text> packets;
+  for (const Text& name : names)
+    if (IsQueued(Lower(name), point.base, kPacketExtensions)) packets.push_back(point.folder + "/" + name);
+  std::sort(packets.begin(), packets.end());
+  for (const Text& packet : packets) TakeQueuedPacket(files, packet, take, note, report);
+  return report;
+}
+
+}  // namespace gw::ftn

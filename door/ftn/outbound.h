@@ -1,0 +1,45 @@
+#pragma once
+// Taking the packets the tosser queued for the door's point out of its
+// BinkleyTerm-style outbound, as a mailer would:
+//   <root>[.<zone, 3 hex digits> for another zone]/<net><node>.pnt/<point>.?lo
+// (8 hex digits each) lists files to send, one a line: "^" in front means
+// delete it once sent, "#" truncate it, "~" already sent, none leave it.
+// <point>.?ut beside it is a packet itself, gone once read.
+// <point>.bsy is held while the door works: a mailer or tosser that holds
+// it first makes the door leave the outbound alone this time.
+#include <functional>
+#include <string_view>
+
+#include "door/ftn/settings.h"
+#include "platform/files.h"
+
+namespace gw::ftn {
+
+struct PointFolder {
+  Text folder;  // where the flow files are
+  Text base;    // the 8 hex digits they are named by
+};
+PointFolder PointFolderOf(const Settings& settings);
+
+// True when the path, taken as written, lies inside the outbound root (or
+// another zone's root beside it) or the inbound: no ".." or "." steps, no
+// doubled "/", nothing but a file below one of them.
+bool InsideMailFolders(const Settings& settings, std::string_view path);
+
+enum class Taken { kRead, kDamaged };
+
+struct PickUpReport {
+  int packets = 0;
+  bool busy = false;  // the .bsy was held by another: nothing was done
+};
+
+// Hands each queued packet to `take`, then deletes, truncates or leaves it
+// as its flow line says; a packet `take` finds damaged is renamed to
+// <name>.bad and kept for the sysop. Everything refused and set aside is
+// told to `note`. Never waits; file errors end the pick-up with gw::Error,
+// with the .bsy released.
+PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
+                           const std::function<Taken(const Text& name, std::string_view bytes)>& take,
+                           const std::function<void(const Text&)>& note);
+
+}  // namespace gw::ftn

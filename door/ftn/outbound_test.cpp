@@ -1,0 +1,212 @@
+#include "door/ftn/outbound.h"
+
+#include <gtest/gtest.h>
+
+#include "common/error.h"
+#include "testing/fake_world.h"
+
+namespace gw::ftn {
+namespace {
+
+Settings Point() {
+  Settings s;
+  s.address = {99, 99, 1, 1};
+  s.uplink = {99, 99, 1, 0};
+  s.inbound = "/ftn/in";
+  s.outbound = "/ftn/out";
+  s.zone = 99;
+  return s;
+}
+
+const Text kFolder = "/ftn/out/00630001.pnt";
+
+TEST(OutboundTest, ThePointsFolderAndNameFollowTheAddress) {
+  struct Case {
+    Address address;
+    std::uint16_t zone;
+    const char* folder;
+    const char* base;
+  };
+  const Case cases[] = {
+      {{99, 99, 1, 1}, 99, "/ftn/out/00630001.pnt", "00000001"},
+      {{2, 5020, 1042, 300}, 2, "/ftn/out/139c0412.pnt", "0000012c"},
+      {{3, 1, 2, 0}, 2, "/ftn/out.003", "00010002"},
+      {{4095, 1, 2, 3}, 2, "/ftn/out.fff/00010002.pnt", "00000003"},
+  };
+  for (const Case& c : cases) {
+    Settings s = Point();
+    s.address = c.address;
+    s.zone = c.zone;
+    const PointFolder p = PointFolderOf(s);
+    EXPECT_EQ(p.folder, c.folder);
+    EXPECT_EQ(p.base, c.base);
+  }
+}
+
+TEST(OutboundTest, OnlyFilesInsideTheMailFoldersAreTheDoors) {
+  struct Case {
+    const char* path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"/ftn/out/packets/2ac67201.pkt", true},
+      {"/ftn/out/00630001.pnt/2ac67201.pkt", true},
+      {"/ftn/out.002/2ac67201.pkt", true},
+      {"/ftn/in/0000abcd.pkt", true},
+      {"/ftn/out/../../etc/passwd", false},
+      {"/ftn/out/./x.pkt", false},
+      {"/ftn/out//x.pkt", false},
+      {"/ftn/out", false},
+      {"/ftn/out/", false},
+      {"/ftn/outside/x.pkt", false},
+      {"/ftn/out.02/x.pkt", false},
+      {"/ftn/out.0g2/x.pkt", false},
+      {"/ftn/out.002", false},
+      {"/etc/passwd", false},
+      {"x.pkt", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InsideMailFolders(Point(), c.path), c.inside) << c.path;
+}
+
+struct PickUp {
+  testing::MemoryFiles files;
+  std::vector<Text> taken;
+  std::vector<Text> notes;
+  std::set<Text> damaged;  // names `take` calls damaged
+  PickUpReport report;
+  void Run() {
+    report = PickUpPackets(
+        files, Point(),
+        [this](const Text& name, std::string_view bytes) {
+          taken.push_back(name + "=" + Text(bytes));
+          return damaged.count(name) ? Taken::kDamaged : Taken::kRead;
+        },
+        [this](const Text& note) { notes.push_back(note); });
+  }
+  bool Has(const Text& name) const { return files.files.count(name) != 0; }
+};
+
+TEST(OutboundTest, PrefixesSayWhatBecomesOfAPacketOnceRead) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] =
+      "^/ftn/out/packets/a.pkt\r\n#/ftn/out/packets/b.pkt\n/ftn/out/packets/c.pkt\n~/ftn/out/packets/d.pkt\n";
+  for (const char* name : {"a", "b", "c", "d"}) p.files.files[Text("/ftn/out/packets/") + name + ".pkt"] = name;
+  p.Run();
+  EXPECT_EQ(p.taken, (std::vector<Text>{"/ftn/out/packets/a.pkt=a", "/ftn/out/packets/b.pkt=b",
+                                         "/ftn/out/packets/c.pkt=c"}));
+  EXPECT_EQ(p.report.packets, 3);
+  EXPECT_FALSE(p.Has("/ftn/out/packets/a.pkt"));     // ^ deleted
+  EXPECT_EQ(p.files.files["/ftn/out/packets/b.pkt"], "");   // # truncated
+  EXPECT_EQ(p.files.files["/ftn/out/packets/c.pkt"], "c");  // no prefix: left
+  EXPECT_EQ(p.files.files["/ftn/out/packets/d.pkt"], "d");  // ~ was sent before: not read
+  EXPECT_EQ(p.files.List(kFolder), std::vector<Text>{});    // flow file and busy flag gone
+  EXPECT_TRUE(p.notes.empty());
+}
+
+TEST(OutboundTest, EveryFlavourIsReadAndOtherNodesAreLeftAlone) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.CLO"] = "^/ftn/out/p/1.pkt\n";
+  p.files.files[kFolder + "/00000001.hlo"] = "^/ftn/out/p/2.pkt\n";
+  p.files.files[kFolder + "/00000002.flo"] = "^/ftn/out/p/3.pkt\n";
+  p.files.files["/ftn/out/00630002.flo"] = "^/ftn/out/p/4.pkt\n";
+  for (const char* n : {"1", "2", "3", "4"}) p.files.files[Text("/ftn/out/p/") + n + ".pkt"] = n;
+  p.Run();
+  EXPECT_EQ(p.taken, (std::vector<Text>{"/ftn/out/p/1.pkt=1", "/ftn/out/p/2.pkt=2"}));
+  EXPECT_TRUE(p.Has(kFolder + "/00000002.flo"));
+  EXPECT_TRUE(p.Has("/ftn/out/00630002.flo"));
+}
+
+TEST(OutboundTest, PacketsQueuedWithoutAFlowFileAreReadAndRemoved) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.out"] = "plain";
+  p.files.files[kFolder + "/00000001.CUT"] = "crash";
+  p.files.files[kFolder + "/00000002.out"] = "another point's";
+  p.files.files[kFolder + "/00000001.hut"] = "bad";
+  p.damaged.insert(kFolder + "/00000001.hut");
+  p.Run();
+  EXPECT_EQ(p.taken, (std::vector<Text>{kFolder + "/00000001.CUT=crash", kFolder + "/00000001.hut=bad",
+                                         kFolder + "/00000001.out=plain"}));
+  EXPECT_FALSE(p.Has(kFolder + "/00000001.out"));
+  EXPECT_FALSE(p.Has(kFolder + "/00000001.CUT"));
+  EXPECT_EQ(p.files.files[kFolder + "/00000001.hut.bad"], "bad");
+  EXPECT_TRUE(p.Has(kFolder + "/00000002.out"));
+  EXPECT_EQ(p.report.packets, 2);
+}
+
+TEST(OutboundTest, ABusyFlagOfAnotherMakesThePickUpWaitForNextTime) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.bsy"] = "binkd";
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
+  p.files.files["/ftn/out/p/1.pkt"] = "1";
+  p.Run();
+  EXPECT_TRUE(p.report.busy);
+  EXPECT_TRUE(p.taken.empty());
+  EXPECT_EQ(p.files.files[kFolder + "/00000001.bsy"], "binkd");
+  EXPECT_TRUE(p.Has(kFolder + "/00000001.flo"));
+}
+
+TEST(OutboundTest, PathsOutsideTheMailFoldersAndNonPacketsAreRefusedAndNoted) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] =
+      "^/etc/passwd\n^/ftn/out/../secret.pkt\n^/ftn/out/p/file.zip\n^/ftn/out/p/link.pkt\n^/ftn/out/p/ok.pkt\n";
+  p.files.files["/etc/passwd"] = "root";
+  p.files.files["/ftn/secret.pkt"] = "s";
+  p.files.files["/ftn/out/p/file.zip"] = "z";
+  p.files.files["/ftn/out/p/link.pkt"] = "l";
+  p.files.links.insert("/ftn/out/p/link.pkt");
+  p.files.files["/ftn/out/p/ok.pkt"] = "ok";
+  p.Run();
+  EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/ok.pkt=ok"});
+  EXPECT_EQ(p.files.files["/etc/passwd"], "root");
+  EXPECT_TRUE(p.Has("/ftn/secret.pkt"));
+  EXPECT_TRUE(p.Has("/ftn/out/p/file.zip"));
+  EXPECT_TRUE(p.Has("/ftn/out/p/link.pkt"));
+  EXPECT_EQ(p.notes.size(), 4u);
+}
+
+TEST(OutboundTest, ADamagedPacketIsSetAsideUnderAnotherName) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/bad.pkt\n^/ftn/out/p/good.pkt\n";
+  p.files.files["/ftn/out/p/bad.pkt"] = "junk";
+  p.files.files["/ftn/out/p/bad.pkt.bad"] = "an earlier one";
+  p.files.files["/ftn/out/p/good.pkt"] = "g";
+  p.damaged.insert("/ftn/out/p/bad.pkt");
+  p.Run();
+  EXPECT_EQ(p.taken.size(), 2u);
+  EXPECT_FALSE(p.Has("/ftn/out/p/bad.pkt"));
+  EXPECT_EQ(p.files.files["/ftn/out/p/bad.pkt.bad"], "an earlier one");
+  EXPECT_EQ(p.files.files["/ftn/out/p/bad.pkt.bad1"], "junk");
+  EXPECT_FALSE(p.Has("/ftn/out/p/good.pkt"));
+  ASSERT_EQ(p.notes.size(), 1u);
+  EXPECT_NE(p.notes[0].find("damaged"), Text::npos);
+}
+
+TEST(OutboundTest, AFlowFileLeftByAnInterruptedPickUpIsReadFirst) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo.gwpick"] = "^/ftn/out/p/old.pkt\n";
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/new.pkt\n";
+  p.files.files["/ftn/out/p/old.pkt"] = "old";
+  p.files.files["/ftn/out/p/new.pkt"] = "new";
+  p.Run();
+  EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/old.pkt=old"});
+  // The tosser's newer flow file waits for the next visit, untouched.
+  EXPECT_EQ(p.files.files[kFolder + "/00000001.flo"], "^/ftn/out/p/new.pkt\n");
+  p.taken.clear();
+  p.Run();
+  EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/new.pkt=new"});
+}
+
+TEST(OutboundTest, AFailureReleasesTheBusyFlagAndKeepsTheRenamedFlowFile) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
+  p.files.files["/ftn/out/p/1.pkt"] = "1";
+  p.files.fail_reads.insert("/ftn/out/p/1.pkt");
+  EXPECT_THROW(p.Run(), Error);
+  EXPECT_FALSE(p.Has(kFolder + "/00000001.bsy"));
+  EXPECT_TRUE(p.Has(kFolder + "/00000001.flo.gwpick"));
+  EXPECT_TRUE(p.Has("/ftn/out/p/1.pkt"));
+}
+
+}  // namespace
+}  // namespace gw::ftn

@@ -1,0 +1,259 @@
+// Whole visits on a wall shared with other boards: the pick-up before the
+// wall is drawn, the packet a new line leaves, and everything that may go
+// wrong on the way, on the fake machine.
+#include <gtest/gtest.h>
+
+
+#include "door/ftn/echomail.h"
+#include "ftn_fixtures.h"
+#include "door/ftn/journal.h"
+#include "door/ftn/packet.h"
+#include "door/visit/visit.h"
+#include "door/wall/wall_store.h"
+#include "testing/door_folder.h"
+#include "testing/fake_world.h"
+
+namespace gw::door {
+namespace {
+
+const Text kSettings =
+    "# shared walls\n"
+    "address = 99:99/1.1\n"
+    "uplink = 99:99/1\n"
+    "password = doorpw\n"
+    "inbound = /ftn/in\n"
+    "outbound = /ftn/out\n"
+    "bbs = Alpha BBS\n"
+    "area.0 = GLYPHWALL\n";
+const Text kPoint = "/ftn/out/00630001.pnt";
+
+
+struct Visit {
+  testing::FakeWorld w;
+  Door door{w.env()};
+  std::map<Text, Text>& f = w.files.files;
+
+  Visit() {
+    testing::PutDoorFolder(w.files, {}, {{"THEME0", "\x1b[1;1HART"}});
+    f["GLYPHWAL.FTN"] = kSettings;
+  }
+  // Queues packets for the door's point as the tosser does.
+  void Queue(const std::vector<std::pair<Text, Text>>& packets) {
+    Text flow;
+    for (const auto& [name, bytes] : packets) {
+      f["/ftn/out/packets/" + name] = bytes;
+      flow += "^/ftn/out/packets/" + name + "\r\n";
+    }
+    f[kPoint + "/00000001.flo"] = flow;
+  }
+  void Run(const Text& keys = "q", std::string_view tail = "") {
+    w.CallerTypes(keys);
+    RunVisit(door, tail);
+  }
+  // The line editor takes a chunk with a CR in it as text: Enter goes alone.
+  void AddsLine(const Text& text, const Text& sig, std::string_view tail = "") {
+    w.CallerTypes("a");
+    w.CallerTypes(text);
+    w.CallerTypes("\r");
+    w.CallerTypes(sig);
+    w.CallerTypes("\r");
+    Run("q", tail);
+  }
+  // The wall as shown: a new wall's zero bytes are no text.
+  WallLines Wall() const {
+    WallLines wall = DecodeWall(f.at("Wall.0"));
+    for (int i = 1; i <= kWallLines; ++i)
+      for (Text* field : {&wall.WallSig[static_cast<size_t>(i)], &wall.WallText[static_cast<size_t>(i)]})
+        field->erase(0, field->find_first_not_of('\0') == Text::npos ? Text::npos : 0);
+    return wall;
+  }
+  Text ErrorLog() const { return f.count("GLYPHWAL.ERR") ? f.at("GLYPHWAL.ERR") : Text(); }
+  std::vector<Text> Inbound() { return w.files.List("/ftn/in"); }
+};
+
+TEST(SharedWallVisit, TheTossersPacketReachesTheWallFilteredBeforeItIsDrawn) {
+  Visit v;
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.Run();
+  const WallLines wall = v.Wall();
+  EXPECT_EQ(wall.WallSig[9], "Zed");
+  EXPECT_EQ(wall.WallText[9], "`EHello from `BAlpha`F, the first line");
+  // ESC and BEL gone, the text cut to 54, the signature to 13.
+  EXPECT_EQ(wall.WallSig[10], "Mallory[5mXXX");
+  EXPECT_EQ(wall.WallText[10], "[2Jclear screen" + Text(39, 'x'));
+  EXPECT_NE(v.w.sent.find("Hello from"), Text::npos);
+  EXPECT_EQ(v.w.sent.find("\x1b[2J\x07"), Text::npos);
+  // The packet was consumed as its flow line said, and nothing is left behind.
+  EXPECT_FALSE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
+  EXPECT_TRUE(v.w.files.List(kPoint).empty());
+  // The second line claims 99:99/3 but its path starts at 99/1.
+  EXPECT_NE(v.f["GLYPHWAL.LOG"].find("Possible forgery"), Text::npos);
+  EXPECT_NE(v.ErrorLog().find("possible forgery: MSGID 99:99/3 0000abce came in by 99/1"), Text::npos);
+  EXPECT_EQ(v.ErrorLog().find("doorpw"), Text::npos);
+}
+
+TEST(SharedWallVisit, TheSameLinesDeliveredTwiceShowOnce) {
+  Visit v;
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}, {"2ac67202.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.Run();
+  Visit again;
+  again.f = v.f;
+  again.Queue({{"2ac67300.pkt", ftn::fixtures::crashmail_two_lines}});
+  again.Run();
+  const WallLines wall = again.Wall();
+  EXPECT_EQ(wall.WallSig[8], "");
+  EXPECT_EQ(wall.WallSig[9], "Zed");
+  EXPECT_EQ(ftn::DecodeJournal(again.f["Wall.0.JNL"]).size(), 2u);
+}
+
+TEST(SharedWallVisit, AnAddedLineLeavesAPacketInTheInboundAndJoinsTheJournal) {
+  Visit v;
+  v.AddsLine("`BHello from the door", "Tester");
+  const auto names = v.Inbound();
+  ASSERT_EQ(names.size(), 1u);
+  // The name the tosser takes: 8 hex digits, the line's serial.
+  ASSERT_EQ(names[0].size(), 12u);
+  EXPECT_EQ(names[0].find_first_not_of("0123456789abcdef"), 8u);
+  EXPECT_EQ(names[0].substr(8), ".pkt");
+  const ftn::Packet packet = ftn::DecodePacket(v.f["/ftn/in/" + names[0]]);
+  EXPECT_EQ(packet.header.password, "doorpw");
+  EXPECT_EQ(packet.header.orig, (ftn::Address{99, 99, 1, 1}));
+  EXPECT_EQ(packet.header.dest, (ftn::Address{99, 99, 1, 0}));
+  ASSERT_EQ(packet.messages.size(), 1u);
+  Text why;
+  const auto line = ftn::ReadWallMessage(packet.messages[0], why);
+  ASSERT_TRUE(line) << why;
+  EXPECT_EQ(line->area, "GLYPHWALL");
+  EXPECT_EQ(line->msgid, "99:99/1.1 " + names[0].substr(0, 8));
+  EXPECT_EQ(line->text, "`BHello from the door");
+  EXPECT_EQ(line->sig, "Tester");
+  EXPECT_NE(packet.messages[0].text.find(" * Origin: Alpha BBS (99:99/1.1)\r"), Text::npos);
+  EXPECT_EQ(v.Wall().WallText[10], "`BHello from the door");
+  const auto journal = ftn::DecodeJournal(v.f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_TRUE(journal[0].own);
+  EXPECT_EQ(v.ErrorLog(), "");
+}
+
+TEST(SharedWallVisit, TheDoorsOwnLineComingBackIsNotTakenTwice) {
+  Visit v;
+  v.AddsLine("mine and only once", "Tester");
+  Visit back;
+  back.f = v.f;
+  const Text own = v.f["/ftn/in/" + v.Inbound()[0]];
+  back.f.erase("/ftn/in/" + v.Inbound()[0]);
+  back.Queue({{"2ac67400.pkt", own}});
+  back.Run();
+  const WallLines wall = back.Wall();
+  EXPECT_EQ(wall.WallText[10], "mine and only once");
+  EXPECT_EQ(wall.WallText[9], "");
+}
+
+TEST(SharedWallVisit, AWallThatBecomesSharedKeepsItsLinesBelowTheNewOnes) {
+  Visit v;
+  WallLines old;
+  old.WallSig[9] = "Old";
+  old.WallText[9] = "older local line";
+  old.WallSig[10] = "Older";
+  old.WallText[10] = "newest local line";
+  v.f["Wall.0"] = EncodeWall(old, "");
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.Run();
+  const WallLines wall = v.Wall();
+  EXPECT_EQ(wall.WallText[7], "older local line");
+  EXPECT_EQ(wall.WallText[8], "newest local line");
+  EXPECT_EQ(wall.WallSig[9], "Zed");
+}
+
+TEST(SharedWallVisit, LinesTooOldOrFarAheadAreRefusedAndNoted) {
+  for (const long long offset : {-ftn::kOldestAccepted - 120, ftn::kFutureAccepted + 120}) {
+    Visit v;
+    v.w.start_unix_time = 1797940800 - offset;  // the fixture's lines are stamped at 1797940800
+    v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+    v.Run();
+    EXPECT_EQ(v.Wall().WallSig[10], "") << offset;
+    EXPECT_NE(v.ErrorLog().find(offset < 0 ? "too old" : "stamped too far in the future"), Text::npos) << v.ErrorLog();
+    EXPECT_FALSE(v.f.count("/ftn/out/packets/2ac67201.pkt"));  // read and done with
+  }
+}
+
+TEST(SharedWallVisit, DamagedPacketsAreSetAsideAndTheVisitGoesOn) {
+  const Text good = ftn::fixtures::crashmail_two_lines;
+  Text wrong_password = good;
+  wrong_password.replace(ftn::kPasswordAt, 6, "wrong!");
+  const std::vector<std::pair<const char*, Text>> cases = {
+      {"cut short", good.substr(0, good.size() - 40)},
+      {"junk", Text(300, '\xff')},
+      {"empty", ""},
+      {"wrong password", wrong_password},
+  };
+  for (const auto& [what, bytes] : cases) {
+    Visit v;
+    v.Queue({{"bad00001.pkt", bytes}, {"2ac67201.pkt", good}});
+    v.Run("a");  // the caller gets to the line editor: the visit is whole
+    EXPECT_NE(v.w.sent.find("You say:"), Text::npos) << what;
+    EXPECT_EQ(v.f["/ftn/out/packets/bad00001.pkt.bad"], bytes) << what;
+    EXPECT_FALSE(v.f.count("/ftn/out/packets/bad00001.pkt")) << what;
+    EXPECT_NE(v.ErrorLog().find("bad00001.pkt"), Text::npos) << what;
+    EXPECT_EQ(v.Wall().WallSig[9], "Zed") << what;  // the good packet after it still arrived
+  }
+}
+
+TEST(SharedWallVisit, DamagedSettingsKeepTheWallLocalAndSayWhyWithoutThePassword) {
+  Visit v;
+  v.f["GLYPHWAL.FTN"] = kSettings + "password = doorpw\n";
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.AddsLine("a local line only", "Tester");
+  EXPECT_EQ(v.Wall().WallText[10], "a local line only");
+  EXPECT_TRUE(v.Inbound().empty());
+  EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
+  EXPECT_NE(v.ErrorLog().find("GLYPHWAL.FTN line 9: password is given twice; every wall stays local"), Text::npos);
+  EXPECT_EQ(v.ErrorLog().find("doorpw"), Text::npos);
+}
+
+TEST(SharedWallVisit, WithoutTheSettingsFileNothingChangesAndNothingIsNoted) {
+  Visit v;
+  v.f.erase("GLYPHWAL.FTN");
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.AddsLine("a local line", "Tester");
+  EXPECT_EQ(v.Wall().WallText[10], "a local line");
+  EXPECT_FALSE(v.f.count("Wall.0.JNL"));
+  EXPECT_FALSE(v.f.count("GLYPHWAL.ERR"));
+  EXPECT_TRUE(v.Inbound().empty());
+}
+
+TEST(SharedWallVisit, AWallWithoutAnAreaStaysLocal) {
+  Visit v;
+  v.AddsLine("on wall one", "Tester");  // wall 0 is shared; now wall 1, which is not
+  Visit one;
+  one.f = v.f;
+  one.AddsLine("on wall one", "Tester", "/W1");
+  EXPECT_EQ(DecodeWall(one.f["Wall.1"]).WallText[10], "on wall one");
+  EXPECT_EQ(one.Inbound().size(), 1u);  // only wall 0's packet
+  EXPECT_FALSE(one.f.count("Wall.1.JNL"));
+}
+
+TEST(SharedWallVisit, AnInboundThatCannotBeWrittenKeepsTheLineAndNotesIt) {
+  Visit v;
+  for (int i = 0; i < 64; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/ftn/in/.gw%08x.tmp", 0x6b2a6640 + i);
+    v.w.files.fail_writes.insert(name);
+  }
+  v.AddsLine("kept though not sent", "Tester");
+  EXPECT_EQ(v.Wall().WallText[10], "kept though not sent");
+  EXPECT_NE(v.ErrorLog().find("wall 0: the line was not sent"), Text::npos) << v.ErrorLog();
+  EXPECT_TRUE(v.Inbound().empty());
+}
+
+TEST(SharedWallVisit, ABusyOutboundIsLeftForTheNextVisitWithoutWaiting) {
+  Visit v;
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.f[kPoint + "/00000001.bsy"] = "binkd";
+  v.Run();
+  EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
+  EXPECT_EQ(v.Wall().WallSig[10], "");
+}
+
+}  // namespace
+}  // namespace gw::door

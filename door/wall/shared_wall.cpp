@@ -1,0 +1,244 @@
+#include "door/wall/shared_wall.h"
+
+#include <map>
+
+#include "common/error.h"
+#include "common/version.h"
+#include "door/core/error_log.h"
+#include "door/core/lock_wait.h"
+#include "door/ftn/outbound.h"
+#include "door/ftn/packet.h"
+#include "door/ftn/settings.h"
+#include "door/wall/add_line.h"
+#include "door/wall/wall_store.h"
+
+namespace gw::door {
+
+namespace {
+
+constexpr int kPacketNameTries = 64;
+constexpr std::string_view kTempPrefix = "/.gw";
+constexpr std::string_view kTempSuffix = ".tmp";
+constexpr const char* kForgeryName = "Possible forgery";
+
+constexpr const char* kNoteStep = "Shared wall";
+
+void Note(Door& door, const Text& reason) noexcept { NoteError(door, kNoteStep, reason); }
+
+// A new wall's records are zero bytes: no line stands there.
+bool Blank(std::string_view field) { return field.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; }
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
+
+std::optional<ftn::Settings> LoadSettings(Door& door) {
+  auto& files = door.env.files;
+  // No file: the sysop shares no wall, and nothing is worth a note.
+  if (!files.Exists(ftn::kSettingsFile)) return std::nullopt;
+  ftn::SettingsRead read;
+  try {
+    read = ftn::ParseSettings(files.Read(ftn::kSettingsFile));
+  } catch (const Error& e) {
+    read.problem = e.what();
+  }
+  if (!read.settings) Note(door, read.problem + "; every wall stays local");
+  return read.settings;
+}
+
+std::vector<ftn::JournalEntry> LoadJournal(Door& door, const Text& wall_file, const WallLines& wall) {
+  auto& files = door.env.files;
+  const Text name = ftn::JournalName(wall_file);
+  if (files.Exists(name)) return ftn::DecodeJournal(files.Read(name));
+  // A wall that becomes shared keeps its lines: they go first, before
+  // anything the network brings.
+  std::vector<ftn::JournalEntry> journal;
+  for (int i = 1; i <= kWallLines; ++i) {
+    const auto index = static_cast<size_t>(i);
+    if (Blank(wall.WallSig[index]) && Blank(wall.WallText[index])) continue;
+    journal.push_back({0, true, "local." + Text(i < 10 ? "0" : "") + Decimal(i), wall.WallSig[index],
+                       wall.WallText[index]});
+  }
+  return journal;
+}
+
+void SaveJournal(Door& door, const Text& wall_file, const std::vector<ftn::JournalEntry>& journal) {
+  door.env.files.ReplaceWhole(ftn::JournalName(wall_file), ftn::EncodeJournal(journal));
+}
+
+// Drops the packet into the tosser's inbound under a name it skips, then
+// renames it to the 8-hex-digit name it tosses, so it never reads half.
+void SendPacket(Door& door, const ftn::Settings& settings, const Text& area, std::uint32_t serial,
+                const Text& sig, const Text& text, long long now) {
+  ftn::OutgoingLine line;
+  line.area = area;
+  line.address = settings.address;
+  line.uplink = settings.uplink;
+  line.serial = serial;
+  line.bbs = settings.bbs;
+  line.wall = door.visit.WallNumber;
+  line.time = now;
+  line.sig = sig;
+  line.text = text;
+  ftn::Packet packet;
+  packet.header.orig = settings.address;
+  packet.header.dest = settings.uplink;
+  packet.header.when = ftn::UtcFromUnix(now);
+  packet.header.password = settings.password;
+  packet.messages.push_back(ftn::WallMessage(line, kVersionText));
+  const Text bytes = ftn::EncodePacket(packet);
+
+  auto& files = door.env.files;
+  try {
+    for (int i = 0; i < kPacketNameTries; ++i) {
+      const Text hex = ftn::Hex(serial + static_cast<unsigned>(i), 8);
+      const Text temp = settings.inbound + Text(kTempPrefix) + hex + Text(kTempSuffix);
+      const Text target = settings.inbound + "/" + hex + ".pkt";
+      if (files.Exists(target) || !files.CreateNew(temp, bytes)) continue;
+      try {
+        files.Rename(temp, target);
+        return;
+      } catch (const Error&) {
+        files.Remove(temp);
+        if (!files.Exists(target)) throw;  // not another packet taking the name: a real failure
+      }
+    }
+    throw Error(settings.inbound + ": no free name for a packet");
+  } catch (const Error& e) {
+    Note(door, Text("wall ") + Decimal(door.visit.WallNumber) + ": the line was not sent: " + e.what());
+  }
+}
+
+// Merges lines from other boards into one wall's journal and rewrites the
+// wall from it, under the wall's lock.
+void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::JournalEntry>& entries,
+                  long long now) {
+  auto& files = door.env.files;
+  const Text wall_file = WallFileName(wall_number);
+  const auto lock = WaitForLock(door, wall_file);
+  const Text old_bytes = files.Exists(wall_file) ? files.Read(wall_file) : Text();
+  std::vector<ftn::JournalEntry> journal = LoadJournal(door, wall_file, DecodeWall(old_bytes));
+  bool added = false;
+  for (const ftn::JournalEntry& e : entries) added = ftn::AddEntry(journal, e) || added;
+  if (!added) return;
+  journal = ftn::Pruned(std::move(journal), now);
+  SaveJournal(door, wall_file, journal);
+  files.ReplaceWhole(wall_file, EncodeWall(WallOfJournal(journal), old_bytes));
+}
+
+void FlagForgery(Door& door, std::int16_t wall_number, const ftn::ReceivedLine& line, const ftn::JournalEntry& entry) {
+  Note(door, "wall " + Decimal(wall_number) + ": possible forgery: MSGID " + entry.msgid + " came in by " +
+                 Decimal(line.path_first->net) + "/" + Decimal(line.path_first->node));
+  if (door.visit.NoLog) return;
+  try {
+    door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), wall_number, kForgeryName, entry.sig, entry.text));
+  } catch (const Error& e) {
+    Note(door, e.what());
+  }
+}
+
+}  // namespace
+
+std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now, Text& why) {
+  ftn::JournalEntry entry;
+  entry.time = line.time;
+  entry.msgid = RemoveControlBytes(line.msgid);
+  entry.text = TrimRight(Left(RemoveControlBytes(line.text), kTextMax));
+  entry.sig = TrimRight(Left(RemoveControlBytes(line.sig), kSigMax));
+  if (entry.sig.empty()) entry.sig = kDefaultSig;
+  if (entry.text.size() < kShortestText) {
+    why = "no text";
+    return std::nullopt;
+  }
+  if (!ftn::TimeAccepted(line.time, now)) {
+    why = line.time > now ? "stamped too far in the future" : "too old";
+    return std::nullopt;
+  }
+  return entry;
+}
+
+WallLines WallOfJournal(const std::vector<ftn::JournalEntry>& journal) {
+  const auto newest = ftn::Newest(journal, kWallLines);
+  WallLines wall;
+  size_t index = kWallLines + 1 - newest.size();
+  for (const ftn::JournalEntry& e : newest) {
+    wall.WallSig[index] = e.sig;
+    wall.WallText[index] = e.text;
+    ++index;
+  }
+  return wall;
+}
+
+bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
+  const auto settings = LoadSettings(door);
+  if (!settings) return false;
+  const auto area = ftn::AreaOfWall(*settings, door.visit.WallNumber);
+  if (!area) return false;
+  const long long now = door.env.clock.UnixTime();
+  std::uint32_t serial = 0;
+  try {
+    std::vector<ftn::JournalEntry> journal = LoadJournal(door, door.visit.WallFile, door.wall);
+    serial = ftn::NextSerial(journal, now);
+    ftn::AddEntry(journal, {now, true, ftn::MsgId(settings->address, serial), sig, text});
+    journal = ftn::Pruned(std::move(journal), now);
+    SaveJournal(door, door.visit.WallFile, journal);
+    door.wall = WallOfJournal(journal);
+  } catch (const Error& e) {
+    Note(door, Text("wall ") + Decimal(door.visit.WallNumber) + ": " + e.what() + "; the line stays on this board");
+    return false;
+  }
+  SendPacket(door, *settings, *area, serial, sig, text, now);
+  return true;
+}
+
+void PickUpSharedLines(Door& door) {
+  try {
+    const auto settings = LoadSettings(door);
+    if (!settings || settings->areas.empty()) return;
+    const long long now = door.env.clock.UnixTime();
+    auto note = [&door](const Text& what) { Note(door, what); };
+    auto take = [&](const Text& name, std::string_view bytes) {
+      ftn::Packet packet;
+      try {
+        packet = ftn::DecodePacket(bytes);
+      } catch (const Error& e) {
+        Note(door, name + ": " + e.what());
+        return ftn::Taken::kDamaged;
+      }
+      // The tosser signs what it queues for the door with their password;
+      // a packet without it did not come from there.
+      if (!SameIgnoringCase(packet.header.password, settings->password)) {
+        Note(door, name + ": not the packet password");
+        return ftn::Taken::kDamaged;
+      }
+      std::map<std::int16_t, std::vector<ftn::JournalEntry>> by_wall;
+      for (const ftn::PackedMessage& message : packet.messages) {
+        Text why;
+        const auto line = ftn::ReadWallMessage(message, why);
+        if (!line) continue;  // netmail, or mail of no wall: not the door's
+        std::vector<std::int16_t> walls;
+        for (const auto& [wall, tag] : settings->areas)
+          if (SameIgnoringCase(tag, line->area)) walls.push_back(static_cast<std::int16_t>(wall));
+        if (walls.empty()) continue;
+        const auto entry = ForeignEntry(*line, now, why);
+        if (!entry) {
+          Note(door, name + ": refused " + RemoveControlBytes(line->msgid) + ": " + why);
+          continue;
+        }
+        const bool forged = line->msgid_address && line->path_first &&
+                            (line->msgid_address->net != line->path_first->net ||
+                             line->msgid_address->node != line->path_first->node);
+        for (std::int16_t wall : walls) {
+          if (forged) FlagForgery(door, wall, *line, *entry);
+          by_wall[wall].push_back(*entry);
+        }
+      }
+      for (const auto& [wall, entries] : by_wall) MergeForeign(door, wall, entries, now);
+      return ftn::Taken::kRead;
+    };
+    const ftn::PickUpReport report = ftn::PickUpPackets(door.env.files, *settings, take, note);
+    (void)report;
+  } catch (const std::exception& e) {
+    Note(door, Text("pick-up stopped: ") + e.what());
+  }
+}
+
+}  // namespace gw::door

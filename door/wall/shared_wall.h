@@ -1,0 +1,32 @@
+#pragma once
+// A wall shared with other boards as echomail through the sysop's tosser,
+// when GLYPHWAL.FTN names an area for it. Without the file (or with a
+// damaged one) every wall is the board's own, as it always was.
+#include <optional>
+
+#include "door/core/door.h"
+#include "door/ftn/echomail.h"
+#include "door/ftn/journal.h"
+
+namespace gw::door {
+
+// Called under the wall's lock with the wall loaded. For a shared wall the
+// line joins the journal, the wall becomes the journal's last ten, and a
+// packet with the line goes to the tosser's inbound: true. False for a wall
+// of this board alone (or when the journal cannot be written, which the
+// error log then tells): the caller pushes the line as on any wall.
+bool AddToSharedWall(Door& door, const Text& sig, const Text& text);
+
+// At the start of a visit: takes what the tosser queued for the door and
+// merges the lines into the shared walls. Never throws and never waits:
+// whatever fails is in the error log and the visit goes on.
+void PickUpSharedLines(Door& door);
+
+// A line from another board filtered as a caller's line is, or nullopt with
+// `why` when it may not join a wall.
+std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now, Text& why);
+
+// The wall's ten lines as the journal's last ten show them.
+WallLines WallOfJournal(const std::vector<ftn::JournalEntry>& journal);
+
+}  // namespace gw::door
