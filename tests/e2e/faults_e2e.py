@@ -6,6 +6,7 @@ door ends by itself.
 
     tests/e2e/faults_e2e.py BUILD_DIR SOURCE_DIR
 """
+import contextlib
 import os
 import pty
 import select
@@ -92,12 +93,26 @@ class Door:
         os.close(self.slave)
 
 
-def node_folder(source):
-    folder = tempfile.mkdtemp(prefix="glyphwall-faults-")
+def node_folder(source, folder=None):
+    """A node folder for a remote caller (a new one unless given)."""
+    if folder is None:
+        folder = tempfile.mkdtemp(prefix="glyphwall-faults-")
+    else:
+        os.mkdir(folder)
     door_folder(folder, source, "COM1:", "HOSTILE CALLER")
     with open(os.path.join(folder, "GWT.DAT"), "wb") as f:
         f.write(THEMES)
     return folder
+
+
+@contextlib.contextmanager
+def node(source):
+    """A node folder for one case, gone afterwards."""
+    folder = node_folder(source)
+    try:
+        yield folder
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def report_words(seen):
@@ -126,8 +141,7 @@ def as_nobody():
 
 def missing_drop_file(build, source):
     """The caller's pty is all three descriptors: the report is the sysop's alone."""
-    folder = node_folder(source)
-    try:
+    with node(source) as folder:
         os.unlink(os.path.join(folder, "DOOR.SYS"))
         door = Door(build, folder)
         status = door.end()
@@ -139,8 +153,6 @@ def missing_drop_file(build, source):
         if log.count(b"\r\n") != 1 or b"Where's " + folder.encode() + b"/DOOR.SYS Door file?" not in log:
             problems.append("error log: %r" % log)
         return problems
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def folder_not_writable(build, source):
@@ -179,8 +191,7 @@ def folder_not_writable(build, source):
 
 def normal_visit(build, source):
     """A visit that ends normally writes nothing on standard error."""
-    folder = node_folder(source)
-    try:
+    with node(source) as folder:
         with tempfile.TemporaryFile() as err:
             door = Door(build, folder, stderr=err)
             door.wait_for(PROMPT)
@@ -194,8 +205,6 @@ def normal_visit(build, source):
         if os.path.exists(os.path.join(folder, "GLYPHWAL.ERR")):
             problems.append("an error log was written")
         return problems
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 # --- a caller who adds a line ---------------------------------------------------
@@ -254,8 +263,7 @@ def fifo_as_the_log(build, source):
     """A FIFO as GLYPHWAL.LOG: the node adding a line does not hang holding
     the wall's lock; the line is on the wall, the log failure is reported,
     and the next node gets the lock and adds its line too."""
-    folder = node_folder(source)
-    try:
+    with node(source) as folder:
         os.mkfifo(os.path.join(folder, "GLYPHWAL.LOG"))
         problems = []
         for text in (b"First line past a FIFO log", b"Second line past a FIFO log"):
@@ -269,10 +277,6 @@ def fifo_as_the_log(build, source):
         if (read(os.path.join(folder, "GLYPHWAL.ERR")) or b"").count(b"GLYPHWAL.LOG") != 2:
             problems.append("error log: %r" % read(os.path.join(folder, "GLYPHWAL.ERR")))
         return problems
-    except AssertionError as e:
-        return [str(e)]
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def full_disk_log(build, source):
@@ -281,8 +285,7 @@ def full_disk_log(build, source):
     prlimit = shutil.which("prlimit")
     if prlimit is None:
         return None
-    folder = node_folder(source)
-    try:
+    with node(source) as folder:
         log_path = os.path.join(folder, "GLYPHWAL.LOG")
         old_log = b"12-22-2026 - 21:04:17 - Conversation 0 - EARLIER CALLER\r\nOld     - entry\r\n \r\n" * 25
         with open(log_path, "wb") as f:
@@ -294,10 +297,6 @@ def full_disk_log(build, source):
         if log != old_log:
             problems.append("the log changed: %d bytes instead of %d" % (len(log), len(old_log)))
         return problems
-    except AssertionError as e:
-        return [str(e)]
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def symlinked_wall(build, source):
@@ -309,7 +308,7 @@ def symlinked_wall(build, source):
         os.mkdir(shared)
         with open(os.path.join(shared, "Wall.0"), "wb") as f:
             f.write(b"\0" * 800)
-        folder = node_folder(source)
+        folder = node_folder(source, os.path.join(top, "door"))
         os.symlink(os.path.join(shared, "Wall.0"), os.path.join(folder, "Wall.0"))
         door = Door(build, folder)
         add_line(door, b"A line on the shared wall", b"Tester")
@@ -325,10 +324,7 @@ def symlinked_wall(build, source):
             problems.append("left in the shared folder: %s" % left)
         if not os.path.exists(os.path.join(shared, "Wall.0.LCK")):
             problems.append("the lock was not taken beside the shared wall")
-        shutil.rmtree(folder, ignore_errors=True)
         return problems
-    except AssertionError as e:
-        return [str(e)]
     finally:
         shutil.rmtree(top, ignore_errors=True)
 
@@ -382,8 +378,7 @@ def signal_keys_in_a_cooked_terminal(build, source):
 def closed_standard_input(build, source):
     """glyphwal <&- with a FOSSIL link file: the check reports the missing
     driver instead of running a visit on a descriptor of the door's own."""
-    folder = node_folder(source)
-    try:
+    with node(source) as folder:
         door = Door(build, folder, prefix=["sh", "-c", 'exec "$0" "$@" <&-'])
         problems = ends_cleanly(door)
         log = read(os.path.join(folder, "GLYPHWAL.ERR")) or b""
@@ -392,10 +387,6 @@ def closed_standard_input(build, source):
         if PROMPT in door.seen:
             problems.append("a visit ran")
         return problems
-    except AssertionError as e:
-        return [str(e)]
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 def wait_until(check, what, limit=10):
@@ -431,8 +422,6 @@ def last_picture_stays(build, source):
         if len(rows) < 25 or "60:" not in rows[24]:
             problems.append("the status bar's clock is not on row 25: %r" % rows[20:25])
         return problems
-    except AssertionError as e:
-        return [str(e)]
     finally:
         subprocess.run(sock + ["kill-server"], capture_output=True)
         shutil.rmtree(folder, ignore_errors=True)
