@@ -427,9 +427,40 @@ def last_picture_stays(build, source):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def install_load_failure_stays(build, source):
+    """install's load-failure page on a terminal of exactly 80 x 25 keeps its
+    "WARNING:" row when the program ends."""
+    if shutil.which("tmux") is None:
+        return None
+    folder = tempfile.mkdtemp(prefix="glyphwall-install-")
+    sock = ["tmux", "-L", "gw-install-%d" % os.getpid(), "-f", "/dev/null"]
+
+    def screen():
+        return subprocess.run(sock + ["capture-pane", "-p", "-t", "inst"], capture_output=True,
+                              text=True).stdout
+
+    try:
+        subprocess.run(sock + ["new-session", "-d", "-s", "inst", "-x", "80", "-y", "25", "-c", folder,
+                               "%s; echo $? > status; sleep 30" % os.path.join(build, "install")], check=True)
+        wait_until(lambda: "Configuration Menu" in screen(), "install's menu")
+        subprocess.run(sock + ["send-keys", "-t", "inst", "B"], check=True)
+        wait_until(lambda: "which existing Node" in screen(), "the node question")
+        subprocess.run(sock + ["send-keys", "-t", "inst", "7", "Enter"], check=True)  # no LINKTO.7 here
+        status_file = os.path.join(folder, "status")
+        wait_until(lambda: os.path.exists(status_file) and os.path.getsize(status_file), "install's end")
+        rows = screen().split("\n")
+        problems = [] if open(status_file).read().strip() == "0" else ["exit status " + open(status_file).read()]
+        if not rows[0].startswith("WARNING:"):
+            problems.append("row 1 is %r" % rows[0])
+        return problems
+    finally:
+        subprocess.run(sock + ["kill-server"], capture_output=True)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 CASES = [missing_drop_file, folder_not_writable, normal_visit, signal_keys_in_a_cooked_terminal,
          closed_standard_input, fifo_or_terminal_as_drop_file_or_art, fifo_as_the_log, full_disk_log,
-         symlinked_wall, last_picture_stays]
+         symlinked_wall, last_picture_stays, install_load_failure_stays]
 
 
 def main():
