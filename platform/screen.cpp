@@ -71,8 +71,10 @@ void TextScreen::NewLine() {
 
 void TextScreen::LineFeed() {
   const int column = column_;
+  const bool wrap_stays = wrap_pending_ && row_ == scroll_bottom_;
   NewLine();
   column_ = column;
+  wrap_pending_ = wrap_stays;
 }
 
 void TextScreen::Blank(int row, int first_column, int last_column) {

@@ -73,7 +73,9 @@ class TextScreen {
   void Write(std::string_view text);
   // Column 1 of the next row; scrolls when that row is past the scroll bottom.
   void NewLine();
-  // The same column of the next row, scrolling as NewLine does (a terminal's LF).
+  // The same column of the next row, scrolling as NewLine does (a terminal's
+  // LF). As on a terminal, a wrap still to come stays when the region
+  // scrolls, and goes when the cursor moves down.
   void LineFeed();
   // Blanks columns first to last of a row in the current colours; the cursor stays.
   void Blank(int row, int first_column, int last_column);

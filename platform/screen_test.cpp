@@ -22,10 +22,16 @@ TEST(TextScreen, ALineFeedKeepsTheColumnAndScrollsAtTheBottom) {
   EXPECT_EQ(screen.RowText(23).substr(0, 3), Blanks(3));
   EXPECT_EQ(screen.RowText(25).substr(0, 3), "BAR");
   screen.Locate(3, 80);
-  screen.Write("x");  // the wrap still to come goes with the line feed
+  screen.Write("x");  // the wrap still to come goes when the cursor moves down
   screen.LineFeed();
   screen.Write("y");
   EXPECT_EQ(screen.At(4, 80).ch, 'y');
+  screen.Locate(24, 80);
+  screen.Write("x");  // and stays when the rows scroll instead
+  screen.LineFeed();
+  screen.Write("z");
+  EXPECT_EQ(screen.At(22, 80).ch, 'x');  // the wrap scrolled once more
+  EXPECT_EQ(screen.At(24, 1).ch, 'z');
 }
 
 TEST(TextScreen, BlankTakesTheColoursAndLeavesTheCursor) {

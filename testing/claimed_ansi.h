@@ -65,7 +65,7 @@ inline Text ClaimedAnsi(std::string_view seed) {
       case 12: out += csi + (next() % 2 ? "?7h" : "?25l"); break;
       case 13: out += csi + number(10) + "z"; break;  // a final neither screen knows
       case 14: out += csi + "3" + "\x18"; break;      // cancelled
-      default: out += csi + "1;3"; break;             // cut short by whatever follows
+      default: out += csi + "1;3" + csi + "2C"; break;  // cut short by the next sequence
     }
   }
   return out;

@@ -70,7 +70,10 @@ class Interpreter {
   void EraseLine(int how);
   void Save() { state_.saved = {screen_.Row(), screen_.Column(), door_.term.LocalFore, door_.term.LocalBack}; }
   void Restore() {
-    Place(state_.saved.row, state_.saved.column);
+    // Already there, the cursor is left alone, a wrap still to come with it,
+    // as the caller's terminal leaves it.
+    if (screen_.Row() != state_.saved.row || screen_.Column() != state_.saved.column)
+      Place(state_.saved.row, state_.saved.column);
     SetColours(state_.saved.fore, state_.saved.back);
   }
 
