@@ -234,8 +234,8 @@ void PickUpSharedLines(Door& door) {
       for (const auto& [wall, entries] : by_wall) MergeForeign(door, wall, entries, now);
       return ftn::Taken::kRead;
     };
-    const ftn::PickUpReport report = ftn::PickUpPackets(door.env.files, *settings, take, note);
-    (void)report;
+    // A busy outbound (the mailer or tosser at work) waits for the next visit.
+    ftn::PickUpPackets(door.env.files, *settings, take, note);
   } catch (const std::exception& e) {
     Note(door, Text("pick-up stopped: ") + e.what());
   }
