@@ -186,7 +186,7 @@ class Admin {
     // Who wrote a line is a courtesy of the listing: a log that cannot be
     // read leaves those columns empty, it does not stop the list.
     try {
-      if (files_.Exists(door::kLogFile)) return ReadLog(files_.Read(door::kLogFile));
+      if (files_.Exists(door::kLogFile)) return ReadLog(ReadLogTail(files_, door::kLogFile));
     } catch (const Error&) {
     }
     return {};

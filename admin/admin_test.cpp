@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/log_reader.h"
 #include "admin/removed_file.h"
 #include "door/wall/add_line.h"
 #include "door/wall/wall_export.h"
@@ -50,6 +51,33 @@ TEST_F(AdminTest, ListShowsEveryLineWithItsWriter) {
   expected += "9\tAnn\t<b>hello</b> & \u00DF\tANN REAL\t12-21-2026 09:00:00\n";
   expected += "10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n";
   EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(AdminTest, ListFindsTheWritersAtTheEndOfAHugeLog) {
+  // Years of entries before the two lines' own: more than any whole read takes.
+  Text old;
+  const Text entry = door::LogEntry({2020, 1, 1, 8, 0, 0}, 0, "OLD CALLER", "Old", "an old line");
+  while (old.size() <= platform::kMaxReadBytes + 1000) old += entry;
+  f["GLYPHWAL.LOG"] = old + f["GLYPHWAL.LOG"];
+  const AdminRun run = Run({"list"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_NE(run.out.find("9\tAnn\t<b>hello</b> & \u00DF\tANN REAL\t12-21-2026 09:00:00\n"), Text::npos) << run.out.substr(0, 300);
+  EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n"), Text::npos);
+}
+
+TEST(ReadLogTail, KeepsWholeLinesOfTheEnd) {
+  testing::FakeWorld w;
+  w.files.files["LOG"] = "first line\r\nsecond line\r\nthird\r\n";
+  const struct {
+    size_t tail;
+    Text want;
+  } cases[] = {
+      {1000, "first line\r\nsecond line\r\nthird\r\n"},
+      {27, "second line\r\nthird\r\n"},  // cut inside "first line": that part goes
+      {20, "third\r\n"},
+      {3, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadLogTail(w.files, "LOG", c.tail), c.want) << c.tail;
 }
 
 TEST_F(AdminTest, ListInColourRendersTheCodes) {

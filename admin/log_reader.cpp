@@ -1,5 +1,7 @@
 #include "admin/log_reader.h"
 
+#include <memory>
+
 #include "common/error.h"
 #include "common/number.h"
 #include "common/text_file.h"
@@ -87,6 +89,32 @@ std::vector<std::optional<Author>> FindAuthors(const std::vector<LogRecord>& log
     }
   }
   return authors;
+}
+
+Text ReadLogTail(platform::Files& files, const Text& name, size_t tail_bytes) {
+  const std::unique_ptr<platform::FileReader> file = files.OpenToRead(name);
+  constexpr size_t kPiece = 64 * 1024;
+  Text tail;
+  bool cut = false;
+  Text piece(kPiece, '\0');
+  while (const size_t n = file->ReadSome(piece.data(), piece.size())) {
+    tail.append(piece, 0, n);
+    // Trimmed only now and then, so the copying stays small beside the reading.
+    if (tail.size() > 2 * tail_bytes) {
+      tail.erase(0, tail.size() - tail_bytes);
+      cut = true;
+    }
+  }
+  if (tail.size() > tail_bytes) {
+    tail.erase(0, tail.size() - tail_bytes);
+    cut = true;
+  }
+  // What a cut leaves of a line before the first line end is no entry.
+  if (cut) {
+    const size_t end = tail.find('\n');
+    tail.erase(0, end == Text::npos ? tail.size() : end + 1);
+  }
+  return tail;
 }
 
 }  // namespace gw::admin

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/core/door.h"
+#include "platform/files.h"
 
 namespace gw::admin {
 
@@ -20,6 +21,12 @@ struct LogRecord {
 std::optional<LogRecord> ReadLogHead(std::string_view line);
 // Every entry of the log's bytes, in order; lines that are no entry are skipped.
 std::vector<LogRecord> ReadLog(std::string_view log);
+
+// The log only ever grows, and the lines on a wall are its newest entries: the
+// last kLogTailBytes of it (from the first whole line), read in pieces so that
+// a log of any size costs no more memory than that.
+inline constexpr size_t kLogTailBytes = 1u << 20;
+Text ReadLogTail(platform::Files& files, const Text& name, size_t tail_bytes = kLogTailBytes);
 
 struct Author {
   Text name;
