@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "door/term/ansi_file.h"
 #include "door/visit/visit.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 #include "testing/vterm_view.h"
 
 namespace gw {
@@ -63,19 +65,122 @@ Text CellText(int rows, const std::function<platform::Cell(int, int)>& at) {
   return out;
 }
 
+// The cells as they show: byte 0 is the PC's blank, and a blank's
+// foreground shows nothing.
+Text AsShown(Text cells) {
+  for (size_t at = 0; at + 4 <= cells.size(); at += 4) {
+    if (cells[at] == '\n') ++at;
+    if (at + 4 > cells.size()) break;
+    const Text ch = cells.substr(at, 2);
+    if (ch == "00" || ch == "20") cells.replace(at, 3, "207");
+  }
+  return cells;
+}
+
 // Compares with the recorded cells; GLYPHWALL_RECORD_CELLS=1 records them instead.
-void ExpectRecorded(const Text& name, const Text& cells) {
+void ExpectRecorded(const Text& name, Text cells) {
   const Text path = Text(GLYPHWALL_FIXTURES_DIR) + "/themes/" + name;
   if (std::getenv("GLYPHWALL_RECORD_CELLS") != nullptr) {
     std::ofstream(path, std::ios::binary) << cells;
     return;
   }
-  const Text recorded = ReadFile(path);
+  const Text recorded = AsShown(ReadFile(path));
+  cells = AsShown(cells);
   if (recorded == cells) return;
   size_t row = 1;
   for (size_t at = 0; at < cells.size() && at < recorded.size() && cells[at] == recorded[at]; ++at)
     if (cells[at] == '\n') ++row;
   ADD_FAILURE() << name << " differs from the recorded cells from row " << row;
+}
+
+const Text E(1, kESC);
+const Text kPos = testing::kGlyphwalPos;
+const Text kPosWithLineEnds = testing::kGlyphwalPos + "1\r\n";
+
+// Art as an art pack holds it, drawn by hand for these tests: CR LF line
+// ends, short colour forms, multi-digit moves, positions without numbers.
+Text PackArtPlacingItself() {
+  return E + "[0m" + E + "[2J" + E + "[H" + E + "[1;46m" + Text(80, '\xDB') + E + "[37m" + E + "[;5H" +
+         "\xC9\xCD\xCD\xBB" + E + "[69C" + "*" + E + "[0;1;33;40m" + E + "[3;1H" + E + "[?7h" + E + "[?33h" +
+         "pack art" + E + "7" + E + "[10;10H" + E + "[35mX" + E + "8" + E + "[K" + E + "[0;0H" + E + "[99B" +
+         E + "[99C" + E + "[1D\xB1" + E + "[m";
+}
+
+// Rows of art that rely on their line ends: no position in it at all.
+Text ArtWithLineEnds(int rows) {
+  Text art;
+  for (int row = 1; row <= rows; ++row) {
+    art += E + "[" + (row % 2 ? "1;" : "") + "3" + static_cast<char>('1' + row % 7) + "m";
+    art += "row " + Decimal(row) + " " + Text(static_cast<size_t>(row % 50), '\xB0') + E + "[0m\r\n";
+  }
+  return art;
+}
+
+// Bytes that the old local screen refused, and that no art may end a visit with.
+// (Within what libvterm 0.1.4 survives: more than 16 parameters crash it.)
+Text HostileArt() {
+  return E + "[0;0H" + E + "[99;99H" + E + "[999A" + E + "[9D" + E + "[5H" + E + "[;H" + E + "[?7h" +
+         E + "[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m" + E + "[" + Text(12, '9') + "C" +
+         E + "[25;1H" + E + "[0K" + E;
+}
+
+struct ArtCase {
+  const char* name;
+  Text art;
+  Text positions;
+};
+
+class ArtTheme : public ::testing::TestWithParam<ArtCase> {};
+
+TEST_P(ArtTheme, TheVisitReachesTheMenuAndBothScreensAgree) {
+  ArtVisit v(GetParam().art, GetParam().positions);
+  v.RunToMenu();
+  ASSERT_EQ(v.status, 0);
+  EXPECT_TRUE(v.Sent("[A] Add a line") || v.Sent("\x1b[20;71H")) << "the menu was never reached";
+  EXPECT_FALSE(v.w.files.files.count("GLYPHWAL.ERR")) << v.w.files.files["GLYPHWAL.ERR"];
+  EXPECT_NE(v.w.Row(25).find("JOHN DOE"), Text::npos) << "the status bar is gone";
+  if (!testing::VtermView::Available()) GTEST_SKIP() << testing::VtermView::Missing();
+  testing::VtermView caller;
+  caller.Feed(v.w.sent);
+  EXPECT_EQ(testing::DifferingCells(v.w.screen, caller), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Art, ArtTheme,
+    ::testing::Values(ArtCase{"PackArtPlacingItself", PackArtPlacingItself(), kPos},
+                      ArtCase{"LineEnds24Rows", ArtWithLineEnds(24), kPosWithLineEnds},
+                      ArtCase{"LineEnds40RowsScroll", ArtWithLineEnds(40), kPosWithLineEnds},
+                      ArtCase{"Hostile", HostileArt(), kPos},
+                      ArtCase{"HostileWithLineEnds", HostileArt() + "\r\n" + HostileArt(), kPosWithLineEnds}),
+    [](const ::testing::TestParamInfo<ArtCase>& param) { return Text(param.param.name); });
+
+// With the eleventh value 1 the caller sees what `cat` of the file shows in
+// a terminal, and the sysop the same for art of at most 24 rows.
+TEST(ArtWithLineEnds, TheCallerSeesWhatCatShows) {
+  if (!testing::VtermView::Available()) GTEST_SKIP() << testing::VtermView::Missing();
+  for (const int rows : {10, 24, 40}) {
+    testing::FakeWorld w;
+    door::Door d(w.env());
+    testing::PutCallerOnLine(w, d);
+    const Text art = ArtWithLineEnds(rows);
+    w.files.files["ART.ANS"] = art;
+    door::ShowAnsiFile(d, "ART.ANS", true);
+    testing::VtermView caller, cat;
+    caller.Feed(w.sent);
+    cat.Feed(art);
+    for (int row = 1; row <= testing::VtermView::kRows; ++row) {
+      // From 24 rows on, cat's closing line end scrolls once more: the
+      // door's art keeps its last row on row 24 and the top row stays.
+      const int cat_row = rows >= testing::VtermView::kRows ? row - 1 : row;
+      if (cat_row < 1) continue;
+      for (int column = 1; column <= platform::kScreenColumns; ++column)
+        ASSERT_EQ(caller.At(row, column), cat.At(cat_row, column)) << rows << " rows, " << row << "," << column;
+    }
+    if (rows <= testing::VtermView::kRows) {
+      EXPECT_EQ(testing::DifferingCells(w.screen, caller), "") << rows;
+    }
+    EXPECT_EQ(w.screen.Row(), rows < 24 ? rows : 24) << "the cursor stays on the art's last row";
+  }
 }
 
 class BundledTheme : public ::testing::TestWithParam<const char*> {};

@@ -105,6 +105,8 @@ void Interpreter::Take(char c) {
     state_.mode = Mode::kEscape;
     return;
   }
+  // A terminal ignores NUL; the door sends it for an empty wall line, over art.
+  if (c == '\0') return;
   if (state_.mode == Mode::kText) {
     if (c == kCR || c == kLF || c == kBackspace) Control(c);
     else screen_.Put(c);  // every other byte, control bytes included, shows its PC glyph
