@@ -339,6 +339,11 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   // so that the link and the sharing stay.
   const Text path = LinuxPath(name);
   const Text target = LinkTarget(FindExisting(path).value_or(path));
+  // The rename would put a plain file where a FIFO or a device was (as root,
+  // even /dev/zero); such a name is refused as Write refuses it. A name that
+  // leads nowhere (a dangling link, no file yet) is created.
+  struct stat existing {};
+  if (::stat(target.c_str(), &existing) == 0 && !S_ISREG(existing.st_mode)) ThrowNotAFile("write", name);
   const PathParts parts = SplitPath(target);
   RemoveTempsOfEndedWriters(parts);
   Text temp;

@@ -420,6 +420,44 @@ TEST_F(LinuxFilesTest, ASymlinkedWallStaysALinkAndIsLockedWhereItLies) {
   EXPECT_FALSE(OtherProcessGetsTheLock(Path("shared/Wall.0")));
 }
 
+// A save renames over its target: a FIFO there, or behind the wall's link,
+// must stay what it is, or a link to a device would turn it into a file.
+TEST_F(LinuxFilesTest, AReplaceRefusesAFifoItselfOrBehindALinkAndChangesNothing) {
+  ASSERT_EQ(::mkfifo(Path("Wall.0.DAY").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("pipe", Path("Wall.0.html").c_str()), 0);
+  ASSERT_EQ(::symlink("Wall.0.html", Path("Wall.0.json").c_str()), 0);  // a link to that link
+  const std::set<Text> before = Entries(dir_);
+  ::alarm(10);
+  for (const Text name : {"Wall.0.DAY", "Wall.0.html", "Wall.0.json", "wall.0.day"}) {
+    try {
+      files_.ReplaceWhole(Path(name), "new");
+      ADD_FAILURE() << "replaced " << name;
+    } catch (const Error& e) {
+      EXPECT_EQ(Text(e.what()), "cannot write " + name + " in " + dir_ + ": not a regular file");
+    }
+  }
+  ::alarm(0);
+  EXPECT_EQ(Entries(dir_), before);
+  struct stat info {};
+  for (const char* name : {"Wall.0.DAY", "pipe"}) {
+    ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+  }
+  for (const char* name : {"Wall.0.html", "Wall.0.json"}) {
+    ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << name;
+  }
+}
+
+TEST_F(LinuxFilesTest, AReplaceThroughADanglingLinkOrOfAMissingFileCreatesIt) {
+  ASSERT_EQ(::symlink("gone", Path("Wall.0.html").c_str()), 0);
+  files_.ReplaceWhole(Path("Wall.0.html"), "page");
+  files_.ReplaceWhole(Path("Wall.0.json"), "data");
+  EXPECT_EQ(files_.Read(Path("Wall.0.html")), "page");
+  EXPECT_EQ(files_.Read(Path("Wall.0.json")), "data");
+}
+
 TEST_F(LinuxFilesTest, ListsAFoldersNamesAndNothingForAMissingOne) {
   LinuxFiles files;
   files.Write(Path("a.pkt"), "x");
