@@ -73,6 +73,17 @@ done
 grep -q "not a folder" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
 "$newdoor" "$WORK/new" no-such-user-gw15 2>"$WORK/err" && fail "an unknown user accepted"
 [ ! -e "$WORK/new" ] || fail "a folder made for an unknown user"
+# A folder that already holds other things (a slip: /srv for /srv/glyphwall)
+# is not taken: nothing is written into it and nothing in it is given away.
+mkdir "$WORK/srv"
+printf 'not the door' > "$WORK/srv/notes"
+"$newdoor" "$WORK/srv" 2>"$WORK/err" && fail "a folder of other files taken as a door folder"
+grep -q "not a door folder" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
+[ "$(ls "$WORK/srv")" = notes ] || fail "wrote into a folder of other files: $(ls "$WORK/srv")"
+# A door folder made by hand before the package, with its link file alone, is one.
+mkdir "$WORK/old"
+printf 'link 0\r\n' > "$WORK/old/linkto.bbs"
+"$newdoor" "$WORK/old" >/dev/null 2>"$WORK/err" || fail "a door folder with a link file refused: $(cat "$WORK/err")"
 "$newdoor" "$files/inside" 2>/dev/null && fail "a door folder inside the installed files"
 [ ! -e "$files/inside/glyphwall.sh" ] || fail "wrote into the installed files"
 status=0
@@ -91,6 +102,8 @@ if [ "$(id -u)" = 0 ] && id -u nobody >/dev/null 2>&1; then
     [ "$(stat -c %U "$f")" = nobody ] || fail "$f belongs to $(stat -c %U "$f")"
   done
   [ "$(stat -L -c %U "$door/glyphwal")" = root ] || fail "the installed door was given away"
+  "$newdoor" "$WORK/srv" nobody 2>/dev/null && fail "a folder of other files given to the BBS's user"
+  [ "$(stat -c %U "$WORK/srv/notes")" = root ] || fail "a file that is not the door's was given away"
   # A folder the user cannot reach (its parent is closed) is refused with the reason.
   mkdir -m 700 "$WORK/closed"
   "$newdoor" "$WORK/closed/door" nobody >/dev/null 2>"$WORK/err" && fail "a folder nobody cannot reach was taken"
