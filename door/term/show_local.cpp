@@ -167,8 +167,8 @@ void Interpreter::Sequence(char c) {
   if (c >= '0' && c <= '9') {
     if (state_.count == 0) state_.count = 1;
     std::uint16_t& value = state_.params[static_cast<size_t>(state_.count - 1)];
-    value = static_cast<std::uint16_t>(value * 10 + (c - '0'));
-    if (value > kParameterCap) value = kParameterCap;
+    const int grown = value * 10 + (c - '0');  // at most 99999: no overflow in an int
+    value = static_cast<std::uint16_t>(grown > kParameterCap ? kParameterCap : grown);
     return;
   }
   if (c == ';') {

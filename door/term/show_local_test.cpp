@@ -76,6 +76,7 @@ const Case kCases[] = {
     {"f places too", E + "[2;7fX", 2, 8, 7, 0, {{2, 7, 'X', 7, 0}}},
     {"three-digit numbers", E + "[12;345HX", 12, 80, 7, 0, {{12, 80, 'X', 7, 0}}},
     {"row 25 is the status bar's: row 24", E + "[25;1HX", 24, 2, 7, 0, {{24, 1, 'X', 7, 0}}},
+    {"a number just past 65535 still clamps", E + "[65540CX", 1, 80, 7, 0, {{1, 80, 'X', 7, 0}}},
     {"far off the screen clamps", E + "[99999999999;99999999999HX", 24, 80, 7, 0, {{24, 80, 'X', 7, 0}}},
     {"up past the top", E + "[3;3H" + E + "[9AX", 1, 4, 7, 0, {{1, 3, 'X', 7, 0}}},
     {"down past row 24", E + "[20;1H" + E + "[99BX", 24, 2, 7, 0, {{24, 1, 'X', 7, 0}}},
