@@ -67,7 +67,8 @@ size_t WordEnd(std::string_view raw, size_t from) {
 }
 
 // The path options, /D (drop file) and /X (export folder): each takes the
-// rest of its word as typed, case and all. They are cut out of the tail
+// rest of its word as typed, case and all, or the next word when nothing
+// follows the letter (a getopt-style "-D path"). They are cut out of the tail
 // before the option search, from left to right, so that no option is read
 // out of a path (/D/sbbs/node1 holds /S and /N, /X/srv/www /S and /W) and
 // the path of one is never taken for the other.
@@ -112,8 +113,14 @@ CommandLine ReadCommandLine(std::string_view raw) {
       continue;
     }
     if (std::optional<Text>* path = at + 1 < raw.size() ? PathOf(command, raw[at + 1]) : nullptr) {
-      const size_t end = WordEnd(raw, at);
-      if (!*path) *path = Text(raw.substr(at + kOptionLetters, end - at - kOptionLetters));  // the first one counts
+      size_t from = at + kOptionLetters;
+      size_t end = WordEnd(raw, from);
+      if (end == from) {  // "-D /srv/node1/DOOR.SYS": the path is the next word
+        from = raw.find_first_not_of(" \t", end);
+        end = from == std::string_view::npos ? end : WordEnd(raw, from);
+        if (from == std::string_view::npos) from = end;
+      }
+      if (!*path) *path = Text(raw.substr(from, end - from));  // the first one counts
       at = end;
       continue;
     }

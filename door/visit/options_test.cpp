@@ -129,7 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"/N2 /D/sbbs/node2/DOOR32.SYS /s", "/N2  /S", "/sbbs/node2/DOOR32.SYS", {}},  // the path keeps its case
         LineCase{"-d/home/Dave/n1/ -n1", "/N1", "/home/Dave/n1/", {}},
-        LineCase{"-D /srv/bbs/node3", "/SRV/BBS/NODE3", "", {"/B"}},  // a blank ends the path: it is part of its word
+        LineCase{"-D /srv/bbs/node3", "", "/srv/bbs/node3", {}},  // a path alone in its word follows the letter
+        LineCase{"-N1 -D /srv/node1/DOOR.SYS", "/N1 ", "/srv/node1/DOOR.SYS", {}},  // no /S or /N out of the path
+        LineCase{"/D  \t/srv/Node1/ /S", "/S", "/srv/Node1/", {}},
+        LineCase{"-X /srv/www -N2", "/N2", std::nullopt, {}, false, false, "/srv/www"},
+        LineCase{"/X /home/Wall /D /sbbs/n1/", "", "/sbbs/n1/", {}, false, false, "/home/Wall"},
+        LineCase{"/D ", "", "", {}},
         LineCase{"/N2 /X/srv/www/Wall /W1", "/N2  /W1", std::nullopt, {}, false, false, "/srv/www/Wall"},
         LineCase{"/x../Web", "", std::nullopt, {}, false, false, "../Web"},
         LineCase{"/W3/XC:\\WWW", "/W3", std::nullopt, {}, false, false, "C:\\WWW"},
