@@ -143,7 +143,7 @@ class Admin {
     files_.Append(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
     files_.ReplaceWhole(wall_file_, after);
     const Text what = "Removed line " + Decimal(k) + ": " + RecordSaid(record);
-    Log(what);
+    Log(what, "line " + Decimal(k) + " removed and kept in " + RemovedFileName(wall_file_));
     return Cp437ToUtf8(what) + "\n";
   }
 
@@ -164,7 +164,7 @@ class Admin {
     files_.ReplaceWhole(wall_file_, RestoreLine(wall, last->place, last->record));
     files_.ReplaceWhole(removed_file, kept.substr(0, kept.size() - kRemovedRecordSize));
     const Text what = "Restored line " + Decimal(last->place) + ": " + RecordSaid(last->record);
-    Log(what);
+    Log(what, "line " + Decimal(last->place) + " restored to " + wall_file_);
     return Cp437ToUtf8(what) + "\n";
   }
 
@@ -174,6 +174,9 @@ class Admin {
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
   }
+
+  // Why the change went unlogged; empty when it was logged.
+  const Text& LogFailure() const { return log_failure_; }
 
  private:
   // No lock file is left behind in a folder that holds no such wall.
@@ -192,14 +195,21 @@ class Admin {
     return {};
   }
 
-  void Log(const Text& what) {
-    files_.Append(door::kLogFile, door::SysopLogEntry(clock_.Now(), line_.wall, kSysopName, what));
+  // Called once the change is made and kept: a log that cannot be written
+  // must not pass for "nothing changed", nor keep a line from coming back.
+  void Log(const Text& what, const Text& done) {
+    try {
+      files_.Append(door::kLogFile, door::SysopLogEntry(clock_.Now(), line_.wall, kSysopName, what));
+    } catch (const Error& error) {
+      log_failure_ = done + ", but its log entry failed: " + error.what();
+    }
   }
 
   const CommandLine& line_;
   platform::Files& files_;
   platform::Clock& clock_;
   Text wall_file_;
+  Text log_failure_;
 };
 
 void WantWords(const CommandLine& line, size_t count, const char* usage) {
@@ -228,7 +238,7 @@ Text AdminHelp() {
          "                into the folder DIR, each replaced whole\n"
          "\n"
          "Exit status: 0 done, 1 refused or failed (nothing changed), 2 a command\n"
-         "line it cannot read.\n";
+         "line it cannot read, 3 done but its GLYPHWAL.LOG entry failed.\n";
 }
 
 AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock) {
@@ -256,6 +266,10 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
       run.out = admin.Export(line.words[1]);
     } else {
       Usage("unknown command '" + command + "'");
+    }
+    if (!admin.LogFailure().empty()) {
+      run.status = kDoneUnlogged;
+      run.err = "gwadmin: " + admin.LogFailure() + "\n";
     }
   } catch (const Refused& refused) {
     run = AdminRun{refused.status, "", Text("gwadmin: ") + refused.what() + "\n"};

@@ -11,7 +11,8 @@
 namespace gw::admin {
 
 // What the run printed and how it ended: 0 done, 1 refused or failed
-// (nothing changed), 2 a command line it cannot read.
+// (nothing changed), 2 a command line it cannot read, 3 done (and kept) but
+// the log entry for it could not be written.
 struct AdminRun {
   int status = 0;
   Text out;  // UTF-8
@@ -21,6 +22,7 @@ struct AdminRun {
 inline constexpr int kDone = 0;
 inline constexpr int kRefused = 1;
 inline constexpr int kUsage = 2;
+inline constexpr int kDoneUnlogged = 3;
 
 // The name the tool signs its log entries with.
 inline constexpr const char* kSysopName = "SYSOP";

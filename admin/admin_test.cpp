@@ -249,6 +249,26 @@ TEST_F(AdminTest, AFailingSaveIsReportedAndTheLineStaysKept) {
   EXPECT_EQ(Run({"restore"}).status, kRefused);
 }
 
+TEST_F(AdminTest, AnUnwritableLogLeavesTheChangeMadeAndSaysSo) {
+  const Text before = f["Wall.0"];
+  w.files.fail_writes.insert("GLYPHWAL.LOG");
+  const AdminRun removed = Run({"remove", "10"});
+  EXPECT_EQ(removed.status, kDoneUnlogged);
+  EXPECT_EQ(removed.err,
+            "gwadmin: line 10 removed and kept in Wall.0.DEL, but its log entry failed: "
+            "cannot write GLYPHWAL.LOG in /door: No space left on device\n");
+  EXPECT_EQ(door::DecodeWall(f["Wall.0"]).WallSig[10], "Ann");
+  EXPECT_EQ(f["Wall.0.DEL"].size(), kRemovedRecordSize);
+
+  const AdminRun restored = Run({"restore"});
+  EXPECT_EQ(restored.status, kDoneUnlogged);
+  EXPECT_EQ(restored.err,
+            "gwadmin: line 10 restored to Wall.0, but its log entry failed: "
+            "cannot write GLYPHWAL.LOG in /door: No space left on device\n");
+  EXPECT_EQ(f["Wall.0"], before);
+  EXPECT_EQ(f["Wall.0.DEL"], "");
+}
+
 TEST_F(AdminTest, AWallLockedTooLongIsRefusedAndUntouched) {
   w.files.held_elsewhere.insert("Wall.0");
   for (const std::vector<Text>& args : {std::vector<Text>{"remove", "10"}, {"restore"}, {"list"}, {"export", "web"}}) {
