@@ -2,14 +2,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <linux/sockios.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -32,6 +35,8 @@ constexpr std::size_t kMostPulledAtOnce = 64 * 1024;
 // before the line's own settings come back.
 constexpr long kDrainMilliseconds = 1000;
 constexpr long kDrainStepMilliseconds = 10;
+// A send waiting for room looks at the line at least this often.
+constexpr long long kRoomStepMilliseconds = 1000;
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 
@@ -183,6 +188,33 @@ struct LinuxSerialKit::Backend {
     }
   }
 
+  // Bytes handed to the line that the far end has not taken yet; -1 when the
+  // line cannot tell (a pipe). On a socket the request is SIOCOUTQ: unread
+  // bytes on a unix socket, unacknowledged ones on TCP. A pty's slave end
+  // always reports 0, so there only a write that goes through shows progress.
+  int QueuedOut() const {
+    static_assert(SIOCOUTQ == TIOCOUTQ);
+    int queued = 0;
+    return ioctl(out, TIOCOUTQ, &queued) == 0 ? queued : -1;
+  }
+
+  // Waits for room until `until_ms` or the stall deadline, one step at most.
+  // A socket wakes a waiting writer only once much of its buffer is free, so
+  // a slow caller takes bytes all along while the line never looks writable:
+  // a queue that shrank over the step moves the stall deadline on, and the
+  // write is tried again after every step. False when the time ran out.
+  bool WaitForRoom(long long until_ms, long long& deadline_ms, std::chrono::milliseconds stall_limit) {
+    const long long step = std::clamp<long long>(stall_limit.count() / 4, 1, kRoomStepMilliseconds);
+    const long long step_end = std::min({until_ms, deadline_ms, MonotonicMilliseconds() + step});
+    const int queued_before = QueuedOut();
+    if (WaitWritable(step_end)) return true;
+    const long long now = MonotonicMilliseconds();
+    if (now < step_end) return false;  // poll failed: no retrying in a loop
+    const int queued_after = QueuedOut();
+    if (queued_after >= 0 && queued_after < queued_before) deadline_ms = now + stall_limit.count();
+    return now < std::min(until_ms, deadline_ms);
+  }
+
   // Sends what the line takes before `until_ms`. A line that takes nothing
   // for the whole stall limit, counted across calls that continue one send,
   // is dead. The count done: sent, or dropped on a dead line.
@@ -203,7 +235,7 @@ struct LinuxSerialKit::Backend {
         hung_up = true;  // EPIPE, EIO, ECONNRESET or a line that is not there
         return bytes.size();
       }
-      if (!WaitWritable(std::min(until_ms, stall_deadline_ms))) {
+      if (!WaitForRoom(until_ms, stall_deadline_ms, stall_limit)) {
         if (MonotonicMilliseconds() >= stall_deadline_ms) {
           hung_up = true;  // accepted nothing for the whole stall limit
           return bytes.size();
@@ -233,7 +265,7 @@ struct LinuxSerialKit::Backend {
         hung_up = true;  // EPIPE, EIO, ECONNRESET or a line that is not there
         return;
       }
-      if (!WaitWritable(stall_deadline)) {
+      if (!WaitForRoom(std::numeric_limits<long long>::max(), stall_deadline, stall_limit)) {
         hung_up = true;  // accepted nothing for the whole stall limit
         return;
       }

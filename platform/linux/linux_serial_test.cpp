@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "common/error.h"
 #include "platform/linux/signals.h"
@@ -557,6 +559,46 @@ TEST_F(InheritedLineTest, SendSomeReturnsWhenItsWaitIsUpAndStallsStillCount) {
   for (int tries = 0; tries < 100 && !kit.CarrierLost(); ++tries) rest.remove_prefix(kit.SendSome(rest, 0.02));
   EXPECT_TRUE(kit.CarrierLost());
   EXPECT_EQ(kit.SendSome("more", 0.02), 4u);  // a dead line takes everything, sending nothing
+}
+
+// A caller on a slow line takes a few bytes at a time. A socket wakes the
+// door's write only once most of its buffer is free, so for a long while the
+// line looks full although the caller reads; the stall limit must not end
+// such a visit, yet a caller who stops reading still loses the line.
+TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyKeepsTheLineAndOneWhoStopsLosesIt) {
+  Socketpair line;
+  // A small buffer, so that the caller's reads free whole parts of it in the test's time.
+  const int buffer_bytes = 4096;
+  ASSERT_EQ(setsockopt(line.kit_end, SOL_SOCKET, SO_SNDBUF, &buffer_bytes, sizeof buffer_bytes), 0);
+  constexpr auto kStallLimit = 300ms;
+  constexpr auto kReading = 1200ms;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  kit.SetSendStallLimit(kStallLimit);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  kit.SetCarrierWatch(1);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point stopped;
+  std::size_t taken = 0;
+  std::thread caller([&] {
+    char bite[2048];
+    while (std::chrono::steady_clock::now() - start < kReading) {
+      const ssize_t n = read(line.peer, bite, sizeof bite);
+      if (n > 0) taken += static_cast<std::size_t>(n);
+      std::this_thread::sleep_for(100ms);
+    }
+    stopped = std::chrono::steady_clock::now();
+  });
+  kit.Send(std::string(4 << 20, 'x'));  // far more than the caller takes
+  const auto returned = std::chrono::steady_clock::now();
+  caller.join();
+  EXPECT_GT(taken, 16384u) << "the door went on sending to the slow caller";
+  EXPECT_GE(returned, stopped) << "declared dead after "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(returned - start).count()
+                               << " ms while the caller still read";
+  EXPECT_TRUE(kit.CarrierLost()) << "a caller who stopped reading must still end the send";
+  EXPECT_LT(returned - stopped, kStallLimit + 700ms);
 }
 
 TEST_F(InheritedLineTest, APeerThatClosesMidSendIsAHangUpNotADeath) {
