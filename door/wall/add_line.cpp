@@ -58,7 +58,9 @@ Text LogHead(const platform::LocalTime& when, std::int16_t wall_number, const Te
   if (wall_number >= 0) head += ' ';
   head += Decimal(wall_number);
   head += " - ";
-  head += TrimRight(Left(caller_name, kLogNameWidth));
+  // The name is the BBS's, but a sysop reads the log on his terminal: an
+  // escape sequence in it must not move or reprogram that terminal.
+  head += TrimRight(Left(RemoveControlBytes(caller_name), kLogNameWidth));
   return head;
 }
 

@@ -65,6 +65,8 @@ TEST(LogEntry, CutsAndStripsLikeTheSysopReadsIt) {
        "Conversation 0 - A", "Colourful s  - xyz "},
       {"a text ending in a backtick gets no blank", 0, "A", "Sig  ", "end`", "Conversation 0 - A",
        "Sig  - end"},
+      {"no control byte of the name reaches the sysop's terminal", 0, "Ev\x1b[2J\x1b]0;x\x07il\x7f", "s",
+       "abc", "Conversation 0 - Ev[2J]0;xil", "s  - abc "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
