@@ -39,6 +39,10 @@ class Files {
   virtual bool Exists(const Text& name) = 0;
   // The name is a folder (exactly as spelled; "\" separates as "/").
   virtual bool IsFolder(const Text& name) = 0;
+  // Something of any kind stands under the name, found as Exists finds it: a
+  // file, a folder, a FIFO, a device, a link even when it leads nowhere. With
+  // Exists it tells "not there" from "there but not a file to read".
+  virtual bool IsTaken(const Text& name) = 0;
   // The whole file (at most kMaxReadBytes); a missing file is an error.
   virtual Text Read(const Text& name) = 0;
   // The same file opened for reading piece by piece, without a cap; a

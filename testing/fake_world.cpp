@@ -146,6 +146,13 @@ bool MemoryFiles::IsPlainFile(const Text& name) {
   return files.count(wanted) && !links.count(wanted);
 }
 
+bool MemoryFiles::IsTaken(const Text& name) {
+  const Text wanted = Lower(Normal(name));
+  for (const Text& odd : not_files)
+    if (Lower(Normal(odd)) == wanted) return true;
+  return Exists(name) || IsFolder(name);
+}
+
 bool MemoryFiles::CreateNew(const Text& name, std::string_view bytes) {
   if (files.count(Normal(name))) return false;
   Write(name, bytes);

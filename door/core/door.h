@@ -44,6 +44,9 @@ struct VisitState {
   // the folder /X exports the wall into after every added line ("" = none).
   std::int16_t line_limit = 0;
   Text export_folder;
+  // The error log has heard this visit that BADWORDS.TXT cannot be read: the
+  // filter is asked for the text and the signature of every line.
+  bool bad_words_noted = false;
   // Our additions: /D names this visit's drop file (or its folder) instead of
   // line 1 of the link file; /U: the caller's terminal speaks UTF-8.
   std::optional<Text> drop_path;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "door/wall/add_line.h"
 #include "door/wall/flood_guard.h"
 #include "door/wall/wall_export.h"
@@ -38,11 +40,13 @@ TEST(WordFilter, MatchesBlindToCaseAndColourCodes) {
   for (const Case& c : cases) EXPECT_EQ(HoldsBadWord(c.typed, words), c.refused) << c.typed;
 }
 
-TEST(WordFilter, NoFileNoWords) {
-  testing::MemoryFiles files;
-  EXPECT_TRUE(LoadBadWords(files).empty());
-  files.files["badwords.txt"] = "spam\n";  // DOS names are case-blind
-  EXPECT_EQ(LoadBadWords(files), std::vector<Text>{"SPAM"});
+TEST(WordFilter, NoFileNoWordsAndNoNote) {
+  testing::FakeWorld w;
+  Door d{w.env()};
+  EXPECT_TRUE(LoadBadWords(d).empty());
+  w.files.files["badwords.txt"] = "spam\n";  // DOS names are case-blind
+  EXPECT_EQ(LoadBadWords(d), std::vector<Text>{"SPAM"});
+  EXPECT_FALSE(w.files.files.count("GLYPHWAL.ERR"));
 }
 
 TEST(DayCounts, DamagedOrOldCountsAreNoCounts) {
@@ -171,6 +175,36 @@ TEST_F(KeepCleanTest, RefusedWordInTheSignature) {
   EXPECT_FALSE(Adds("a clean line", "sp`@am king"));
   EXPECT_FALSE(Has("Wall.0"));
   EXPECT_NE(File("GLYPHWAL.LOG").find("*SYSOP* - Refused word: spam king \r\n"), Text::npos);
+}
+
+TEST_F(KeepCleanTest, AWordFileThatCannotBeReadIsNotedAndTheLineGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::MemoryFiles&)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a FIFO, a folder or a link to nowhere", [](auto& files) { files.not_files.insert("badwords.txt"); },
+       "BADWORDS.TXT: not a regular file; no word is filtered"},
+      {"a file that cannot be read",
+       [](auto& files) {
+         files.files[kBadWordsFile] = "spam\r\n";
+         files.fail_reads.insert(kBadWordsFile);
+       },
+       "cannot read BADWORDS.TXT in /door: No such file or directory; no word is filtered"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    w.files.files.erase("GLYPHWAL.ERR");
+    d.visit.bad_words_noted = false;  // a new visit
+    c.make(w.files);
+    ASSERT_TRUE(Adds("spam is fine today"));
+    ASSERT_TRUE(Adds("and again", "spam"));
+    EXPECT_EQ(NewestText(), "and again");
+    const Text err = File("GLYPHWAL.ERR");
+    EXPECT_NE(err.find(" - Word filter - " + Text(c.reason) + "\r\n"), Text::npos) << err;
+    EXPECT_EQ(err.find("\r\n"), err.size() - 2) << err;  // one line
+  }
 }
 
 TEST_F(KeepCleanTest, RefusalUnderNoLogWritesNoLog) {

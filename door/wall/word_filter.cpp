@@ -1,6 +1,8 @@
 #include "door/wall/word_filter.h"
 
 #include "common/text_file.h"
+#include "door/core/error_log.h"
+#include "door/wall/sysop_file.h"
 
 namespace gw::door {
 
@@ -37,9 +39,13 @@ bool HoldsBadWord(std::string_view text, const std::vector<Text>& words) {
   return false;
 }
 
-std::vector<Text> LoadBadWords(platform::Files& files) {
-  if (!files.Exists(kBadWordsFile)) return {};
-  return ParseBadWords(files.Read(kBadWordsFile));
+std::vector<Text> LoadBadWords(Door& door) {
+  const SysopFile file = ReadSysopFile(door.env.files, kBadWordsFile);
+  if (!file.problem.empty() && !door.visit.bad_words_noted) {
+    NoteError(door, "Word filter", file.problem + "; no word is filtered");
+    door.visit.bad_words_noted = true;
+  }
+  return file.bytes ? ParseBadWords(*file.bytes) : std::vector<Text>();
 }
 
 }  // namespace gw::door

@@ -17,7 +17,9 @@ Text MatchForm(std::string_view text);
 std::vector<Text> ParseBadWords(std::string_view file);
 bool HoldsBadWord(std::string_view text, const std::vector<Text>& words);
 
-// The words of the door folder's file; none when there is no file.
-std::vector<Text> LoadBadWords(platform::Files& files);
+// The words of the door folder's file; none when there is no file, and none
+// with a note in the error log (once a visit) when it is there but cannot be
+// read.
+std::vector<Text> LoadBadWords(Door& door);
 
 }  // namespace gw::door

@@ -233,6 +233,15 @@ bool LinuxFiles::Exists(const Text& name) {
   return found && ::stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+bool LinuxFiles::IsTaken(const Text& name) {
+  if (name.empty()) return false;
+  const Text path = LinuxPath(name);
+  struct stat info {};
+  // lstat sees a link that leads nowhere or in a loop; the case-blind search
+  // finds such a link by its listed name too.
+  return ::lstat(path.c_str(), &info) == 0 || FindExisting(path).has_value();
+}
+
 bool LinuxFiles::IsFolder(const Text& name) {
   struct stat info {};
   return !name.empty() && ::stat(LinuxPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);

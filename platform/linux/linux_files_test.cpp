@@ -480,6 +480,21 @@ TEST_F(LinuxFilesTest, OnlyARegularFileItselfIsPlain) {
   EXPECT_FALSE(files.IsPlainFile(Path("REAL")));  // no case-blind fallback
 }
 
+TEST_F(LinuxFilesTest, IsTakenTellsSomethingThereFromNothingThere) {
+  LinuxFiles files;
+  files.Write(Path("real"), "x");
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0644), 0);
+  ASSERT_EQ(::mkdir(Path("folder").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(Path("elsewhere").c_str(), Path("Dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("loop").c_str(), Path("loop").c_str()), 0);
+  for (const char* name : {"real", "REAL", "fifo", "folder", "Dangling", "DANGLING", "loop"}) {
+    EXPECT_TRUE(files.IsTaken(Path(name))) << name;
+    EXPECT_EQ(files.Exists(Path(name)), Text(name) == "real" || Text(name) == "REAL") << name;
+  }
+  EXPECT_FALSE(files.IsTaken(Path("missing")));
+  EXPECT_FALSE(files.IsTaken(""));
+}
+
 TEST_F(LinuxFilesTest, CreateNewNeverTouchesAnExistingFileOrLink) {
   LinuxFiles files;
   EXPECT_TRUE(files.CreateNew(Path("flag"), "1"));
