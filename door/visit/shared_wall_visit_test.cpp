@@ -222,6 +222,19 @@ TEST(SharedWallVisit, WithoutTheSettingsFileNothingChangesAndNothingIsNoted) {
   EXPECT_TRUE(v.Inbound().empty());
 }
 
+TEST(SharedWallVisit, ASettingsNameThatIsNoFileIsNotedOnceAndTheWallStaysLocal) {
+  Visit v;
+  v.f.erase("GLYPHWAL.FTN");
+  v.w.files.not_files.insert("glyphwal.ftn");  // a FIFO, a folder, a link to nowhere or in a loop
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.Run();
+  const Text err = v.ErrorLog();
+  EXPECT_NE(err.find(" - GLYPHWAL.FTN: not a regular file; every wall stays local\r\n"), Text::npos) << err;
+  EXPECT_EQ(err.find("\r\n"), err.size() - 2) << err;
+  EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt"));  // nothing picked up
+  EXPECT_FALSE(v.f.count("Wall.0.JNL"));
+}
+
 TEST(SharedWallVisit, AWallWithoutAnAreaStaysLocal) {
   Visit v;
   v.AddsLine("on wall one", "Tester");  // wall 0 is shared; now wall 1, which is not

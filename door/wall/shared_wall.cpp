@@ -10,6 +10,7 @@
 #include "door/ftn/packet.h"
 #include "door/ftn/settings.h"
 #include "door/wall/add_line.h"
+#include "door/wall/sysop_file.h"
 #include "door/wall/wall_store.h"
 
 namespace gw::door {
@@ -31,15 +32,12 @@ bool Blank(std::string_view field) { return field.find_first_not_of(std::string_
 bool SameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 
 std::optional<ftn::Settings> LoadSettings(Door& door) {
-  auto& files = door.env.files;
   // No file: the sysop shares no wall, and nothing is worth a note.
-  if (!files.Exists(ftn::kSettingsFile)) return std::nullopt;
+  const SysopFile file = ReadSysopFile(door.env.files, ftn::kSettingsFile);
+  if (!file.bytes && file.problem.empty()) return std::nullopt;
   ftn::SettingsRead read;
-  try {
-    read = ftn::ParseSettings(files.Read(ftn::kSettingsFile));
-  } catch (const Error& e) {
-    read.problem = e.what();
-  }
+  if (file.bytes) read = ftn::ParseSettings(*file.bytes);
+  else read.problem = file.problem;
   if (!read.settings) Note(door, read.problem + "; every wall stays local");
   return read.settings;
 }
