@@ -37,6 +37,10 @@ constexpr long kDrainMilliseconds = 1000;
 constexpr long kDrainStepMilliseconds = 10;
 // A send waiting for room looks at the line at least this often.
 constexpr long long kRoomStepMilliseconds = 1000;
+// A pty's slave end reports no queue and makes room for its writer only in
+// steps of about 4 KB, which a 2400 bps caller takes 17 s to read: a line whose
+// progress cannot be seen is dead only after this many stall limits.
+constexpr long long kBlindStallFactor = 6;
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
 
@@ -88,6 +92,7 @@ struct LinuxSerialKit::Backend {
   bool hung_up = false;
   bool mid_send = false;            // SendSome left bytes that the next call continues
   long long stall_deadline_ms = 0;  // of the send under way
+  bool blind_stall = false;         // the stall under way was lengthened once: no queue to watch
   long long last_look = 0;
   bool looked = false;
   int carrier_watch = 2;
@@ -211,7 +216,13 @@ struct LinuxSerialKit::Backend {
     const long long now = MonotonicMilliseconds();
     if (now < step_end) return false;  // poll failed: no retrying in a loop
     const int queued_after = QueuedOut();
-    if (queued_after >= 0 && queued_after < queued_before) deadline_ms = now + stall_limit.count();
+    if (queued_after >= 0 && queued_after < queued_before) {
+      deadline_ms = now + stall_limit.count();
+    } else if (queued_after == 0 && queued_before == 0 && !blind_stall) {
+      // Full, yet nothing queued: this line cannot show its progress.
+      blind_stall = true;
+      deadline_ms += (kBlindStallFactor - 1) * stall_limit.count();
+    }
     return now < std::min(until_ms, deadline_ms);
   }
 
@@ -220,7 +231,10 @@ struct LinuxSerialKit::Backend {
   // is dead. The count done: sent, or dropped on a dead line.
   size_t SendSome(std::string_view bytes, long long until_ms, std::chrono::milliseconds stall_limit) {
     if (kind == LineKind::kNone || (carrier_watch != 0 && CarrierLost())) return bytes.size();
-    if (!mid_send) stall_deadline_ms = MonotonicMilliseconds() + stall_limit.count();
+    if (!mid_send) {
+      stall_deadline_ms = MonotonicMilliseconds() + stall_limit.count();
+      blind_stall = false;
+    }
     size_t done = 0;
     while (done < bytes.size()) {
       if (hung_up) return bytes.size();
@@ -228,6 +242,7 @@ struct LinuxSerialKit::Backend {
       if (sent > 0) {
         done += static_cast<size_t>(sent);
         stall_deadline_ms = MonotonicMilliseconds() + stall_limit.count();
+        blind_stall = false;
         continue;
       }
       if (sent < 0 && errno == EINTR) continue;
@@ -252,12 +267,14 @@ struct LinuxSerialKit::Backend {
     if (kind == LineKind::kNone) return;
     if (carrier_watch != 0 && CarrierLost()) return;
     long long stall_deadline = MonotonicMilliseconds() + stall_limit.count();
+    blind_stall = false;
     while (!bytes.empty()) {
       if (hung_up) return;  // nothing reaches a line that hung up, watch or not
       const ssize_t sent = write(out, bytes.data(), bytes.size());
       if (sent > 0) {
         bytes.remove_prefix(static_cast<std::size_t>(sent));
         stall_deadline = MonotonicMilliseconds() + stall_limit.count();
+        blind_stall = false;
         continue;
       }
       if (sent < 0 && errno == EINTR) continue;

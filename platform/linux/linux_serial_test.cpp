@@ -601,6 +601,42 @@ TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyKeepsTheLineAndOneWhoStopsLosesIt
   EXPECT_LT(returned - stopped, kStallLimit + 700ms);
 }
 
+TEST_F(InheritedLineTest, ASlowCallerOnAPtyKeepsTheLineThoughItShowsNoQueue) {
+  // A pty reports no output queue and wakes its writer only after a large
+  // drain: a caller who reads steadily but slowly looks stalled for longer
+  // than the stall limit, yet must keep his line; one who stops still loses it.
+  Pty pty;
+  constexpr auto kStallLimit = 200ms;
+  constexpr auto kReading = 1500ms;
+  LinuxSerialKit kit(pty.slave, pty.slave);
+  kit.SetSendStallLimit(kStallLimit);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  kit.SetCarrierWatch(1);
+
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point stopped;
+  std::size_t taken = 0;
+  std::thread caller([&] {
+    char bite[600];
+    while (std::chrono::steady_clock::now() - start < kReading) {
+      const ssize_t n = read(pty.master, bite, sizeof bite);
+      if (n > 0) taken += static_cast<std::size_t>(n);
+      std::this_thread::sleep_for(100ms);
+    }
+    stopped = std::chrono::steady_clock::now();
+  });
+  kit.Send(std::string(1 << 20, 'x'));  // far more than the caller takes
+  const auto returned = std::chrono::steady_clock::now();
+  caller.join();
+  EXPECT_GT(taken, 4096u) << "the door went on sending to the slow caller";
+  EXPECT_GE(returned, stopped) << "declared dead after "
+                               << std::chrono::duration_cast<std::chrono::milliseconds>(returned - start).count()
+                               << " ms while the caller still read";
+  EXPECT_TRUE(kit.CarrierLost()) << "a caller who stopped reading must still end the send";
+  EXPECT_LT(returned - stopped, 6 * kStallLimit + 700ms);
+}
+
 TEST_F(InheritedLineTest, APeerThatClosesMidSendIsAHangUpNotADeath) {
   Socketpair line;
   LinuxSerialKit kit(line.kit_end, line.kit_end);
