@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/error.h"
 #include "platform/linux/signals.h"
@@ -562,18 +563,23 @@ TEST_F(InheritedLineTest, SendSomeReturnsWhenItsWaitIsUpAndStallsStillCount) {
 }
 
 // A caller on a slow line takes a few bytes at a time. A socket wakes the
-// door's write only once most of its buffer is free, so for a long while the
-// line looks full although the caller reads; the stall limit must not end
-// such a visit, yet a caller who stops reading still loses the line.
-TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyKeepsTheLineAndOneWhoStopsLosesIt) {
-  Socketpair line;
-  // A small buffer, so that the caller's reads free whole parts of it in the test's time.
-  const int buffer_bytes = 4096;
-  ASSERT_EQ(setsockopt(line.kit_end, SOL_SOCKET, SO_SNDBUF, &buffer_bytes, sizeof buffer_bytes), 0);
-  constexpr auto kStallLimit = 300ms;
-  constexpr auto kReading = 1200ms;
-  LinuxSerialKit kit(line.kit_end, line.kit_end);
-  kit.SetSendStallLimit(kStallLimit);
+// door's write only once most of its buffer is free, and a pty reports no
+// output queue at all and wakes its writer only after a large drain, so for a
+// long while the line looks full although the caller reads. The stall limit
+// must not end such a visit, yet a caller who stops reading still loses it.
+struct SlowCaller {
+  const char* line;
+  std::chrono::milliseconds stall_limit, reading;
+  size_t bite;
+  size_t at_least_taken;
+  // How long after the caller stopped the line may be found dead.
+  std::chrono::milliseconds dead_within;
+};
+
+void ExpectSlowCallerKeepsTheLine(const SlowCaller& c, int kit_end, int caller_end) {
+  SCOPED_TRACE(c.line);
+  LinuxSerialKit kit(kit_end, kit_end);
+  kit.SetSendStallLimit(c.stall_limit);
   PortSettings port = FossilPort();
   kit.Open(port);
   kit.SetCarrierWatch(1);
@@ -582,9 +588,9 @@ TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyKeepsTheLineAndOneWhoStopsLosesIt
   std::chrono::steady_clock::time_point stopped;
   std::size_t taken = 0;
   std::thread caller([&] {
-    char bite[2048];
-    while (std::chrono::steady_clock::now() - start < kReading) {
-      const ssize_t n = read(line.peer, bite, sizeof bite);
+    std::vector<char> bite(c.bite);
+    while (std::chrono::steady_clock::now() - start < c.reading) {
+      const ssize_t n = read(caller_end, bite.data(), bite.size());
       if (n > 0) taken += static_cast<std::size_t>(n);
       std::this_thread::sleep_for(100ms);
     }
@@ -593,48 +599,26 @@ TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyKeepsTheLineAndOneWhoStopsLosesIt
   kit.Send(std::string(4 << 20, 'x'));  // far more than the caller takes
   const auto returned = std::chrono::steady_clock::now();
   caller.join();
-  EXPECT_GT(taken, 16384u) << "the door went on sending to the slow caller";
+  EXPECT_GT(taken, c.at_least_taken) << "the door went on sending to the slow caller";
   EXPECT_GE(returned, stopped) << "declared dead after "
                                << std::chrono::duration_cast<std::chrono::milliseconds>(returned - start).count()
                                << " ms while the caller still read";
   EXPECT_TRUE(kit.CarrierLost()) << "a caller who stopped reading must still end the send";
-  EXPECT_LT(returned - stopped, kStallLimit + 700ms);
+  EXPECT_LT(returned - stopped, c.dead_within);
 }
 
-TEST_F(InheritedLineTest, ASlowCallerOnAPtyKeepsTheLineThoughItShowsNoQueue) {
-  // A pty reports no output queue and wakes its writer only after a large
-  // drain: a caller who reads steadily but slowly looks stalled for longer
-  // than the stall limit, yet must keep his line; one who stops still loses it.
-  Pty pty;
-  constexpr auto kStallLimit = 200ms;
-  constexpr auto kReading = 1500ms;
-  LinuxSerialKit kit(pty.slave, pty.slave);
-  kit.SetSendStallLimit(kStallLimit);
-  PortSettings port = FossilPort();
-  kit.Open(port);
-  kit.SetCarrierWatch(1);
+TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyOnASocketKeepsTheLineAndOneWhoStopsLosesIt) {
+  Socketpair line;
+  // A small buffer, so that the caller's reads free whole parts of it in the test's time.
+  const int buffer_bytes = 4096;
+  ASSERT_EQ(setsockopt(line.kit_end, SOL_SOCKET, SO_SNDBUF, &buffer_bytes, sizeof buffer_bytes), 0);
+  ExpectSlowCallerKeepsTheLine({"socket", 300ms, 1200ms, 2048, 16384, 300ms + 700ms}, line.kit_end, line.peer);
+}
 
-  const auto start = std::chrono::steady_clock::now();
-  std::chrono::steady_clock::time_point stopped;
-  std::size_t taken = 0;
-  std::thread caller([&] {
-    char bite[600];
-    while (std::chrono::steady_clock::now() - start < kReading) {
-      const ssize_t n = read(pty.master, bite, sizeof bite);
-      if (n > 0) taken += static_cast<std::size_t>(n);
-      std::this_thread::sleep_for(100ms);
-    }
-    stopped = std::chrono::steady_clock::now();
-  });
-  kit.Send(std::string(1 << 20, 'x'));  // far more than the caller takes
-  const auto returned = std::chrono::steady_clock::now();
-  caller.join();
-  EXPECT_GT(taken, 4096u) << "the door went on sending to the slow caller";
-  EXPECT_GE(returned, stopped) << "declared dead after "
-                               << std::chrono::duration_cast<std::chrono::milliseconds>(returned - start).count()
-                               << " ms while the caller still read";
-  EXPECT_TRUE(kit.CarrierLost()) << "a caller who stopped reading must still end the send";
-  EXPECT_LT(returned - stopped, 6 * kStallLimit + 700ms);
+TEST_F(InheritedLineTest, ACallerWhoReadsSlowlyOnAPtyKeepsTheLineThoughItShowsNoQueue) {
+  // The pty is dead only after six stall limits: it cannot show the bytes taken.
+  Pty pty;
+  ExpectSlowCallerKeepsTheLine({"pty", 200ms, 1500ms, 600, 4096, 6 * 200ms + 700ms}, pty.slave, pty.master);
 }
 
 TEST_F(InheritedLineTest, APeerThatClosesMidSendIsAHangUpNotADeath) {
