@@ -3,6 +3,7 @@
 #   tools/test.sh                 build in ./build and run the tests
 #   BUILD_DIR=b SANITIZE=address,undefined tools/test.sh    the same under sanitizers
 #   BENCH=ON tools/test.sh        also builds the benchmarks (run them with bench/run.sh)
+#   SKIP_TESTS='^(a|b)$' tools/test.sh    leaves out the tests whose names match
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
@@ -10,4 +11,4 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S "$repo" -B "$build" -DGLYPHWALL_WERROR="${WERROR:-OFF}" -DGLYPHWALL_SANITIZE="${SANITIZE:-}" \
   -DGLYPHWALL_BENCH="${BENCH:-OFF}" >/dev/null
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300
+ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300 ${SKIP_TESTS:+-E "$SKIP_TESTS"}
