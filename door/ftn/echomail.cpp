@@ -33,6 +33,14 @@ std::optional<Address> PathFirst(std::string_view entries) {
   return ParseAddress("0:" + Text(words[0]));
 }
 
+// " * Origin: Alpha BBS (99:99/1.1)" names "Alpha BBS".
+Text OriginName(std::string_view row) {
+  std::string_view name = row.substr(kOriginPrefix.size());
+  const size_t open = name.rfind('(');
+  if (open != std::string_view::npos) name = name.substr(0, open);
+  return Trim(name);
+}
+
 }  // namespace
 
 Text MsgId(const Address& address, std::uint32_t serial) {
@@ -117,7 +125,11 @@ std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& 
       }
       continue;
     }
-    if (have_text || StartsWith(row, kTearPrefix) || StartsWith(row, kOriginPrefix) ||
+    if (StartsWith(row, kOriginPrefix)) {
+      line.origin = OriginName(row);
+      continue;
+    }
+    if (have_text || StartsWith(row, kTearPrefix) ||
         StartsWith(row, kSeenByPrefix) || row.empty())
       continue;
     line.text = Text(row);

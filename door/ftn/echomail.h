@@ -47,6 +47,7 @@ struct ReceivedLine {
   int wall = 0;
   long long time = 0;
   Text sig, text;
+  Text origin;  // the origin line's board name, before its "(address)"
 };
 
 // The wall line in a message, or nullopt with `why` set: no area (netmail),

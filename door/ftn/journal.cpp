@@ -11,7 +11,8 @@ namespace gw::ftn {
 namespace {
 
 constexpr char kTab = '\t';
-constexpr int kFields = 5;
+constexpr size_t kFieldsBefore = 5;  // journals before the source field
+constexpr size_t kFields = 6;
 constexpr size_t kKeptOnWall = 10;
 
 bool Before(const JournalEntry& a, const JournalEntry& b) {
@@ -49,10 +50,12 @@ std::vector<JournalEntry> DecodeJournal(std::string_view bytes) {
       rest = rest.substr(tab + 1);
     }
     fields.push_back(rest);
-    if (fields.size() != kFields) continue;
+    if (rest.find(kTab) != std::string_view::npos) continue;
+    if (fields.size() != kFields && fields.size() != kFieldsBefore) continue;
     const auto time = DecimalNumber(fields[0]);
     if (!time || (fields[1] != "o" && fields[1] != "f") || fields[2].empty()) continue;
-    entries.push_back({*time, fields[1] == "o", Text(fields[2]), Text(fields[3]), Text(fields[4])});
+    entries.push_back({*time, fields[1] == "o", Text(fields[2]), Text(fields[3]), Text(fields[4]),
+                       fields.size() == kFields ? Text(fields[5]) : Text()});
   }
   return entries;
 }
@@ -63,7 +66,9 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries) {
     out += Decimal(e.time);
     out += kTab;
     out += e.own ? "o" : "f";
-    out += kTab + e.msgid + kTab + e.sig + kTab + e.text + kCRLF;
+    out += kTab + e.msgid + kTab + e.sig + kTab + e.text;
+    if (!e.source.empty()) out += kTab + e.source;
+    out += kCRLF;
   }
   return out;
 }

@@ -2,7 +2,10 @@
 // The journal beside a shared wall ("Wall.0" keeps "Wall.0.JNL"): every line
 // the wall has seen, its own and the other boards', one a line, CR LF ended:
 //   <UTC seconds> TAB <o = own, f = foreign> TAB <MSGID> TAB <signature> TAB <text>
-// Signatures and texts carry no byte below 32, so no TAB. The wall shows the
+//   [TAB <source board>]
+// The source field is left off when empty, so a line of no known board reads
+// as journals written before it existed did. Signatures, texts and sources
+// carry no byte below 32, so no TAB. The wall shows the
 // last ten by (time, MSGID), so every board that saw the same lines shows
 // the same wall.
 #include <optional>
@@ -26,6 +29,9 @@ struct JournalEntry {
   long long time = 0;
   bool own = false;
   Text msgid, sig, text;
+  // The board the line came from (an IBOL Source:, the origin line's name,
+  // or this board's name for its own); empty when not known.
+  Text source;
   bool operator==(const JournalEntry&) const = default;
 };
 

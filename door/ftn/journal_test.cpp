@@ -8,11 +8,11 @@ namespace {
 constexpr long long kNow = 1797940800;
 
 JournalEntry Foreign(long long time, const Text& msgid, const Text& text = "a line") {
-  return {time, false, msgid, "Sig", text};
+  return {time, false, msgid, "Sig", text, ""};
 }
 
 TEST(JournalTest, EntriesReadBackAndDamagedLinesAreSkipped) {
-  const std::vector<JournalEntry> entries = {{kNow, true, "99:99/1.1 6b2a6640", "Zed", "`Ecolour and all"},
+  const std::vector<JournalEntry> entries = {{kNow, true, "99:99/1.1 6b2a6640", "Zed", "`Ecolour and all", ""},
                                              Foreign(kNow - 5, "99:99/3 0000abcd")};
   const Text bytes = EncodeJournal(entries);
   EXPECT_EQ(bytes.substr(0, bytes.find('\r')), "1797940800\to\t99:99/1.1 6b2a6640\tZed\t`Ecolour and all");
@@ -20,6 +20,25 @@ TEST(JournalTest, EntriesReadBackAndDamagedLinesAreSkipped) {
   const Text damaged = "junk\r\n" + bytes.substr(0, bytes.find('\n') + 1) + "12\tx\tid\ts\tt\r\n" +
                        "-5\tf\tid\ts\tt\r\n" + "12\tf\t\ts\tt\r\n" + "12\tf\tid\ts\r\n" + bytes.substr(bytes.find('\n') + 1);
   EXPECT_EQ(DecodeJournal(damaged), entries);
+}
+
+TEST(JournalTest, TheSourceBoardReadsBackAndJournalsWithoutOneStillRead) {
+  const std::vector<JournalEntry> entries = {{kNow, true, "99:99/1.1 6b2a6640", "Zed", "mine", "Alpha BBS"},
+                                             {kNow - 5, false, "99:99/3 0000abcd", "Amy", "theirs", "Charlie BBS"},
+                                             {kNow - 9, false, "99:99/4 00000001", "Bob", "of no known board", ""}};
+  const Text bytes = EncodeJournal(entries);
+  EXPECT_EQ(DecodeJournal(bytes), entries);
+  // A line of no known board is written as before the field existed, so an
+  // older door reads it unchanged.
+  EXPECT_NE(bytes.find("\tBob\tof no known board\r\n"), Text::npos);
+  EXPECT_NE(bytes.find("\tmine\tAlpha BBS\r\n"), Text::npos);
+  // A journal written before: every line, each of no known board.
+  const auto old = DecodeJournal("1797940800\to\t99:99/1.1 6b2a6640\tZed\tmine\r\n");
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_EQ(old[0].text, "mine");
+  EXPECT_EQ(old[0].source, "");
+  // A seventh field is damage, not a source with a TAB.
+  EXPECT_TRUE(DecodeJournal("12\tf\tid\ts\tt\tsrc\tmore\r\n").empty());
 }
 
 TEST(JournalTest, AMsgidIsTakenOnce) {
@@ -82,10 +101,10 @@ TEST(JournalTest, TimesFarAheadOrTooOldAreRefused) {
 TEST(JournalTest, OwnSerialsNeverRepeat) {
   std::vector<JournalEntry> journal;
   EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow));
-  journal.push_back({kNow, true, "99:99/1.1 6b2a6640", "s", "t"});  // 0x6b2a6640 is kNow
+  journal.push_back({kNow, true, "99:99/1.1 6b2a6640", "s", "t", ""});  // 0x6b2a6640 is kNow
   EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow) + 1);
-  journal.push_back({kNow, false, "99:99/3 7fffffff", "s", "t"});  // others' serials are theirs
-  journal.push_back({0, true, "local.01", "s", "t"});
+  journal.push_back({kNow, false, "99:99/3 7fffffff", "s", "t", ""});  // others' serials are theirs
+  journal.push_back({0, true, "local.01", "s", "t", ""});
   EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow) + 1);
   EXPECT_EQ(NextSerial(journal, kNow + 60), static_cast<std::uint32_t>(kNow) + 60);
 }

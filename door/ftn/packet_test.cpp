@@ -191,7 +191,27 @@ TEST(EchomailTest, WhatIsWrittenReadsBackThroughAPacket) {
   EXPECT_EQ(line->time, 1797940800);
   EXPECT_EQ(line->sig, "Zed");
   EXPECT_EQ(line->text, "`EHello `Bthere");
+  EXPECT_EQ(line->origin, "Alpha BBS");
   EXPECT_FALSE(line->path_first);
+}
+
+TEST(EchomailTest, TheOriginLineNamesTheBoard) {
+  const Text head = "AREA:GLYPHWALL\r\x01MSGID: 99:99/3 1\r\x01GLYPHWALL: 1 0 5\rx\r--- y\r";
+  const std::pair<Text, Text> cases[] = {
+      {" * Origin: Charlie BBS (99:99/3)\r", "Charlie BBS"},
+      {" * Origin: The (Best) Board  (99:99/3.0)\r", "The (Best) Board"},
+      {" * Origin: No address at all\r", "No address at all"},
+      {" * Origin:\r", ""},
+      {"", ""},
+  };
+  for (const auto& [origin, name] : cases) {
+    PackedMessage m;
+    m.text = head + origin + "SEEN-BY: 99/1\r";
+    Text why;
+    const auto line = ReadWallMessage(m, why);
+    ASSERT_TRUE(line) << why;
+    EXPECT_EQ(line->origin, name) << origin;
+  }
 }
 
 TEST(EchomailTest, KludgesDecideWhetherAMessageIsAWallLine) {

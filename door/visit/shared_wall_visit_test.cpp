@@ -90,6 +90,10 @@ TEST(SharedWallVisit, TheTossersPacketReachesTheWallFilteredBeforeItIsDrawn) {
   EXPECT_NE(v.f["GLYPHWAL.LOG"].find("Possible forgery"), Text::npos);
   EXPECT_NE(v.ErrorLog().find("possible forgery: MSGID 99:99/3 0000abce came in by 99/1"), Text::npos);
   EXPECT_EQ(v.ErrorLog().find("doorpw"), Text::npos);
+  const auto journal = ftn::DecodeJournal(v.f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].source, "Alpha BBS");
+  EXPECT_EQ(journal[1].source, "Charlie BBS");
 }
 
 TEST(SharedWallVisit, TheSameLinesDeliveredTwiceShowOnce) {
@@ -132,6 +136,7 @@ TEST(SharedWallVisit, AnAddedLineLeavesAPacketInTheInboundAndJoinsTheJournal) {
   const auto journal = ftn::DecodeJournal(v.f["Wall.0.JNL"]);
   ASSERT_EQ(journal.size(), 1u);
   EXPECT_TRUE(journal[0].own);
+  EXPECT_EQ(journal[0].source, "Alpha BBS");
   EXPECT_EQ(v.ErrorLog(), "");
 }
 

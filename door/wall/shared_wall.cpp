@@ -53,7 +53,7 @@ std::vector<ftn::JournalEntry> LoadJournal(Door& door, const Text& wall_file, co
     const auto index = static_cast<size_t>(i);
     if (Blank(wall.WallSig[index]) && Blank(wall.WallText[index])) continue;
     journal.push_back({0, true, "local." + Text(i < 10 ? "0" : "") + Decimal(i), wall.WallSig[index],
-                       wall.WallText[index]});
+                       wall.WallText[index], ""});
   }
   return journal;
 }
@@ -142,6 +142,7 @@ std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, lon
   entry.text = TrimRight(Left(RemoveControlBytes(line.text), kTextMax));
   entry.sig = TrimRight(Left(RemoveControlBytes(line.sig), kSigMax));
   if (entry.sig.empty()) entry.sig = kDefaultSig;
+  entry.source = Trim(Left(RemoveControlBytes(line.origin), ftn::kOriginLineMax));
   if (entry.text.size() < kShortestText) {
     why = "no text";
     return std::nullopt;
@@ -175,7 +176,7 @@ bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
   try {
     std::vector<ftn::JournalEntry> journal = LoadJournal(door, door.visit.WallFile, door.wall);
     serial = ftn::NextSerial(journal, now);
-    ftn::AddEntry(journal, {now, true, ftn::MsgId(settings->address, serial), sig, text});
+    ftn::AddEntry(journal, {now, true, ftn::MsgId(settings->address, serial), sig, text, settings->bbs});
     journal = ftn::Pruned(std::move(journal), now);
     SaveJournal(door, door.visit.WallFile, journal);
     door.wall = WallOfJournal(journal);
