@@ -132,11 +132,8 @@ TEST_F(AdminTest, TwoRemovalsComeBackNewestFirst) {
 TEST_F(AdminTest, RestoreAfterAnAddedLineSaysSoAndChangesNothing) {
   ASSERT_EQ(Run({"remove", "10"}).status, kDone);
   door::WallLines wall = door::DecodeWall(f["Wall.0"]);
-  testing::FakeWorld other;
-  door::Door node(other.env());
-  node.wall = wall;
-  door::PushWallLine(node, "Cy", "a line added meanwhile");
-  f["Wall.0"] = door::EncodeWall(node.wall, f["Wall.0"]);
+  door::PushWallLine(wall, "Cy", "a line added meanwhile");
+  f["Wall.0"] = door::EncodeWall(wall, f["Wall.0"]);
   const Text wall_now = f["Wall.0"];
   const Text kept = f["Wall.0.DEL"];
   const Text log = f["GLYPHWAL.LOG"];

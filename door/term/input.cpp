@@ -30,7 +30,7 @@ constexpr double kNoLimit = -1;
 const Text kGlyphHere = Text(1, kCursorGlyph) + kBackspace;
 
 // A wait starts from the time of day rounded to a whole second.
-double StartOfWait(Door& door) { return std::round(door.env.clock.TimeOfDay()); }
+double StartOfWait(platform::Clock& clock) { return std::round(clock.TimeOfDay()); }
 
 // Seconds until the idle limit is reached, or kNoLimit when the clock has
 // wrapped at midnight (then the limit never comes for this wait).
@@ -85,9 +85,9 @@ int ReadCallerByte(Door& door) {
 
 // Empties the kit's receive buffer. What the caller typed after an Enter in
 // the chunk that ended the last line is kept: it answers this question.
-void FlushCallerLine(Door& door) {
-  door.env.line.FlushReceive();
-  door.term.caller_utf8.Reset();
+void FlushCallerLine(platform::SerialKit& line, TermState& term) {
+  line.FlushReceive();
+  term.caller_utf8.Reset();
 }
 
 // The one wait for input. Each round applies the idle rule, then asks `poll`
@@ -96,7 +96,7 @@ void FlushCallerLine(Door& door) {
 // sleeps until something may have changed.
 template <typename Poll>
 void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
-  const double start = StartOfWait(door);
+  const double start = StartOfWait(door.env.clock);
   for (;;) {
     const double now = door.env.clock.TimeOfDay();
     if (IdleTooLong(bounds, std::fabs(now - start))) ExitDoor(door);
@@ -106,10 +106,10 @@ void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
   }
 }
 
-bool LineGone(Door& door) { return door.env.line.CarrierLost() || door.env.waiter.StopRequested(); }
+bool LineGone(const platform::Env& env) { return env.line.CarrierLost() || env.waiter.StopRequested(); }
 
 // The LF or NUL that a telnet terminal sends after the CR of its Enter.
-bool EndsAnEnter(Door& door, char c) { return door.term.caller_enter_pending && (c == '\n' || c == '\0'); }
+bool EndsAnEnter(const TermState& term, char c) { return term.caller_enter_pending && (c == '\n' || c == '\0'); }
 
 bool IsOneOf(const Text& key, unsigned char first, unsigned char last) {
   if (key.size() != 1) return false;
@@ -140,7 +140,7 @@ Text GetKey(Door& door) {
     bool local = false;
     bool chat_ended = false;
     WaitForInput(door, IdleBounds::kExclusive, [&] {
-      if (LineGone(door)) return true;
+      if (LineGone(door.env)) return true;
       key = door.env.keyboard.Poll();
       if (door.term.ChatState != Chat::kNotOffered && key == Text(1, kCtrlT)) {
         if (door.term.ChatState == Chat::kOn) {
@@ -162,7 +162,7 @@ Text GetKey(Door& door) {
       const int c = ReadCallerByte(door);
       if (c >= 0) {
         const char byte = static_cast<char>(c);
-        if (EndsAnEnter(door, byte)) {
+        if (EndsAnEnter(door.term, byte)) {
           // Not a key of its own: left in, it would answer the next question.
           door.term.caller_enter_pending = false;
           continue;
@@ -182,7 +182,7 @@ Text GetKey(Door& door) {
 
 Text ReadLine(Door& door, int max_length) {
   Text line;
-  FlushCallerLine(door);
+  FlushCallerLine(door.env.line, door.term);
   SendText(door, kGlyphHere);
   for (;;) {
     Text chunk;
@@ -202,7 +202,7 @@ Text ReadLine(Door& door, int max_length) {
       }
       // A telnet Enter is CR LF or CR NUL: the second byte belongs to the CR,
       // whether it comes in the same chunk or after the one that held the CR.
-      if (!chunk.empty() && EndsAnEnter(door, chunk.front())) chunk.erase(0, 1);
+      if (!chunk.empty() && EndsAnEnter(door.term, chunk.front())) chunk.erase(0, 1);
       // An Enter ends the line where it stands, also inside a chunk (a paste,
       // a slow network, a line-mode telnet client send "Hello wall\r" in one
       // piece); what came after it waits for the next question.

@@ -100,9 +100,9 @@ void SendText(Door& door, std::string_view text) {
 namespace {
 
 // The one place where CP437 becomes what the caller's terminal reads.
-std::string_view ForCallersTerminal(Door& door, std::string_view bytes) {
-  if (!door.visit.utf8_caller) return bytes;
-  Text& out = door.term.utf8_out;
+std::string_view ForCallersTerminal(const VisitState& visit, TermState& term, std::string_view bytes) {
+  if (!visit.utf8_caller) return bytes;
+  Text& out = term.utf8_out;
   out.clear();
   AppendForUtf8Terminal(out, bytes);
   return out;
@@ -114,7 +114,7 @@ void SendToLine(Door& door, std::string_view bytes) {
   // A slow line must not hold the clock up: the send waits for the line only
   // until the next tick is due, lets it run (it may end the visit), and goes
   // on. Inside a tick no tick can run, so the wait is a plain step there.
-  std::string_view rest = ForCallersTerminal(door, bytes);
+  std::string_view rest = ForCallersTerminal(door.visit, door.term, bytes);
   Text kept;  // a tick's own output reuses the conversion buffer
   for (;;) {
     const double wait = door.timer.running ? kSendStepSeconds : SecondsToNextTick(door);
@@ -137,7 +137,7 @@ LineBatch::~LineBatch() {
   // nothing may throw again: the bytes go straight to the line, which drops
   // them when it is dead.
   const Text batch = std::exchange(door_.term.line_pending, Text());
-  if (!batch.empty()) door_.env.line.Send(ForCallersTerminal(door_, batch));
+  if (!batch.empty()) door_.env.line.Send(ForCallersTerminal(door_.visit, door_.term, batch));
 }
 
 void LineBatch::Finish() {

@@ -17,9 +17,9 @@ constexpr double kErrorReportSeconds = 2;
 constexpr double kFatalReportSeconds = 3;
 constexpr char kFatalReport[] = "Sysop: Fatal Error encountered!";
 
-void WriteLocalLine(Door& door, std::string_view text) {
-  door.env.screen.Write(text);
-  door.env.screen.NewLine();
+void WriteLocalLine(platform::TextScreen& screen, std::string_view text) {
+  screen.Write(text);
+  screen.NewLine();
 }
 
 void CountDown(VisitState& visit) {
@@ -52,8 +52,8 @@ void ErrorHandler(Door& door, std::string_view reason) {
   // Logged first: a visit killed during the report's pause still leaves it.
   NoteError(door, door.visit.LastStep, reason);
   try {
-    WriteLocalLine(door, "Error Encountered:");
-    WriteLocalLine(door, "Possible: " + door.visit.LastStep);
+    WriteLocalLine(door.env.screen, "Error Encountered:");
+    WriteLocalLine(door.env.screen, "Possible: " + door.visit.LastStep);
     WaitSeconds(door, kErrorReportSeconds);
   } catch (const VisitEnded&) {
     throw;  // the time ran out while the report stood: the visit ends anyway
@@ -66,7 +66,7 @@ void ErrorHandler(Door& door, std::string_view reason) {
 void FatalHandler(Door& door) {
   NoteError(door, kFatalReport, "");
   try {
-    WriteLocalLine(door, kFatalReport);
+    WriteLocalLine(door.env.screen, kFatalReport);
     WaitSeconds(door, kFatalReportSeconds);
   } catch (...) {
     // The last level: whatever fails here, the program still ends.

@@ -30,8 +30,8 @@ long WindowNumber(std::string_view line, long at) { return RoundTo32(ReadNumber(
 bool AllAboveZero(const FieldSpec& field) { return field.line > 0 && field.column > 0 && field.length > 0; }
 
 // The drop file as it is at this moment: each field reads it afresh.
-std::vector<Text> DropLines(Door& door, const Text& drop_file) {
-  return SplitLines(door.env.files.Read(drop_file));
+std::vector<Text> DropLines(platform::Files& files, const Text& drop_file) {
+  return SplitLines(files.Read(drop_file));
 }
 
 // Drop-file line n (1-based). A file that ends before it is an error; line 0
@@ -53,8 +53,8 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // The drop file that /D names: the path itself, or in a folder the link
 // file's own file name (which the case-blind read then finds as door32.sys
 // or DOOR32.SYS alike).
-Text DropFileFromOption(Door& door, const Text& path, const Text& link_drop_file) {
-  const bool folder = !path.empty() && (IsSeparator(path.back()) || door.env.files.IsFolder(path));
+Text DropFileFromOption(platform::Files& files, const Text& path, const Text& link_drop_file) {
+  const bool folder = !path.empty() && (IsSeparator(path.back()) || files.IsFolder(path));
   if (!folder) return path;
   size_t name_at = link_drop_file.size();
   while (name_at > 0 && !IsSeparator(link_drop_file[name_at - 1])) --name_at;
@@ -65,9 +65,9 @@ Text DropFileFromOption(Door& door, const Text& path, const Text& link_drop_file
 // With /D one LINKTO.BBS serves every node: the drop file's folder, the one
 // thing that differs between nodes, comes from the command line. Without
 // /D a node's own file must be there, so no node reads another's caller.
-Text LinkFileOf(Door& door) {
-  const Text own = LinkFileName(door.visit.NodeNumber);
-  if (!door.visit.drop_path || door.env.files.Exists(own)) return own;
+Text LinkFileOf(const VisitState& visit, platform::Files& files) {
+  const Text own = LinkFileName(visit.NodeNumber);
+  if (!visit.drop_path || files.Exists(own)) return own;
   return LinkFileName(0);
 }
 
@@ -102,7 +102,7 @@ void ReadLinkFile(Door& door) {
   platform::PortSettings settings;  // port, status and speed start at 0
 
   visit.LastStep = "Unknown";
-  const Text link_bytes = door.env.files.Read(LinkFileOf(door));
+  const Text link_bytes = door.env.files.Read(LinkFileOf(visit, door.env.files));
 
   visit.LastStep = "Not all 10 lines in LINKTO";
   const LinkSettings link = ParseLinkFile(link_bytes);
@@ -126,30 +126,30 @@ void ReadLinkFile(Door& door) {
   settings.irq_or_status = ReadWhole16(link.Line(kIrqLine));
 
   const Text drop_file =
-      visit.drop_path ? DropFileFromOption(door, *visit.drop_path, link.Line(kDropFileLine)) : link.Line(kDropFileLine);
+      visit.drop_path ? DropFileFromOption(door.env.files, *visit.drop_path, link.Line(kDropFileLine)) : link.Line(kDropFileLine);
   visit.LastStep = "Where's " + drop_file + " Door file?";
-  std::vector<Text> lines = DropLines(door, drop_file);
+  std::vector<Text> lines = DropLines(door.env.files, drop_file);
 
   visit.LastStep = "ErrPars " + drop_file + ".";
   Text name = FieldText(lines, name_field);
   // DORINFO files keep the first and the last name on two lines.
   if (ContainsDorinfo(drop_file)) name += " " + Trim(DropLine(lines, name_field.line + 1));
 
-  lines = DropLines(door, drop_file);
+  lines = DropLines(door.env.files, drop_file);
   settings.port = ReadWhole16(FieldText(lines, port_field));
 
-  lines = DropLines(door, drop_file);
+  lines = DropLines(door.env.files, drop_file);
   visit.MinsLeft = AllAboveZero(time_field) ? ReadWhole32(FieldText(lines, time_field)) : kMinutesWithoutTimeField;
   visit.SecsLeft = kStartSeconds;
 
-  lines = DropLines(door, drop_file);
+  lines = DropLines(door.env.files, drop_file);
   if (AllAboveZero(graphics_field)) {
     visit.GraphicsKnown = 0;
     const Text graphics = Trim(Upper(FieldText(lines, graphics_field)));
     if (!graphics_words.empty() && graphics_words.find(graphics) != Text::npos) visit.GraphicsKnown = 1;
   }
 
-  lines = DropLines(door, drop_file);
+  lines = DropLines(door.env.files, drop_file);
   settings.speed = ReadWhole32(FieldText(lines, speed_field));
 
   // A locked port keeps the speed and framing the BBS gave it.

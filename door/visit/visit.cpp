@@ -35,15 +35,15 @@ const Text kHotKeyPrompt = "`7_\b";
 const Text kGameText = "`2Currently, no game is designed. :(  `8Press any key to continue";
 const Text kLineEraser = "`7" + Text(kLineEraserWidth, ' ');
 
-void SeedRandom(Door& door) {
-  const double ms = std::floor(door.env.clock.TimeOfDay() * kMillisPerSecond);
-  door.random.seed(static_cast<std::uint32_t>(ms));
+void SeedRandom(std::mt19937& random, platform::Clock& clock) {
+  const double ms = std::floor(clock.TimeOfDay() * kMillisPerSecond);
+  random.seed(static_cast<std::uint32_t>(ms));
 }
 
 // floor((p + 1) * r) with r uniform in [0, 1).
-std::int16_t DrawTheme(Door& door, std::int16_t highest) {
+std::int16_t DrawTheme(std::mt19937& random, std::int16_t highest) {
   std::uniform_real_distribution<double> uniform(0.0, 1.0);
-  const double r = uniform(door.random);
+  const double r = uniform(random);
   const double drawn = std::floor((static_cast<double>(highest) + 1.0) * r);
   // Some libraries may hand out 1.0 itself; keep the draw inside the range.
   return static_cast<std::int16_t>(drawn > highest ? highest : drawn);
@@ -115,10 +115,10 @@ void StartUp(Door& door, std::string_view command_tail) {
   // stderr may be the caller's line: the sysop hears of a slip in the BBS's
   // command line through the error log, and the caller still gets his visit.
   for (const Text& option : command.unknown) NoteError(door, "Command line", "unknown option " + option + " ignored");
-  SeedRandom(door);
+  SeedRandom(door.random, door.env.clock);
 
   door.ThemeName = kStartThemeName;
-  if (visit.RandomThemes > 0) visit.ThemeNumber = DrawTheme(door, visit.RandomThemes);
+  if (visit.RandomThemes > 0) visit.ThemeNumber = DrawTheme(door.random, visit.RandomThemes);
   LoadTheme(door);
   LetDueEventsRun(door);
 

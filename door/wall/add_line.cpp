@@ -116,9 +116,9 @@ bool AddWallLine(Door& door) {
   // The same caller may have filled his day on another node meanwhile.
   if (RefuseOverLimit(door)) return false;
   LoadWall(door);
-  if (!AddToSharedWall(door, sig, text)) PushWallLine(door, sig, text);
+  if (!AddToSharedWall(door, sig, text)) PushWallLine(door.wall, sig, text);
   SaveWall(door);
-  CountDailyLine(door);
+  CountDailyLine(door.visit, door.env);
 
   if (!door.visit.NoLog) {
     // One append per entry, so entries of several nodes never interleave.

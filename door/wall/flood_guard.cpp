@@ -18,14 +18,14 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
-DayCounts Today(Door& door) {
-  const Text today = DayOf(door.env.clock.Now());
-  const Text name = DayCountsName(door.visit.WallFile);
+DayCounts Today(const platform::Env& env, const Text& wall_file) {
+  const Text today = DayOf(env.clock.Now());
+  const Text name = DayCountsName(wall_file);
   try {
     // The door writes the file whole and plain; anything else in its place
     // (a FIFO would hang the read) is no count of ours.
-    if (!door.env.files.IsPlainFile(name)) return DayCounts{today, {}};
-    return ParseDayCounts(door.env.files.Read(name), today);
+    if (!env.files.IsPlainFile(name)) return DayCounts{today, {}};
+    return ParseDayCounts(env.files.Read(name), today);
   } catch (const Error&) {
     return DayCounts{today, {}};
   }
@@ -62,19 +62,19 @@ Text EncodeDayCounts(const DayCounts& counts) {
   return JoinLines(lines);
 }
 
-bool OverDailyLimit(Door& door) {
-  if (door.visit.line_limit <= 0) return false;
-  const DayCounts counts = Today(door);
-  const auto found = counts.lines.find(CountKey(door.visit.CallerName));
-  return found != counts.lines.end() && found->second >= door.visit.line_limit;
+bool OverDailyLimit(const VisitState& visit, const platform::Env& env) {
+  if (visit.line_limit <= 0) return false;
+  const DayCounts counts = Today(env, visit.WallFile);
+  const auto found = counts.lines.find(CountKey(visit.CallerName));
+  return found != counts.lines.end() && found->second >= visit.line_limit;
 }
 
-void CountDailyLine(Door& door) {
-  if (door.visit.line_limit <= 0) return;
-  DayCounts counts = Today(door);
-  ++counts.lines[CountKey(door.visit.CallerName)];
+void CountDailyLine(const VisitState& visit, const platform::Env& env) {
+  if (visit.line_limit <= 0) return;
+  DayCounts counts = Today(env, visit.WallFile);
+  ++counts.lines[CountKey(visit.CallerName)];
   try {
-    door.env.files.ReplaceWhole(DayCountsName(door.visit.WallFile), EncodeDayCounts(counts));
+    env.files.ReplaceWhole(DayCountsName(visit.WallFile), EncodeDayCounts(counts));
   } catch (const Error&) {
     // The line is on the wall; a count that cannot be kept only lets the
     // caller write more today.

@@ -28,8 +28,8 @@ Text EncodeDayCounts(const DayCounts& counts);
 Text CountKey(const Text& caller_name);
 
 // The caller has added his /L lines today (false without /L).
-bool OverDailyLimit(Door& door);
+bool OverDailyLimit(const VisitState& visit, const platform::Env& env);
 // One more line for the caller today; call under the wall's lock.
-void CountDailyLine(Door& door);
+void CountDailyLine(const VisitState& visit, const platform::Env& env);
 
 }  // namespace gw::door

@@ -26,7 +26,7 @@ void TellOnPromptLine(Door& door, const Text& message) {
 }  // namespace
 
 bool RefuseOverLimit(Door& door) {
-  if (!OverDailyLimit(door)) return false;
+  if (!OverDailyLimit(door.visit, door.env)) return false;
   TellOnPromptLine(door, "`!You have written your `3" + Decimal(door.visit.line_limit) +
                              "`! lines on this wall today.");
   return true;

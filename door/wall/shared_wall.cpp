@@ -42,8 +42,7 @@ std::optional<ftn::Settings> LoadSettings(Door& door) {
   return read.settings;
 }
 
-std::vector<ftn::JournalEntry> LoadJournal(Door& door, const Text& wall_file, const WallLines& wall) {
-  auto& files = door.env.files;
+std::vector<ftn::JournalEntry> LoadJournal(platform::Files& files, const Text& wall_file, const WallLines& wall) {
   const Text name = ftn::JournalName(wall_file);
   if (files.Exists(name)) return ftn::DecodeJournal(files.Read(name));
   // A wall that becomes shared keeps its lines: they go first, before
@@ -58,8 +57,8 @@ std::vector<ftn::JournalEntry> LoadJournal(Door& door, const Text& wall_file, co
   return journal;
 }
 
-void SaveJournal(Door& door, const Text& wall_file, const std::vector<ftn::JournalEntry>& journal) {
-  door.env.files.ReplaceWhole(ftn::JournalName(wall_file), ftn::EncodeJournal(journal));
+void SaveJournal(platform::Files& files, const Text& wall_file, const std::vector<ftn::JournalEntry>& journal) {
+  files.ReplaceWhole(ftn::JournalName(wall_file), ftn::EncodeJournal(journal));
 }
 
 // Drops the packet into the tosser's inbound under a name it skips, then
@@ -113,12 +112,12 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
   const Text wall_file = WallFileName(wall_number);
   const auto lock = WaitForLock(door, wall_file);
   const Text old_bytes = files.Exists(wall_file) ? files.Read(wall_file) : Text();
-  std::vector<ftn::JournalEntry> journal = LoadJournal(door, wall_file, DecodeWall(old_bytes));
+  std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, DecodeWall(old_bytes));
   bool added = false;
   for (const ftn::JournalEntry& e : entries) added = ftn::AddEntry(journal, e) || added;
   if (!added) return;
   journal = ftn::Pruned(std::move(journal), now);
-  SaveJournal(door, wall_file, journal);
+  SaveJournal(files, wall_file, journal);
   files.ReplaceWhole(wall_file, EncodeWall(WallOfJournal(journal), old_bytes));
 }
 
@@ -174,11 +173,11 @@ bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
   const long long now = door.env.clock.UnixTime();
   std::uint32_t serial = 0;
   try {
-    std::vector<ftn::JournalEntry> journal = LoadJournal(door, door.visit.WallFile, door.wall);
+    std::vector<ftn::JournalEntry> journal = LoadJournal(door.env.files, door.visit.WallFile, door.wall);
     serial = ftn::NextSerial(journal, now);
     ftn::AddEntry(journal, {now, true, ftn::MsgId(settings->address, serial), sig, text, settings->bbs});
     journal = ftn::Pruned(std::move(journal), now);
-    SaveJournal(door, door.visit.WallFile, journal);
+    SaveJournal(door.env.files, door.visit.WallFile, journal);
     door.wall = WallOfJournal(journal);
   } catch (const Error& e) {
     Note(door, Text("wall ") + Decimal(door.visit.WallNumber) + ": " + e.what() + "; the line stays on this board");

@@ -47,9 +47,9 @@ std::vector<Text> ListItems(std::string_view bytes, bool quotes) {
   return items;
 }
 
-void UseBuiltInTheme(Door& door) {
-  door.layout = ThemeLayout{};
-  door.ThemeName = kFallbackTheme;
+void UseBuiltInTheme(ThemeLayout& layout, Text& theme_name) {
+  layout = ThemeLayout{};
+  theme_name = kFallbackTheme;
 }
 
 const char* const kStandardThemes[] = {"0 SEAFLOOR", "1 BRICKWAL", "2 GLYPHWAL", "3 REDBONE"};
@@ -112,13 +112,13 @@ void LoadTheme(Door& door) {
   // theme: a caller should see a wall, not an error, over a sysop's typo.
   try {
     const std::optional<Text> name = FindTheme(files.Read(kThemeListFile), door.visit.ThemeNumber);
-    if (!name) return UseBuiltInTheme(door);
+    if (!name) return UseBuiltInTheme(door.layout, door.ThemeName);
     const std::optional<ThemeLayout> layout = ParsePositions(files.Read(*name + ".POS"));
-    if (!layout) return UseBuiltInTheme(door);
+    if (!layout) return UseBuiltInTheme(door.layout, door.ThemeName);
     door.ThemeName = *name;
     door.layout = *layout;
   } catch (const Error&) {
-    UseBuiltInTheme(door);
+    UseBuiltInTheme(door.layout, door.ThemeName);
   }
 }
 

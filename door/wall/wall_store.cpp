@@ -69,16 +69,16 @@ void SaveWall(Door& door) {
   files.ReplaceWhole(name, EncodeWall(door.wall, old_bytes));
 }
 
-void PushWallLine(Door& door, const Text& sig, const Text& text) {
+void PushWallLine(WallLines& wall, const Text& sig, const Text& text) {
   // Copies first: the caller may hand in entries of the wall itself.
   Text new_sig = sig;
   Text new_text = text;
   for (size_t i = 2; i <= kWallLines; ++i) {
-    door.wall.WallSig[i - 1] = std::move(door.wall.WallSig[i]);
-    door.wall.WallText[i - 1] = std::move(door.wall.WallText[i]);
+    wall.WallSig[i - 1] = std::move(wall.WallSig[i]);
+    wall.WallText[i - 1] = std::move(wall.WallText[i]);
   }
-  door.wall.WallSig[kWallLines] = std::move(new_sig);
-  door.wall.WallText[kWallLines] = std::move(new_text);
+  wall.WallSig[kWallLines] = std::move(new_sig);
+  wall.WallText[kWallLines] = std::move(new_text);
 }
 
 }  // namespace gw::door

@@ -27,6 +27,6 @@ Text EncodeWall(const WallLines& wall, std::string_view old_bytes);
 
 void LoadWall(Door& door);
 void SaveWall(Door& door);
-void PushWallLine(Door& door, const Text& sig, const Text& text);
+void PushWallLine(WallLines& wall, const Text& sig, const Text& text);
 
 }  // namespace gw::door

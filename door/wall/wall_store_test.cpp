@@ -136,7 +136,7 @@ TEST_F(WallFileTest, LoadCreatesAMissingWallEmpty) {
 
 TEST_F(WallFileTest, FirstLineOnANewWall) {
   LoadWall(d);
-  PushWallLine(d, "Bob", "hello wall");
+  PushWallLine(d.wall, "Bob", "hello wall");
   SaveWall(d);
   const Text& file = w.files.files["Wall.3"];
   ASSERT_EQ(file.size(), kWallBytes);
@@ -151,7 +151,7 @@ TEST_F(WallFileTest, SaveKeepsTheTailOfALongerFile) {
   old += "tail of the file, kept as it was";
   w.files.files["Wall.3"] = old;
   LoadWall(d);
-  PushWallLine(d, "new", "line");
+  PushWallLine(d.wall, "new", "line");
   SaveWall(d);
   const Text& file = w.files.files["Wall.3"];
   ASSERT_EQ(file.size(), old.size());
@@ -166,7 +166,7 @@ TEST_F(WallFileTest, AWallAtTheReadCapIsNeverShortened) {
     old.replace(0, kRecordSize, Record("old", "wall"));
     w.files.files["Wall.3"] = old;
     LoadWall(d);
-    PushWallLine(d, "new", "line");
+    PushWallLine(d.wall, "new", "line");
     EXPECT_THROW(SaveWall(d), Error) << extra;
     EXPECT_EQ(w.files.files["Wall.3"].size(), old.size()) << extra;
     EXPECT_EQ(w.files.files["Wall.3"], old) << extra;
@@ -177,7 +177,7 @@ TEST_F(WallFileTest, AFailedSaveLeavesTheFileAsItWas) {
   const Text old = Record("old", "wall") + Text(720, '\0');
   w.files.files["Wall.3"] = old;
   LoadWall(d);
-  PushWallLine(d, "new", "line");
+  PushWallLine(d.wall, "new", "line");
   w.files.fail_writes.insert("Wall.3");
   EXPECT_THROW(SaveWall(d), Error);
   EXPECT_EQ(w.files.files["Wall.3"], old);
@@ -188,21 +188,21 @@ TEST_F(WallFileTest, PushDropsTheOldestLine) {
     d.wall.WallSig[i] = "sig" + Decimal(static_cast<long long>(i));
     d.wall.WallText[i] = "text" + Decimal(static_cast<long long>(i));
   }
-  PushWallLine(d, "newsig", "newtext");
+  PushWallLine(d.wall, "newsig", "newtext");
   EXPECT_EQ(d.wall.WallSig[1], "sig2");
   EXPECT_EQ(d.wall.WallText[1], "text2");
   EXPECT_EQ(d.wall.WallSig[9], "sig10");
   EXPECT_EQ(d.wall.WallSig[10], "newsig");
   EXPECT_EQ(d.wall.WallText[10], "newtext");
   // Ten pushes replace the whole wall, in order.
-  for (int i = 1; i <= kWallLines; ++i) PushWallLine(d, "s", "n" + Decimal(i));
+  for (int i = 1; i <= kWallLines; ++i) PushWallLine(d.wall, "s", "n" + Decimal(i));
   for (size_t i = 1; i <= kWallLines; ++i) EXPECT_EQ(d.wall.WallText[i], "n" + Decimal(static_cast<long long>(i)));
 }
 
 TEST_F(WallFileTest, PushTakesAnEntryOfTheWallItself) {
   d.wall.WallSig[10] = "last";
   d.wall.WallText[10] = "again";
-  PushWallLine(d, d.wall.WallSig[10], d.wall.WallText[10]);
+  PushWallLine(d.wall, d.wall.WallSig[10], d.wall.WallText[10]);
   EXPECT_EQ(d.wall.WallSig[9], "last");
   EXPECT_EQ(d.wall.WallSig[10], "last");
   EXPECT_EQ(d.wall.WallText[10], "again");
