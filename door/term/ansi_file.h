@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/colour_codes.h"
 #include "door/core/door.h"
 
 namespace gw::door {
@@ -100,7 +101,6 @@ void AnsiFilePieces::Step(char c, Send& send) {
 
 template <typename Send>
 void AnsiFilePieces::SendPartOfLine(Send& send) {
-  constexpr char kCodeMark = '`';
   // The cut comes before the last two bytes and never between a backtick and
   // its code character, so the rest of the line is as SendText would see it
   // whole: a trailing backtick still trails, no code is cut in two.

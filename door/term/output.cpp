@@ -11,8 +11,6 @@ namespace gw::door {
 
 namespace {
 
-constexpr char kCodeMark = '`';
-constexpr int kDefaultCodeColour = 7;
 constexpr int kMaxColour = 15;
 constexpr int kMaxBackground = 7;
 // Large enough that a write's fixed cost vanishes, small enough that on a slow
@@ -22,19 +20,6 @@ constexpr size_t kLineBatchBytes = 4096;
 constexpr double kSendStepSeconds = 0.25;
 
 }  // namespace
-
-int ColourOfCode(char code) {
-  if (code >= '1' && code <= '9') return code - '0';
-  switch (code) {
-    case '0': return 10;
-    case '!': return 11;
-    case '@': return 12;
-    case '#': return 13;
-    case '$': return 14;
-    case '%': return 15;
-    default: return kDefaultCodeColour;
-  }
-}
 
 Text ColourSequence(int colour, int background) {
   int intensity = 0;

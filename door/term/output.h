@@ -4,12 +4,11 @@
 // bytes on the local screen.
 #include <string_view>
 
+#include "common/colour_codes.h"
 #include "door/core/door.h"
 
 namespace gw::door {
 
-// The colour number a code character selects (backtick + this character).
-int ColourOfCode(char code);
 // The ANSI sequence for a colour on a background, always intensity;fore;back.
 Text ColourSequence(int colour, int background);
 

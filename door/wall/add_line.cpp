@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/colour_codes.h"
 #include "common/text_file.h"
 #include "door/core/lock_wait.h"
 #include "door/term/input.h"
@@ -88,8 +89,9 @@ bool AddWallLine(Door& door) {
   GotoXY(door, column + kTextFieldOffset, row);
   InputField(door, kTextField);
   // Stored lines are drawn for every later caller: no terminal controls may
-  // ride along. Colour codes are printable and stay.
-  const Text text = TrimRight(RemoveControlBytes(ReadLine(door, kTextMax)));
+  // ride along. Colour codes are printable and stay; pipe codes are stored
+  // as the backtick codes they stand for, so files and boards see only those.
+  const Text text = TrimRight(PipeCodesToBackticks(RemoveControlBytes(ReadLine(door, kTextMax))));
   ErasePromptLine(door, column, row);
   if (text.size() < kShortestText) return false;
   if (RefuseBadWords(door, text)) return false;
@@ -102,7 +104,7 @@ bool AddWallLine(Door& door) {
     SendText(door, "`!Signature `3(<enter> blank for 'Anonymous'): ");
     GotoXY(door, column + kSigFieldOffset, row);
     InputField(door, kSigField);
-    sig = TrimRight(RemoveControlBytes(ReadLine(door, kSigMax)));
+    sig = TrimRight(PipeCodesToBackticks(RemoveControlBytes(ReadLine(door, kSigMax))));
     ErasePromptLine(door, column, row);
     if (sig.empty()) sig = kDefaultSig;
     if (RefuseBadWords(door, sig)) return false;

@@ -187,6 +187,30 @@ TEST_F(AddLineTest, WritesTheLogEntryForTheWallNumber) {
                        "Me  - red and bold white \r\n \r\n");
 }
 
+TEST_F(AddLineTest, PipeCodesAreStoredAsBacktickCodes) {
+  // Typed as a caller of another board would, with the door's own codes mixed in.
+  Types("|04red |00black `$gold |15white|16 ||04");
+  Types("|11Me");
+  ASSERT_TRUE(AddWallLine(d));
+  const Text stored = "`4red |00black `$gold `%white|16 |`4";
+  EXPECT_EQ(d.wall.WallText[10], stored);
+  EXPECT_EQ(d.wall.WallSig[10], "`!Me");
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("`!Me", stored));
+  EXPECT_EQ(Log(), LogStamp() + " - Conversation 0 - Caller Name\r\n"
+                                "Me  - red |00black gold white|16 | \r\n \r\n");
+}
+
+TEST_F(AddLineTest, TheShortestTextIsCountedAsStored) {
+  // |04 is stored as `4, two characters: too short, as `4 typed is.
+  Types("|04");
+  EXPECT_FALSE(AddWallLine(d));
+  EXPECT_FALSE(w.files.files.count("Wall.0"));
+  Types("|04a");
+  Types("");
+  ASSERT_TRUE(AddWallLine(d));
+  EXPECT_EQ(d.wall.WallText[10], "`4a");
+}
+
 TEST_F(AddLineTest, NoLogLeavesTheLogUntouched) {
   d.visit.NoLog = true;
   Types("quiet line");

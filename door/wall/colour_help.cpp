@@ -24,6 +24,12 @@ void ShowColourHelp(Door& door) {
   SendText(door, "`");
   SendText(door, "4");
   SendText(door, "esting, you would see `%T`4esting `2when it gets posted." + kCRLF + kCRLF);
+  // Callers of other boards type pipe codes from habit; the bar is no code
+  // mark to SendText, so these go as they are.
+  SendText(door, "`2 The pipe codes of other boards work too, a bar and two digits, 01 to 15:" + kCRLF + kCRLF);
+  SendText(door, "   `1|01 `2|02 `3|03 `4|04 `5|05 `6|06 `7|07 `8|08 `9|09 `0|10 `!|11 `@|12 `#|13 `$|14 `%|15`2" +
+                     kCRLF + kCRLF);
+  SendText(door, " If you typed |15T|04esting, you would see `%T`4esting `2just the same." + kCRLF + kCRLF);
   Pause(door);
 }
 

@@ -49,6 +49,13 @@ TEST_F(ColourHelpTest, SendsThePageByteForByte) {
   page += " If you typed `%T`4";
   page += "esting, you would see " + Sgr("1;37;40") + "T" + Sgr("0;31;40") + "esting " + green +
           "when it gets posted.\r\n\r\n";
+  page += green + " The pipe codes of other boards work too, a bar and two digits, 01 to 15:\r\n\r\n";
+  page += "   " + Sgr("0;34;40") + "|01 " + Sgr("0;32;40") + "|02 " + Sgr("0;36;40") + "|03 " + Sgr("0;31;40") +
+          "|04 " + Sgr("0;35;40") + "|05 " + Sgr("0;33;40") + "|06 " + Sgr("0;37;40") + "|07 " + Sgr("1;30;40") +
+          "|08 " + Sgr("1;34;40") + "|09 " + Sgr("1;32;40") + "|10 " + Sgr("1;36;40") + "|11 " + Sgr("1;31;40") +
+          "|12 " + Sgr("1;35;40") + "|13 " + Sgr("1;33;40") + "|14 " + Sgr("1;37;40") + "|15" + green + "\r\n\r\n";
+  page += " If you typed |15T|04esting, you would see " + Sgr("1;37;40") + "T" + Sgr("0;31;40") + "esting " + green +
+          "just the same.\r\n\r\n";
   page += Text(20, ' ');  // the pause prompt follows at once
   const Text clear = kEsc + "[2J" + kEsc + "[1;1H";
   ASSERT_EQ(w.sent.substr(0, clear.size()), clear);
@@ -84,6 +91,18 @@ TEST_F(ColourHelpTest, TheCallerSeesTheCodesAndTheExample) {
   EXPECT_EQ(w.At(example_row, t).fore, 15);
   EXPECT_EQ(w.At(example_row, t + 1).fore, 4);
   EXPECT_EQ(w.At(example_row, t + 8).fore, 2);  // "when"
+
+  const int pipes_row = RowWith("   |01 |02 |03 |04 |05 |06 |07 |08 |09 |10 |11 |12 |13 |14 |15");
+  ASSERT_GT(pipes_row, 0) << w.ScreenDump();
+  for (int colour = 1; colour <= 15; ++colour)
+    EXPECT_EQ(w.At(pipes_row, 4 + 4 * (colour - 1)).fore, colour) << colour;
+  const int pipe_example_row = RowWith(" If you typed |15T|04esting, you would see Testing just the same.");
+  ASSERT_GT(pipe_example_row, 0) << w.ScreenDump();
+  const int pt = static_cast<int>(w.Row(pipe_example_row).find("Testing")) + 1;
+  EXPECT_EQ(w.At(pipe_example_row, pt).fore, 15);
+  EXPECT_EQ(w.At(pipe_example_row, pt + 1).fore, 4);
+  // The whole page stands above the status bar's row.
+  EXPECT_NE(RowWith("PresS AnY KeY"), 0);
 }
 
 TEST_F(ColourHelpTest, AnyKeyEndsThePage) {

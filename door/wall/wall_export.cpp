@@ -3,14 +3,13 @@
 #include <array>
 #include <cstdio>
 
+#include "common/colour_codes.h"
 #include "common/cp437.h"
 #include "door/term/output.h"
 
 namespace gw::door {
 
 namespace {
-
-constexpr char kCodeMark = '`';
 
 // The PC palette as the web shows it, in colour-number order.
 constexpr std::array<const char*, 16> kWebColours = {

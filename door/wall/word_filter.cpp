@@ -1,14 +1,11 @@
 #include "door/wall/word_filter.h"
 
+#include "common/colour_codes.h"
 #include "common/text_file.h"
 #include "door/core/error_log.h"
 #include "door/wall/sysop_file.h"
 
 namespace gw::door {
-
-namespace {
-constexpr char kCodeMark = '`';
-}  // namespace
 
 Text MatchForm(std::string_view text) {
   Text out;
