@@ -5,38 +5,19 @@
 #include <memory>
 
 #include "common/error.h"
+#include "platform/file_names.h"
 
 namespace gw::testing {
 
 namespace {
 
-Text Normal(const Text& name) {
-  Text out = name;
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
-Text Lower(std::string_view s) {
-  Text out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::pair<Text, Text> SplitPath(const Text& name) {
-  const size_t slash = name.rfind('/');
-  if (slash == Text::npos) return {"", name};
-  return {name.substr(0, slash + 1), name.substr(slash + 1)};
-}
+Text Normal(const Text& name) { return platform::ForwardSlashes(name); }
 
 class NoLock : public platform::FileLock {};
 
 // As the real files word it: "cannot write Wall.0 in /door: No space left on device".
 Text Failure(const char* verb, const Text& name, const char* why) {
-  const auto [dir, base] = SplitPath(Normal(name));
-  const Text folder = dir.empty() ? Text(MemoryFiles::kFolder) : dir.substr(0, dir.size() > 1 ? dir.size() - 1 : 1);
-  return Text("cannot ") + verb + " " + base + " in " + folder + ": " + why;
+  return platform::FilePlace(verb, name, MemoryFiles::kFolder) + ": " + why;
 }
 
 }  // namespace
@@ -44,12 +25,14 @@ Text Failure(const char* verb, const Text& name, const char* why) {
 std::optional<Text> MemoryFiles::Find(const Text& name) const {
   const Text wanted = Normal(name);
   if (files.count(wanted)) return wanted;
-  const auto [dir, base] = SplitPath(wanted);
+  const platform::PathParts parts = platform::SplitPath(wanted);
+  platform::CaseBlindMatch match(parts.last);
   for (const auto& [stored, bytes] : files) {
-    const auto [sdir, sbase] = SplitPath(stored);
-    if (sdir == dir && Lower(sbase) == Lower(base)) return stored;
+    const platform::PathParts stored_parts = platform::SplitPath(stored);
+    if (stored_parts.prefix == parts.prefix) match.Offer(stored_parts.last);
   }
-  return std::nullopt;
+  if (!match.best()) return std::nullopt;
+  return parts.prefix + *match.best();
 }
 
 bool MemoryFiles::Exists(const Text& name) { return Find(name).has_value() || generated.count(Normal(name)) > 0; }
@@ -91,11 +74,11 @@ class PositionReader : public platform::FileReader {
 }  // namespace
 
 std::unique_ptr<platform::FileReader> MemoryFiles::OpenToRead(const Text& name) {
-  if (fail_reads.count(Normal(name))) throw Error(name + ": Input/output error");
+  if (fail_reads.count(Normal(name))) throw Error(Failure("read", name, "Input/output error"));
   if (const auto g = generated.find(Normal(name)); g != generated.end())
     return std::make_unique<PositionReader>(g->second.size, g->second.byte_at);
   const auto found = Find(name);
-  if (!found) throw Error(name + ": No such file or directory");
+  if (!found) throw Error(Failure("read", name, "No such file or directory"));
   // A copy: the file may change while it is read, as a real one may.
   auto bytes = std::make_shared<Text>(files.at(*found));
   return std::make_unique<PositionReader>(bytes->size(), [bytes](size_t at) { return (*bytes)[at]; });
@@ -147,9 +130,11 @@ bool MemoryFiles::IsPlainFile(const Text& name) {
 }
 
 bool MemoryFiles::IsTaken(const Text& name) {
-  const Text wanted = Lower(Normal(name));
-  for (const Text& odd : not_files)
-    if (Lower(Normal(odd)) == wanted) return true;
+  const platform::PathParts wanted = platform::SplitPath(Normal(name));
+  for (const Text& odd : not_files) {
+    const platform::PathParts parts = platform::SplitPath(Normal(odd));
+    if (parts.prefix == wanted.prefix && platform::SameIgnoringCase(parts.last, wanted.last)) return true;
+  }
   return Exists(name) || IsFolder(name);
 }
 

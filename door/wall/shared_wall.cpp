@@ -12,6 +12,7 @@
 #include "door/wall/add_line.h"
 #include "door/wall/sysop_file.h"
 #include "door/wall/wall_store.h"
+#include "platform/file_names.h"
 
 namespace gw::door {
 
@@ -28,8 +29,6 @@ void Note(Door& door, const Text& reason) noexcept { NoteError(door, kNoteStep, 
 
 // A new wall's records are zero bytes: no line stands there.
 bool Blank(std::string_view field) { return field.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 
 std::optional<ftn::Settings> LoadSettings(Door& door) {
   // No file: the sysop shares no wall, and nothing is worth a note.
@@ -203,7 +202,7 @@ void PickUpSharedLines(Door& door) {
       }
       // The tosser signs what it queues for the door with their password;
       // a packet without it did not come from there.
-      if (!SameIgnoringCase(packet.header.password, settings->password)) {
+      if (!platform::SameIgnoringCase(packet.header.password, settings->password)) {
         Note(door, name + ": not the packet password");
         return ftn::Taken::kDamaged;
       }
@@ -214,7 +213,7 @@ void PickUpSharedLines(Door& door) {
         if (!line) continue;  // netmail, or mail of no wall: not the door's
         std::vector<std::int16_t> walls;
         for (const auto& [wall, tag] : settings->areas)
-          if (SameIgnoringCase(tag, line->area)) walls.push_back(static_cast<std::int16_t>(wall));
+          if (platform::SameIgnoringCase(tag, line->area)) walls.push_back(static_cast<std::int16_t>(wall));
         if (walls.empty()) continue;
         const auto entry = ForeignEntry(*line, now, why);
         if (!entry) {

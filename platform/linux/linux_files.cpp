@@ -15,6 +15,7 @@
 #include <ctime>
 #include <climits>
 
+#include "platform/file_names.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/system_error.h"
 
@@ -23,28 +24,6 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the sysop's umask
 constexpr size_t kReadChunk = 64 * 1024;
-
-// The folder part of a path ("." when none) and its last part.
-struct PathParts {
-  Text folder;
-  Text prefix;  // what goes before a name in the same folder: "" or "folder/"
-  Text last;
-};
-
-PathParts SplitPath(const Text& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == Text::npos) return {".", "", path};
-  return {slash == 0 ? Text("/") : path.substr(0, slash), path.substr(0, slash + 1), path.substr(slash + 1)};
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
 
 // Closes a descriptor on every way out.
 class Descriptor {
@@ -67,21 +46,11 @@ class Descriptor {
   int fd_;
 };
 
-// "cannot write Wall.0 in /srv/doors/gw": the name as the program spells it
-// and the whole folder, since a relative name means the door's folder and the
-// sysop reading the report must learn which one that was.
-Text FilePlace(const char* verb, const Text& name) {
-  const PathParts parts = SplitPath(LinuxPath(name));
-  Text folder = parts.folder;
-  if (folder.front() != '/') {
-    folder = folder == "." ? CurrentFolder() : CurrentFolder() + folder;
-    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  }
-  return Text("cannot ") + verb + " " + parts.last + " in " + folder;
-}
+// Relative names are the door's folder's: the report says which one that was.
+Text Place(const char* verb, const Text& name) { return FilePlace(verb, name, CurrentFolder()); }
 
 [[noreturn]] void ThrowFileError(const char* verb, const Text& name, int error = errno) {
-  ThrowSystemError(FilePlace(verb, name), error);
+  ThrowSystemError(Place(verb, name), error);
 }
 
 // Never blocks and never takes a terminal as the process's own: a FIFO or a
@@ -101,7 +70,7 @@ bool IsRegular(int fd) {
 
 // A FIFO, a device or a folder where a file should be counts as not there.
 [[noreturn]] void ThrowNotAFile(const char* verb, const Text& name) {
-  throw Error(FilePlace(verb, name) + ": not a regular file");
+  throw Error(Place(verb, name) + ": not a regular file");
 }
 
 // The file a name stands for once symbolic links are followed: two door
@@ -200,13 +169,6 @@ void RemoveTempsOfEndedWriters(const PathParts& parts) {
 
 }  // namespace
 
-Text LinuxPath(const Text& name) {
-  Text path = name;
-  for (char& c : path)
-    if (c == '\\') c = '/';
-  return path;
-}
-
 std::optional<Text> FindExisting(const Text& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) == 0) return path;
@@ -215,27 +177,23 @@ std::optional<Text> FindExisting(const Text& path) {
   if (parts.last.empty()) return std::nullopt;
   DIR* folder = ::opendir(parts.folder.c_str());
   if (folder == nullptr) return std::nullopt;
-  std::optional<Text> best;
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string_view entry_name(entry->d_name);
-    if (!SameIgnoringCase(entry_name, parts.last)) continue;
-    if (!best || entry_name < std::string_view(*best)) best = Text(entry_name);
-  }
+  CaseBlindMatch match(parts.last);
+  while (const dirent* entry = ::readdir(folder)) match.Offer(entry->d_name);
   ::closedir(folder);
-  if (!best) return std::nullopt;
-  return parts.prefix + *best;
+  if (!match.best()) return std::nullopt;
+  return parts.prefix + *match.best();
 }
 
 bool LinuxFiles::Exists(const Text& name) {
   if (name.empty()) return false;
-  const std::optional<Text> found = FindExisting(LinuxPath(name));
+  const std::optional<Text> found = FindExisting(ForwardSlashes(name));
   struct stat info {};
   return found && ::stat(found->c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool LinuxFiles::IsTaken(const Text& name) {
   if (name.empty()) return false;
-  const Text path = LinuxPath(name);
+  const Text path = ForwardSlashes(name);
   struct stat info {};
   // lstat sees a link that leads nowhere or in a loop; the case-blind search
   // finds such a link by its listed name too.
@@ -244,14 +202,14 @@ bool LinuxFiles::IsTaken(const Text& name) {
 
 bool LinuxFiles::IsFolder(const Text& name) {
   struct stat info {};
-  return !name.empty() && ::stat(LinuxPath(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  return !name.empty() && ::stat(ForwardSlashes(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 namespace {
 
 // The descriptor of an existing file opened for reading, found as Read finds it.
 int OpenExisting(const Text& name) {
-  const Text exact = LinuxPath(name);
+  const Text exact = ForwardSlashes(name);
   int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(exact, O_RDONLY);
   if (fd < 0 && errno == ENOENT) {
     if (const std::optional<Text> found = FindExisting(exact)) fd = OpenRetrying(*found, O_RDONLY);
@@ -312,7 +270,7 @@ std::unique_ptr<FileReader> LinuxFiles::OpenToRead(const Text& name) {
 
 void LinuxFiles::Write(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
-  Descriptor file(OpenRetrying(LinuxPath(name), O_WRONLY | O_CREAT | O_TRUNC));
+  Descriptor file(OpenRetrying(ForwardSlashes(name), O_WRONLY | O_CREAT | O_TRUNC));
   if (file.get() < 0) ThrowFileError("write", name);
   if (!IsRegular(file.get())) ThrowNotAFile("write", name);
   WriteAll(file.get(), bytes, name);
@@ -322,7 +280,7 @@ void LinuxFiles::Write(const Text& name, std::string_view bytes) {
 void LinuxFiles::Append(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
   // A log the sysop created as glyphwal.log goes on growing, not a second one beside it.
-  const Text path = LinuxPath(name);
+  const Text path = ForwardSlashes(name);
   Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
   if (file.get() < 0) ThrowFileError("write", name);
   if (!IsRegular(file.get())) ThrowNotAFile("write", name);
@@ -346,7 +304,7 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   // An existing file of another spelling is the one replaced, as reading finds it.
   // Through a symbolic link the link's target is replaced, in its own folder,
   // so that the link and the sharing stay.
-  const Text path = LinuxPath(name);
+  const Text path = ForwardSlashes(name);
   const Text target = LinkTarget(FindExisting(path).value_or(path));
   // The rename would put a plain file where a FIFO or a device was (as root,
   // even /dev/zero); such a name is refused as Write refuses it. A name that
@@ -402,7 +360,7 @@ void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
 
 std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name, double max_seconds) {
   // A wall shared through a link is locked where it lies.
-  const Text path = LinuxPath(name);
+  const Text path = ForwardSlashes(name);
   const Text lock_name = LinkTarget(FindExisting(path).value_or(path)) + ".LCK";
   const int fd = OpenRetrying(lock_name, O_RDWR | O_CREAT);
   if (fd < 0) ThrowFileError("lock", lock_name);
@@ -426,7 +384,7 @@ Text CurrentFolder() {
 
 std::vector<Text> LinuxFiles::List(const Text& folder) {
   std::vector<Text> names;
-  DIR* dir = ::opendir(LinuxPath(folder.empty() ? Text(".") : folder).c_str());
+  DIR* dir = ::opendir(ForwardSlashes(folder.empty() ? Text(".") : folder).c_str());
   if (dir == nullptr) {
     if (errno == ENOENT || errno == ENOTDIR) return names;
     ThrowSystemError(folder);
@@ -441,13 +399,13 @@ std::vector<Text> LinuxFiles::List(const Text& folder) {
 
 bool LinuxFiles::IsPlainFile(const Text& name) {
   struct stat info {};
-  if (name.empty() || ::lstat(LinuxPath(name).c_str(), &info) != 0) return false;
+  if (name.empty() || ::lstat(ForwardSlashes(name).c_str(), &info) != 0) return false;
   return S_ISREG(info.st_mode);
 }
 
 bool LinuxFiles::CreateNew(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowSystemError(name, ENOENT);
-  const Text path = LinuxPath(name);
+  const Text path = ForwardSlashes(name);
   Descriptor file(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
   if (file.get() < 0) {
     if (errno == EEXIST) return false;
@@ -464,8 +422,8 @@ bool LinuxFiles::CreateNew(const Text& name, std::string_view bytes) {
 }
 
 void LinuxFiles::Rename(const Text& from, const Text& to) {
-  const Text source = LinuxPath(from);
-  const Text target = LinuxPath(to);
+  const Text source = ForwardSlashes(from);
+  const Text target = ForwardSlashes(to);
   // RENAME_NOREPLACE where the file system has it; link and unlink where it
   // does not, which refuses an existing target just as well.
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
@@ -475,7 +433,7 @@ void LinuxFiles::Rename(const Text& from, const Text& to) {
 }
 
 void LinuxFiles::Remove(const Text& name) {
-  if (::unlink(LinuxPath(name).c_str()) != 0 && errno != ENOENT) ThrowSystemError(name);
+  if (::unlink(ForwardSlashes(name).c_str()) != 0 && errno != ENOENT) ThrowSystemError(name);
 }
 
 }  // namespace gw::platform

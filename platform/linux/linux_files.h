@@ -30,8 +30,6 @@ class LinuxFiles : public Files {
   void ToStandardError(std::string_view line, bool even_on_terminal) override;
 };
 
-// The program's name as a Linux path: "\" becomes "/".
-Text LinuxPath(const Text& name);
 // The path an existing file is read from: the exact path when it exists,
 // else the one entry of its folder whose name matches the last part without
 // regard to case (the first in name order when several do); none otherwise.

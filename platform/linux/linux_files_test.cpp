@@ -21,6 +21,7 @@
 #include <set>
 
 #include "common/error.h"
+#include "testing/fake_world.h"
 
 namespace gw::platform {
 namespace {
@@ -176,6 +177,59 @@ TEST_F(LinuxFilesTest, AFailureNamesTheFileTheWholeFolderAndTheReason) {
   }
   ASSERT_EQ(::chdir(was), 0);
   for (size_t i = 0; i < said.size(); ++i) EXPECT_EQ(said[i], cases[i].said);
+}
+
+// The tests' files in memory keep the same name rules as the real ones, so
+// a visit test of a lookup or of an error's words means the same here.
+TEST_F(LinuxFilesTest, TheFilesInMemoryFindAndFailAsTheRealOnesDo) {
+  struct Case {
+    std::vector<Text> stored;
+    Text asked;
+    Text found;  // what is read, or the error's words with the folder as "<folder>"
+  } cases[] = {
+      {{"seafloor.ans"}, "SEAFLOOR.ANS", "seafloor.ans"},
+      {{"door.sys", "DOOR.sys", "Door.Sys"}, "DOOR.SYS", "DOOR.sys"},
+      {{"DOOR.SYS", "door.sys"}, "door.sys", "door.sys"},  // the exact name first
+      {{"sub/x.txt"}, "SUB/x.txt", "cannot read x.txt in <folder>/SUB: No such file or directory"},
+      {{"sub/x.txt"}, "sub\\X.TXT", "sub/x.txt"},
+      {{"GWT.DAT"}, "GWT.DA", "cannot read GWT.DA in <folder>: No such file or directory"},
+  };
+  char was[4096];
+  ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+  for (const Case& c : cases) {
+    ASSERT_EQ(std::system(("rm -rf '" + dir_ + "'/*").c_str()), 0);
+    testing::MemoryFiles memory;
+    for (const Text& name : c.stored) {
+      if (name.find('/') != Text::npos) {
+        ASSERT_EQ(::mkdir(Path(name.substr(0, name.find('/'))).c_str(), 0700), 0);
+      }
+      files_.Write(Path(name), name);
+      memory.files[name] = name;
+    }
+    auto outcome = [&](Files& files, const Text& folder) {
+      Text said;
+      try {
+        said = files.Read(c.asked);
+      } catch (const Error& e) {
+        said = e.what();
+      }
+      try {
+        char piece[64];
+        const size_t n = files.OpenToRead(c.asked)->ReadSome(piece, sizeof piece);
+        said += " | " + Text(piece, n);
+      } catch (const Error& e) {
+        said += " | " + Text(e.what());
+      }
+      for (size_t at = said.find(folder); at != Text::npos; at = said.find(folder)) said.replace(at, folder.size(), "<folder>");
+      return said;
+    };
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    const Text real = outcome(files_, dir_);
+    ASSERT_EQ(::chdir(was), 0);
+    const Text in_memory = outcome(memory, testing::MemoryFiles::kFolder);
+    EXPECT_EQ(real, c.found + " | " + c.found) << c.asked;
+    EXPECT_EQ(in_memory, real) << c.asked;
+  }
 }
 
 // What reaches the descriptor `read_from` when a child with the given
