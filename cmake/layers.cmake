@@ -8,16 +8,20 @@
 #       the includes of every file in the layered folders (the build runs it
 #       as the target layer_check, so an include that runs up fails the build).
 #
-# Folders outside the table (fuzz, bench, tests, themes, tools) stand on top
-# of everything and are not checked.
+# The folders of GW_ON_TOP (fuzz, bench, tests, themes, tools, package) stand
+# on top of everything and are not checked. Any other folder that holds
+# sources or builds a target must have its row in the table: both checks fail
+# on one that has none, so a new folder cannot slip past them.
 
 if(CMAKE_SCRIPT_MODE_FILE)
   cmake_minimum_required(VERSION 3.25)  # the policies the functions below are written for
 endif()
 
-# Bottom to top. For each folder: its library (none for door/, which holds
-# only the door's main) and the folders it may use.
-set(GW_LAYERS common platform platform/linux testing door/core door/ftn door/term door/wall door/visit door admin install)
+# Bottom to top: a folder may use only folders listed before it. For each
+# folder: its library (none for door/, which holds only the door's main) and
+# the folders it may use.
+set(GW_LAYERS common platform platform/linux door/core testing door/ftn door/term door/wall door/visit door admin install)
+set(GW_ON_TOP fuzz bench tests themes tools package)
 
 set(GW_LIBRARY_common common)
 set(GW_USES_common "")
@@ -25,11 +29,11 @@ set(GW_LIBRARY_platform platform)
 set(GW_USES_platform common)
 set(GW_LIBRARY_platform/linux platform_linux)
 set(GW_USES_platform/linux platform common)
+set(GW_LIBRARY_door/core door_core)
+set(GW_USES_door/core platform common)
 # The fake machine; its scripted caller speaks to a Door (headers only).
 set(GW_LIBRARY_testing testing_support)
 set(GW_USES_testing door/core platform common)
-set(GW_LIBRARY_door/core door_core)
-set(GW_USES_door/core platform common)
 # Walls shared as echomail: pure logic on the platform interfaces, which
 # door/wall hooks into a visit.
 set(GW_LIBRARY_door/ftn door_ftn)
@@ -71,6 +75,61 @@ set(GW_FILE_HEADER_REGEX "^(fstream|filesystem)$")
 
 # A file of a folder's tests: foo_test.cpp, the test harness headers.
 set(GW_TEST_FILE_REGEX "(^|_)test(_|\\.)")
+
+# --- the table itself --------------------------------------------------------
+
+# Whether a folder (relative to the source root) stands on top, outside the table.
+function(_gw_on_top folder out)
+  set(result FALSE)
+  foreach(top IN LISTS GW_ON_TOP)
+    if(folder STREQUAL top OR folder MATCHES "^${top}/")
+      set(result TRUE)
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# The faults of the table: a folder that uses one listed after it (or one
+# that is not in the table at all).
+function(_gw_table_faults out)
+  set(faults "")
+  set(below "")
+  foreach(folder IN LISTS GW_LAYERS)
+    foreach(used IN LISTS GW_USES_${folder})
+      if(NOT used IN_LIST below)
+        list(APPEND faults "the table lists ${folder} below ${used}, which it uses")
+      endif()
+    endforeach()
+    list(APPEND below ${folder})
+  endforeach()
+  set(${out} "${faults}" PARENT_SCOPE)
+endfunction()
+
+# The folders below `dir` that hold sources (.h, .cpp) and have no row in the
+# table. Build folders (a CMakeCache.txt) and hidden ones are not the tree's.
+function(_gw_unlisted_folders root dir out)
+  set(found "")
+  set(folder "${dir}")
+  _gw_on_top("${folder}" on_top)
+  if(NOT on_top AND NOT EXISTS "${root}/${dir}/CMakeCache.txt")
+    if(NOT folder STREQUAL "" AND NOT folder IN_LIST GW_LAYERS)
+      file(GLOB sources "${root}/${dir}/*.h" "${root}/${dir}/*.cpp")
+      if(sources)
+        list(APPEND found "${folder}")
+      endif()
+    endif()
+    file(GLOB children LIST_DIRECTORIES true RELATIVE "${root}" "${root}/${dir}/*")
+    foreach(child IN LISTS children)
+      string(REGEX REPLACE "^/" "" child "${child}")
+      get_filename_component(name "${child}" NAME)
+      if(IS_DIRECTORY "${root}/${child}" AND NOT name MATCHES "^[.]")
+        _gw_unlisted_folders("${root}" "${child}" more)
+        list(APPEND found ${more})
+      endif()
+    endforeach()
+  endif()
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
 
 # --- the link graph ---------------------------------------------------------
 
@@ -142,11 +201,15 @@ endfunction()
 # of a folder above its own, or when logic links the Linux side.
 function(glyphwall_check_links)
   _gw_targets_below("${CMAKE_SOURCE_DIR}" targets)
-  set(faults "")
+  _gw_table_faults(faults)
   foreach(target IN LISTS targets)
     get_target_property(dir ${target} SOURCE_DIR)
     file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}" "${dir}")
     if(NOT folder IN_LIST GW_LAYERS)
+      _gw_on_top("${folder}" on_top)
+      if(NOT on_top AND NOT folder STREQUAL "" AND NOT folder MATCHES "^[.][.]/")
+        list(APPEND faults "${target} is built in ${folder}, which has no row in the table")
+      endif()
       continue()
     endif()
     set(allowed ${folder} ${GW_USES_${folder}})
@@ -183,7 +246,11 @@ endfunction()
 # --- the includes (script mode) ---------------------------------------------
 
 function(_gw_check_includes root)
-  set(faults "")
+  _gw_table_faults(faults)
+  _gw_unlisted_folders("${root}" "" unlisted)
+  foreach(folder IN LISTS unlisted)
+    list(APPEND faults "${folder} holds sources but has no row in the table: give it one")
+  endforeach()
   foreach(folder IN LISTS GW_LAYERS)
     file(GLOB files RELATIVE "${root}" "${root}/${folder}/*.h" "${root}/${folder}/*.cpp")
     list(SORT files)

@@ -56,7 +56,10 @@ set(include_cases
     "a path that climbs out|door/term/a.cpp|#include \"../visit/visit.h\"|climbs out of its folder"
     "a folder outside the table|door/wall/a.cpp|#include \"gadgets/thing.h\"|door/wall may not use gadgets"
     "a header of its own folder|door/wall/a.cpp|#include \"theme.h\"|pass"
-    "standard headers are the logic's own|door/term/a.cpp|#include <vector>|pass")
+    "standard headers are the logic's own|door/term/a.cpp|#include <vector>|pass"
+    "a new folder with no row, an include that runs up and the system|door/chat/chat.cpp|#include \"door/visit/visit.h\"\n#include <unistd.h>|door/chat holds sources but has no row in the table"
+    "a new folder at the top with no row|gadgets/a.h|#include <vector>|gadgets holds sources but has no row in the table"
+    "a folder on top of the layers is not checked|fuzz/a.cpp|#include <unistd.h>|pass")
 
 set(tree "${WORK}/tree")
 foreach(case IN LISTS include_cases)
@@ -71,6 +74,25 @@ foreach(case IN LISTS include_cases)
   file(WRITE "${tree}/${file}" "// ${name}\n${line}\nint x;\n")
   expect("includes: ${name}" "${expected}" ${CMAKE_COMMAND} -DROOT=${tree} -P ${SOURCE}/cmake/layers.cmake)
 endforeach()
+
+# A build folder inside the tree holds sources of its own (CMake's probes,
+# this test's trees): it is not part of the layers.
+file(REMOVE_RECURSE "${tree}")
+file(WRITE "${tree}/door/wall/clean.cpp" "#include <string>\n")
+file(WRITE "${tree}/build/CMakeCache.txt" "")
+file(WRITE "${tree}/build/tests/tree/door/chat/a.cpp" "#include <unistd.h>\n")
+expect("includes: a build folder in the tree" pass ${CMAKE_COMMAND} -DROOT=${tree} -P ${SOURCE}/cmake/layers.cmake)
+
+# The table's own order: a folder listed below one it uses is a fault.
+file(READ "${SOURCE}/cmake/layers.cmake" table)
+string(REPLACE "common platform platform/linux door/core testing" "common platform platform/linux testing door/core"
+       misordered "${table}")
+if(misordered STREQUAL table)
+  set(failures "${failures}\ntable: the case cannot find the order it changes")
+endif()
+file(WRITE "${WORK}/misordered.cmake" "${misordered}")
+expect("table: testing listed below door/core" "lists testing below door/core, which it uses"
+       ${CMAKE_COMMAND} -DROOT=${tree} -P ${WORK}/misordered.cmake)
 
 # The real tree passes.
 expect("includes: the source tree" pass ${CMAKE_COMMAND} -DROOT=${SOURCE} -P ${SOURCE}/cmake/layers.cmake)
@@ -115,6 +137,10 @@ file(WRITE "${project}/admin/CMakeLists.txt" "${folder_lists}
 add_executable(gwadmin \${CMAKE_SOURCE_DIR}/empty.cpp)
 target_link_libraries(gwadmin PRIVATE admin platform_linux)
 ")
+# A folder with no row in the table, built only when a case adds it.
+file(WRITE "${project}/door/chat/CMakeLists.txt" "add_library(door_chat STATIC \${CMAKE_SOURCE_DIR}/empty.cpp)
+target_link_libraries(door_chat PUBLIC door_visit)
+")
 # The folders whose lists are not written above: a library and its test each.
 include(${SOURCE}/cmake/layers.cmake)
 foreach(folder IN LISTS GW_LAYERS)
@@ -133,7 +159,8 @@ set(link_cases
     "the door's wall links the sysop's tool|target_link_libraries(door_wall PUBLIC admin)|door_wall .door/wall. links admin"
     "the tool links the door's visit|target_link_libraries(admin PUBLIC door_visit)|admin .admin. links door_visit"
     "a test links the Linux side|target_link_libraries(door_term_test PRIVATE platform_linux)|door_term_test .door/term. links platform_linux"
-    "a test links a library above its folder|target_link_libraries(door_core_test PRIVATE door_wall)|door_core_test .door/core. links door_wall")
+    "a test links a library above its folder|target_link_libraries(door_core_test PRIVATE door_wall)|door_core_test .door/core. links door_wall"
+    "a library in a folder with no row|add_subdirectory(door/chat)|door_chat is built in door/chat, which has no row in the table")
 
 set(generator_args "")
 if(GENERATOR)
