@@ -25,6 +25,15 @@ struct PortSettings {
   bool operator==(const PortSettings&) const = default;
 };
 
+// The carrier-watch modes. With any mode but kCarrierWatchOff a send to a
+// line whose carrier is gone (or after a stop signal) returns at once without
+// sending, so no output blocks on a dead line. Open leaves the watch at
+// kCarrierWatchOpened; the door sets kCarrierWatchOn once the caller has
+// passed its ANSI check. Both watch alike.
+inline constexpr int kCarrierWatchOff = 0;
+inline constexpr int kCarrierWatchOn = 1;
+inline constexpr int kCarrierWatchOpened = 2;
+
 class SerialKit {
  public:
   virtual ~SerialKit() = default;
@@ -46,6 +55,7 @@ class SerialKit {
   // True when a port is open and its carrier is gone (hang-up, DCD down,
   // SIGHUP or SIGTERM). Cheap enough to ask before every byte.
   virtual bool CarrierLost() = 0;
+  // One of the kCarrierWatch modes below.
   virtual void SetCarrierWatch(int mode) = 0;
 };
 

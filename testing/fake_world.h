@@ -97,7 +97,7 @@ class FakeWorld : public platform::Clock,
   int open_count = 0, close_count = 0;
   platform::PortSettings opened_with;
   std::int16_t fossil_status = platform::kFossilPresent;  // what Open reports in FOSSIL mode
-  int carrier_watch = 2;
+  int carrier_watch = platform::kCarrierWatchOpened;
 
   void Open(platform::PortSettings& settings) override;
   void Close() override;

@@ -8,10 +8,34 @@ inline constexpr double kIdleSeconds = 120;
 inline constexpr double kIdleUpperSeconds = 300;  // beyond: the clock wrapped at midnight
 inline constexpr char kCursorGlyph = '\xDE';
 
+// Every function here waits, and so runs the timer's tick while it waits
+// (which may end the visit). None of them returns on a dead line: a lost
+// carrier, a stop signal or a caller idle for kIdleSeconds ends the visit
+// through ExitDoor.
+
+// Waits for one key from the caller's line or the local keyboard and returns
+// it: one byte from the caller (his line wins when both have one), or what
+// the keyboard gave. Echoes a printable key (32-127) to the caller. The LF or
+// NUL of a telnet Enter (CR LF, CR NUL) is swallowed, never a key. While the
+// sysop chats (Ctrl-T on the local keyboard) the keys are the chat's and
+// GetKey does not return; when he ends it, GetKey returns "?" and sets
+// term.chat_just_ended.
 Text GetKey(Door& door);
+// Reads one line up to Enter and returns it without the Enter, echoed as
+// typed (no colour codes expanded) behind the cursor glyph; Backspace takes
+// back a character. The receive buffer is flushed first, but what came after
+// an earlier Enter in the same chunk stays: it is typed ahead for this line,
+// and what follows this line's Enter waits in term.typed_ahead for the next
+// question. Text is taken while the line is shorter than max_length; a chunk
+// that arrives in one piece (a paste) is taken whole.
 Text ReadLine(Door& door, int max_length);
+// GetKey until Y, N or Enter; then a line end. Returns "N" for N (n), else "Y".
 Text AskYesNo(Door& door);
+// Shows the "press any key" prompt on the current line, waits for a key,
+// then takes the prompt back and ends the line.
 void Pause(Door& door);
+// Draws an empty field of `width` blanks in the field colours and puts the
+// cursor back at its start; the colours stay for what is typed into it.
 void InputField(Door& door, int width);
 
 }  // namespace gw::door

@@ -16,6 +16,13 @@ Text ColourSequence(int colour, int background);
 // stop), the visit ends at once through ExitDoor.
 void CarrierCheck(Door& door);
 
+// Sends text to the caller and shows it on the local screen. Runs a due
+// tick and asks after the carrier first (either may end the visit). Each
+// colour code (a backtick and its character) becomes the colour's sequence
+// and is remembered as term.LastColour; a backtick at the end is dropped,
+// except that the text "`" alone shows a backtick. Inside a LineBatch the
+// bytes gather for the line, and the local screen is drawn at once. Waits
+// for a slow line only until the next tick is due, runs it, and goes on.
 void SendText(Door& door, std::string_view text);
 // Every byte the door gives the caller's line goes through here; a /U
 // caller gets it in UTF-8 (the local screen, the files stay CP437).
@@ -40,7 +47,13 @@ class LineBatch {
   Door& door_;
   bool open_ = true;
 };
+// Makes colour on background the current colour (term.LastColour). With
+// quiet 0 the sequence is sent as well; with any other quiet it is only
+// remembered, for a caller (SendText) that sends it as part of its own text.
+// Asks after the carrier either way.
 void SetColour(Door& door, int colour, int background, int quiet);
+// Moves the caller's cursor (1-based). A place off the screen, or on the
+// status bar's row, sends nothing.
 void GotoXY(Door& door, int column, int row);
 Text PadText(std::string_view text, long width);
 Text StripCodes(std::string_view text);

@@ -29,7 +29,12 @@ long WindowNumber(std::string_view line, long at) { return RoundTo32(ReadNumber(
 
 bool AllAboveZero(const FieldSpec& field) { return field.line > 0 && field.column > 0 && field.length > 0; }
 
-// The drop file as it is at this moment: each field reads it afresh.
+// The drop file as it is at this moment. Each field reads it afresh, on
+// purpose, and reading it once would not be the same door: every field sees
+// the file's content at the moment that field is read (a BBS that is still
+// writing the file, or rewrites it, gives each field its newest line), and a
+// file that is gone or cut short by then fails at that field. The file is a
+// few hundred bytes; the reads cost nothing next to a visit.
 std::vector<Text> DropLines(platform::Files& files, const Text& drop_file) {
   return SplitLines(files.Read(drop_file));
 }

@@ -139,7 +139,7 @@ void StartUp(Door& door, std::string_view command_tail) {
   LetDueEventsRun(door);
 
   visit.StatusBarOn = true;
-  door.env.line.SetCarrierWatch(1);
+  door.env.line.SetCarrierWatch(platform::kCarrierWatchOn);
   LetDueEventsRun(door);
   // Lines from the other boards of a shared wall join it before it is drawn.
   PickUpSharedLines(door);

@@ -25,8 +25,18 @@ WallLines DecodeWall(std::string_view bytes);
 // The file's bytes with records 1-10 replaced; bytes past record 10 kept.
 Text EncodeWall(const WallLines& wall, std::string_view old_bytes);
 
+// Reads visit.WallFile into door.wall; a wall file that is not there is
+// created empty first (records it lacks read as zero bytes). A wall that cannot be
+// read or created throws gw::Error.
 void LoadWall(Door& door);
+// Writes door.wall to visit.WallFile in one replacement (another node reads
+// the old wall or the new one, never half), keeping whatever bytes lie past
+// record 10. A wall file of kMaxReadBytes or more is refused with gw::Error
+// and left as it is: the door has not read all of it.
 void SaveWall(Door& door);
+// Adds a line as the newest (line 10); every other line moves up one and the
+// oldest (line 1) drops off. The sig and text may be entries of the wall
+// itself. Changes only the lines in memory: SaveWall writes them.
 void PushWallLine(WallLines& wall, const Text& sig, const Text& text);
 
 }  // namespace gw::door

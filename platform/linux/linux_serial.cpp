@@ -95,7 +95,7 @@ struct LinuxSerialKit::Backend {
   bool blind_stall = false;         // the stall under way was lengthened once: no queue to watch
   long long last_look = 0;
   bool looked = false;
-  int carrier_watch = 2;
+  int carrier_watch = kCarrierWatchOpened;
   std::array<unsigned char, kReceiveBufferBytes> received{};
   std::size_t head = 0;
   std::size_t count = 0;
@@ -179,7 +179,7 @@ struct LinuxSerialKit::Backend {
       fds[used++] = pollfd{out, POLLOUT, 0};
       // A stop signal ends a watched send at once. The pipe stays readable
       // after the signal, so it is only polled until then.
-      if (carrier_watch != 0) {
+      if (carrier_watch != kCarrierWatchOff) {
         if (StopSignalled()) return true;
         if (StopSignalFd() >= 0) fds[used++] = pollfd{StopSignalFd(), POLLIN, 0};
       }
@@ -230,7 +230,7 @@ struct LinuxSerialKit::Backend {
   // for the whole stall limit, counted across calls that continue one send,
   // is dead. The count done: sent, or dropped on a dead line.
   size_t SendSome(std::string_view bytes, long long until_ms, std::chrono::milliseconds stall_limit) {
-    if (kind == LineKind::kNone || (carrier_watch != 0 && CarrierLost())) return bytes.size();
+    if (kind == LineKind::kNone || (carrier_watch != kCarrierWatchOff && CarrierLost())) return bytes.size();
     if (!mid_send) {
       stall_deadline_ms = MonotonicMilliseconds() + stall_limit.count();
       blind_stall = false;
@@ -257,7 +257,7 @@ struct LinuxSerialKit::Backend {
         }
         break;  // the caller's time: it runs what is due and comes back
       }
-      if (carrier_watch != 0 && StopSignalled()) return bytes.size();
+      if (carrier_watch != kCarrierWatchOff && StopSignalled()) return bytes.size();
     }
     mid_send = done < bytes.size();
     return done;
@@ -265,7 +265,7 @@ struct LinuxSerialKit::Backend {
 
   void Send(std::string_view bytes, std::chrono::milliseconds stall_limit) {
     if (kind == LineKind::kNone) return;
-    if (carrier_watch != 0 && CarrierLost()) return;
+    if (carrier_watch != kCarrierWatchOff && CarrierLost()) return;
     long long stall_deadline = MonotonicMilliseconds() + stall_limit.count();
     blind_stall = false;
     while (!bytes.empty()) {
@@ -286,7 +286,7 @@ struct LinuxSerialKit::Backend {
         hung_up = true;  // accepted nothing for the whole stall limit
         return;
       }
-      if (carrier_watch != 0 && StopSignalled()) return;
+      if (carrier_watch != kCarrierWatchOff && StopSignalled()) return;
     }
   }
 
@@ -389,7 +389,7 @@ void LinuxSerialKit::Open(PortSettings& settings) {
     OpenDevice(*line, settings);
     line->kind = LineKind::kDevice;
   }
-  line->carrier_watch = 2;
+  line->carrier_watch = kCarrierWatchOpened;
   backend_ = std::move(line);
 }
 

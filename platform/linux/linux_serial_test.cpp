@@ -261,7 +261,7 @@ TEST_F(DeviceLineTest, HangUpIsSeenAsLostCarrierAndSendingStops) {
   LinuxSerialKit kit;
   PortSettings port = DevicePort(1);
   kit.Open(port);
-  kit.SetCarrierWatch(1);
+  kit.SetCarrierWatch(kCarrierWatchOn);
   ASSERT_FALSE(kit.CarrierLost());
 
   pty_.CloseMaster();
@@ -518,8 +518,8 @@ TEST_P(CarrierWatchTest, SendAfterAStopSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CarrierWatchTest,
-                         ::testing::Values(WatchCase{0, true}, WatchCase{1, false},
-                                           WatchCase{2, false}),
+                         ::testing::Values(WatchCase{kCarrierWatchOff, true}, WatchCase{kCarrierWatchOn, false},
+                                           WatchCase{kCarrierWatchOpened, false}),
                          [](const auto& c) { return "mode" + std::to_string(c.param.mode); });
 
 TEST_F(InheritedLineTest, ALineThatAcceptsNothingIsTreatedAsDead) {
@@ -528,7 +528,7 @@ TEST_F(InheritedLineTest, ALineThatAcceptsNothingIsTreatedAsDead) {
   kit.SetSendStallLimit(50ms);
   PortSettings port = FossilPort();
   kit.Open(port);
-  kit.SetCarrierWatch(1);
+  kit.SetCarrierWatch(kCarrierWatchOn);
   // The peer never reads, so the socket fills and the send stalls.
   kit.Send(std::string(4 << 20, 'x'));
   EXPECT_TRUE(kit.CarrierLost());
@@ -548,7 +548,7 @@ TEST_F(InheritedLineTest, SendSomeReturnsWhenItsWaitIsUpAndStallsStillCount) {
   kit.SetSendStallLimit(100ms);
   PortSettings port = FossilPort();
   kit.Open(port);
-  kit.SetCarrierWatch(1);
+  kit.SetCarrierWatch(kCarrierWatchOn);
   const std::string bytes(4 << 20, 'x');  // far more than the socket holds
   const size_t first = kit.SendSome(bytes, 0.01);
   EXPECT_GT(first, 0u);
@@ -582,7 +582,7 @@ void ExpectSlowCallerKeepsTheLine(const SlowCaller& c, int kit_end, int caller_e
   kit.SetSendStallLimit(c.stall_limit);
   PortSettings port = FossilPort();
   kit.Open(port);
-  kit.SetCarrierWatch(1);
+  kit.SetCarrierWatch(kCarrierWatchOn);
 
   const auto start = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point stopped;
@@ -626,7 +626,7 @@ TEST_F(InheritedLineTest, APeerThatClosesMidSendIsAHangUpNotADeath) {
   LinuxSerialKit kit(line.kit_end, line.kit_end);
   PortSettings port = FossilPort();
   kit.Open(port);
-  kit.SetCarrierWatch(0);
+  kit.SetCarrierWatch(kCarrierWatchOff);
   line.ClosePeer();
   kit.Send("anyone there?");
   EXPECT_TRUE(kit.CarrierLost());
