@@ -75,4 +75,14 @@ inline Text FilePlace(std::string_view verb, const Text& name, const Text& curre
   return Text("cannot ") + Text(verb) + " " + parts.last + " in " + folder;
 }
 
+// "cannot rename .gw0001.tmp in /srv/in to 00000001.pkt": the new name's
+// last part when it stays in the same folder, else its whole path.
+inline Text RenamePlace(const Text& from, const Text& to, const Text& current_folder) {
+  const Text target = ForwardSlashes(to);
+  const PathParts source_parts = SplitPath(ForwardSlashes(from));
+  const PathParts target_parts = SplitPath(target);
+  return FilePlace("rename", from, current_folder) + " to " +
+         (source_parts.prefix == target_parts.prefix ? target_parts.last : target);
+}
+
 }  // namespace gw::platform

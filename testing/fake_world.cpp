@@ -146,16 +146,17 @@ bool MemoryFiles::CreateNew(const Text& name, std::string_view bytes) {
 
 void MemoryFiles::Rename(const Text& from, const Text& to) {
   const Text source = Normal(from), target = Normal(to);
-  if (fail_writes.count(source) || fail_writes.count(target)) throw Error(from + ": Permission denied");
-  if (!files.count(source)) throw Error(from + ": No such file or directory");
-  if (files.count(target)) throw Error(to + ": File exists");
+  auto failure = [&](const char* why) { return Error(platform::RenamePlace(from, to, MemoryFiles::kFolder) + ": " + why); };
+  if (fail_writes.count(source) || fail_writes.count(target)) throw failure("Permission denied");
+  if (!files.count(source)) throw failure("No such file or directory");
+  if (files.count(target)) throw failure("File exists");
   files[target] = std::move(files[source]);
   files.erase(source);
   if (links.erase(source)) links.insert(target);
 }
 
 void MemoryFiles::Remove(const Text& name) {
-  if (fail_writes.count(Normal(name))) throw Error(name + ": Permission denied");
+  if (fail_writes.count(Normal(name))) throw Error(Failure("remove", name, "Permission denied"));
   files.erase(Normal(name));
   links.erase(Normal(name));
 }

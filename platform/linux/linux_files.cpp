@@ -25,16 +25,19 @@ namespace {
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the sysop's umask
 constexpr size_t kReadChunk = 64 * 1024;
 
-// Closes a descriptor on every way out.
+// Owns a descriptor: closed on every way out. -1 is none.
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
   ~Descriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&&) = delete;
   int get() const { return fd_; }
+  bool open() const { return fd_ >= 0; }
   // Closes now, so that a failing close (a full disk on NFS) is seen.
   int Close() {
     const int result = ::close(fd_);
@@ -52,6 +55,30 @@ Text Place(const char* verb, const Text& name) { return FilePlace(verb, name, Cu
 [[noreturn]] void ThrowFileError(const char* verb, const Text& name, int error = errno) {
   ThrowSystemError(Place(verb, name), error);
 }
+
+// Owns an open folder's listing: closed on every way out. Not open when the
+// folder could not be opened (errno says why).
+class FolderListing {
+ public:
+  explicit FolderListing(const Text& folder) : dir_(::opendir(folder.c_str())) {}
+  ~FolderListing() {
+    if (dir_ != nullptr) ::closedir(dir_);
+  }
+  FolderListing(const FolderListing&) = delete;
+  FolderListing& operator=(const FolderListing&) = delete;
+  bool open() const { return dir_ != nullptr; }
+  // The next name, "." and ".." left out; none at the end.
+  std::optional<std::string_view> Next() {
+    while (const dirent* entry = ::readdir(dir_)) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") return name;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  DIR* dir_;
+};
 
 // Never blocks and never takes a terminal as the process's own: a FIFO or a
 // device where a file should be would otherwise hang the open for good.
@@ -79,11 +106,8 @@ bool IsRegular(int fd) {
 Text LinkTarget(const Text& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (real == nullptr) return path;
-  const Text target = real;
-  std::free(real);
-  return target;
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? Text(real.get()) : path;
 }
 
 // Writes every byte, continuing after short writes and interruptions.
@@ -130,26 +154,24 @@ void TakeAppendLock(int fd, const Text& name) {
   if (!FlockWithin(fd, kAppendLockSeconds)) ThrowFileError("write", name);
 }
 
+// Closing the lock file's descriptor drops the flock.
 class LinuxFileLock : public FileLock {
  public:
-  explicit LinuxFileLock(int fd) : fd_(fd) {}
-  ~LinuxFileLock() override { ::close(fd_); }  // closing drops the flock
-  LinuxFileLock(const LinuxFileLock&) = delete;
-  LinuxFileLock& operator=(const LinuxFileLock&) = delete;
+  explicit LinuxFileLock(Descriptor file) : file_(std::move(file)) {}
 
  private:
-  int fd_;
+  Descriptor file_;
 };
 
 // A door killed in the middle of a save leaves its temp file behind; every
 // such kill would add one. The next save clears those whose writer is gone.
 // A writer that still runs (or a pid now reused) keeps its file.
 void RemoveTempsOfEndedWriters(const PathParts& parts) {
-  DIR* folder = ::opendir(parts.folder.c_str());
-  if (folder == nullptr) return;
+  FolderListing folder(parts.folder);
+  if (!folder.open()) return;
   const Text start = "." + parts.last + ".tmp";
-  while (const dirent* entry = ::readdir(folder)) {
-    const std::string_view name(entry->d_name);
+  while (const std::optional<std::string_view> next = folder.Next()) {
+    const std::string_view name = *next;
     if (name.substr(0, start.size()) != start) continue;
     const std::string_view rest = name.substr(start.size());
     const size_t underscore = rest.find('_');
@@ -164,7 +186,19 @@ void RemoveTempsOfEndedWriters(const PathParts& parts) {
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
       ::unlink((parts.prefix + Text(name)).c_str());
   }
-  ::closedir(folder);
+}
+
+// A new temporary beside the file it will replace, under a name that no
+// other writer uses and that the next save can tell as ours (pid first);
+// not open when none could be made (errno says why).
+Descriptor CreateTemp(const PathParts& parts, Text& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = parts.prefix + "." + parts.last + ".tmp" + Decimal(::getpid()) + "_" +
+           Decimal(static_cast<long long>(temp_counter.fetch_add(1)));
+    Descriptor made(OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode));
+    if (made.open() || errno != EEXIST) return made;
+  }
+  return Descriptor(-1);
 }
 
 }  // namespace
@@ -175,11 +209,10 @@ std::optional<Text> FindExisting(const Text& path) {
   if (errno != ENOENT) return std::nullopt;
   const PathParts parts = SplitPath(path);
   if (parts.last.empty()) return std::nullopt;
-  DIR* folder = ::opendir(parts.folder.c_str());
-  if (folder == nullptr) return std::nullopt;
+  FolderListing folder(parts.folder);
+  if (!folder.open()) return std::nullopt;
   CaseBlindMatch match(parts.last);
-  while (const dirent* entry = ::readdir(folder)) match.Offer(entry->d_name);
-  ::closedir(folder);
+  while (const std::optional<std::string_view> name = folder.Next()) match.Offer(*name);
   if (!match.best()) return std::nullopt;
   return parts.prefix + *match.best();
 }
@@ -208,7 +241,7 @@ bool LinuxFiles::IsFolder(const Text& name) {
 namespace {
 
 // The descriptor of an existing file opened for reading, found as Read finds it.
-int OpenExisting(const Text& name) {
+Descriptor OpenExisting(const Text& name) {
   const Text exact = ForwardSlashes(name);
   int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(exact, O_RDONLY);
   if (fd < 0 && errno == ENOENT) {
@@ -216,11 +249,9 @@ int OpenExisting(const Text& name) {
     else errno = ENOENT;
   }
   if (fd < 0) ThrowFileError("read", name);
-  if (!IsRegular(fd)) {
-    ::close(fd);
-    ThrowNotAFile("read", name);
-  }
-  return fd;
+  Descriptor file(fd);
+  if (!IsRegular(file.get())) ThrowNotAFile("read", name);
+  return file;
 }
 
 // One read, retried when interrupted; 0 at the end of the file.
@@ -245,7 +276,7 @@ class LinuxFileReader : public FileReader {
 }  // namespace
 
 Text LinuxFiles::Read(const Text& name) {
-  Descriptor file(OpenExisting(name));
+  const Descriptor file = OpenExisting(name);
   Text out;
   while (out.size() < kMaxReadBytes) {
     const size_t want = std::min(kReadChunk, kMaxReadBytes - out.size());
@@ -269,7 +300,7 @@ std::unique_ptr<FileReader> LinuxFiles::OpenToRead(const Text& name) {
 }
 
 void LinuxFiles::Write(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowSystemError(name, ENOENT);
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
   Descriptor file(OpenRetrying(ForwardSlashes(name), O_WRONLY | O_CREAT | O_TRUNC));
   if (file.get() < 0) ThrowFileError("write", name);
   if (!IsRegular(file.get())) ThrowNotAFile("write", name);
@@ -278,7 +309,7 @@ void LinuxFiles::Write(const Text& name, std::string_view bytes) {
 }
 
 void LinuxFiles::Append(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowSystemError(name, ENOENT);
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
   // A log the sysop created as glyphwal.log goes on growing, not a second one beside it.
   const Text path = ForwardSlashes(name);
   Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
@@ -300,7 +331,7 @@ void LinuxFiles::Append(const Text& name, std::string_view bytes) {
 }
 
 void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowSystemError(name, ENOENT);
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
   // An existing file of another spelling is the one replaced, as reading finds it.
   // Through a symbolic link the link's target is replaced, in its own folder,
   // so that the link and the sharing stay.
@@ -314,15 +345,8 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   const PathParts parts = SplitPath(target);
   RemoveTempsOfEndedWriters(parts);
   Text temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = parts.prefix + "." + parts.last + ".tmp" + Decimal(::getpid()) + "_" +
-           Decimal(static_cast<long long>(temp_counter.fetch_add(1)));
-    fd = OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) ThrowFileError("write", name);
-  Descriptor file(fd);
+  Descriptor file = CreateTemp(parts, temp);
+  if (!file.open()) ThrowFileError("write", name);
   try {
     // The new file keeps the permissions the sysop gave the old one.
     struct stat old {};
@@ -362,15 +386,13 @@ std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name, double max_seconds)
   // A wall shared through a link is locked where it lies.
   const Text path = ForwardSlashes(name);
   const Text lock_name = LinkTarget(FindExisting(path).value_or(path)) + ".LCK";
-  const int fd = OpenRetrying(lock_name, O_RDWR | O_CREAT);
-  if (fd < 0) ThrowFileError("lock", lock_name);
-  if (!FlockWithin(fd, max_seconds)) {
-    const int error = errno;
-    ::close(fd);
-    if (error == EWOULDBLOCK && max_seconds <= 0) return nullptr;
-    ThrowFileError("lock", lock_name, error);
+  Descriptor file(OpenRetrying(lock_name, O_RDWR | O_CREAT));
+  if (!file.open()) ThrowFileError("lock", lock_name);
+  if (!FlockWithin(file.get(), max_seconds)) {
+    if (errno == EWOULDBLOCK && max_seconds <= 0) return nullptr;
+    ThrowFileError("lock", lock_name);
   }
-  return std::make_unique<LinuxFileLock>(fd);
+  return std::make_unique<LinuxFileLock>(std::move(file));
 }
 
 std::unique_ptr<FileLock> LinuxFiles::TryLock(const Text& name) { return Lock(name, 0); }
@@ -384,16 +406,12 @@ Text CurrentFolder() {
 
 std::vector<Text> LinuxFiles::List(const Text& folder) {
   std::vector<Text> names;
-  DIR* dir = ::opendir(ForwardSlashes(folder.empty() ? Text(".") : folder).c_str());
-  if (dir == nullptr) {
+  FolderListing listing(ForwardSlashes(folder.empty() ? Text(".") : folder));
+  if (!listing.open()) {
     if (errno == ENOENT || errno == ENOTDIR) return names;
-    ThrowSystemError(folder);
+    ThrowFileError("list", folder);
   }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name(entry->d_name);
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
+  while (const std::optional<std::string_view> name = listing.Next()) names.emplace_back(*name);
   return names;
 }
 
@@ -404,16 +422,16 @@ bool LinuxFiles::IsPlainFile(const Text& name) {
 }
 
 bool LinuxFiles::CreateNew(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowSystemError(name, ENOENT);
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
   const Text path = ForwardSlashes(name);
   Descriptor file(OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW));
-  if (file.get() < 0) {
+  if (!file.open()) {
     if (errno == EEXIST) return false;
-    ThrowSystemError(name);
+    ThrowFileError("write", name);
   }
   try {
     WriteAll(file.get(), bytes, name);
-    if (file.Close() != 0) ThrowSystemError(name);
+    if (file.Close() != 0) ThrowFileError("write", name);
   } catch (...) {
     ::unlink(path.c_str());
     throw;
@@ -427,13 +445,13 @@ void LinuxFiles::Rename(const Text& from, const Text& to) {
   // RENAME_NOREPLACE where the file system has it; link and unlink where it
   // does not, which refuses an existing target just as well.
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS) ThrowSystemError(from + " -> " + to);
-  if (::link(source.c_str(), target.c_str()) != 0) ThrowSystemError(from + " -> " + to);
-  if (::unlink(source.c_str()) != 0) ThrowSystemError(from);
+  if (errno != EINVAL && errno != ENOSYS) ThrowSystemError(RenamePlace(from, to, CurrentFolder()));
+  if (::link(source.c_str(), target.c_str()) != 0) ThrowSystemError(RenamePlace(from, to, CurrentFolder()));
+  if (::unlink(source.c_str()) != 0) ThrowFileError("remove", from);
 }
 
 void LinuxFiles::Remove(const Text& name) {
-  if (::unlink(ForwardSlashes(name).c_str()) != 0 && errno != ENOENT) ThrowSystemError(name);
+  if (::unlink(ForwardSlashes(name).c_str()) != 0 && errno != ENOENT) ThrowFileError("remove", name);
 }
 
 }  // namespace gw::platform

@@ -165,6 +165,11 @@ TEST_F(LinuxFilesTest, AFailureNamesTheFileTheWholeFolderAndTheReason) {
       {[&] { files_.Write(Path("ro/LINKTO.BBS"), "x"); }, "cannot write LINKTO.BBS in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.TryLock("ro/Wall.1"); }, "cannot lock Wall.1.LCK in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Read("DOOR.SYS"); }, "cannot read DOOR.SYS in " + dir_ + ": No such file or directory"},
+      {[&] { files_.CreateNew("ro/0001.pkt", "x"); }, "cannot write 0001.pkt in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.Rename("a.tmp", "0001.pkt"); },
+       "cannot rename a.tmp in " + dir_ + " to 0001.pkt: No such file or directory"},
+      {[&] { files_.Rename("ro", "in/0001.pkt"); }, "cannot rename ro in " + dir_ + " to in/0001.pkt: No such file or directory"},
+      {[&] { files_.Remove("ro/Wall.0.DEL"); }, "cannot remove Wall.0.DEL in " + dir_ + "/ro: Not a directory"},
   };
   std::vector<Text> said;
   for (const Case& c : cases) {
@@ -230,6 +235,64 @@ TEST_F(LinuxFilesTest, TheFilesInMemoryFindAndFailAsTheRealOnesDo) {
     EXPECT_EQ(real, c.found + " | " + c.found) << c.asked;
     EXPECT_EQ(in_memory, real) << c.asked;
   }
+}
+
+TEST_F(LinuxFilesTest, TheFilesInMemoryFailARenameAsTheRealOnesDo) {
+  testing::MemoryFiles memory;
+  memory.files["in/.gw1.tmp"] = "new";
+  memory.files["in/00000001.pkt"] = "old";
+  ASSERT_EQ(::mkdir(Path("in").c_str(), 0700), 0);
+  files_.Write(Path("in/.gw1.tmp"), "new");
+  files_.Write(Path("in/00000001.pkt"), "old");
+  const std::pair<Text, Text> cases[] = {{"in/.gw1.tmp", "in/00000001.pkt"}, {"in/.gw2.tmp", "in/00000002.pkt"}};
+  char was[4096];
+  ASSERT_NE(::getcwd(was, sizeof was), nullptr);
+  for (const auto& [from, to] : cases) {
+    Text real = "no error", in_memory = "no error";
+    ASSERT_EQ(::chdir(dir_.c_str()), 0);
+    try {
+      files_.Rename(from, to);
+    } catch (const Error& e) {
+      real = e.what();
+    }
+    ASSERT_EQ(::chdir(was), 0);
+    try {
+      memory.Rename(from, to);
+    } catch (const Error& e) {
+      in_memory = e.what();
+    }
+    EXPECT_NE(real, "no error") << from;
+    EXPECT_EQ(in_memory.replace(in_memory.find(testing::MemoryFiles::kFolder), 5, dir_), real);
+  }
+}
+
+// The door runs for hours on one node and gwadmin in a loop from a script:
+// no way through the files, failing or not, may leave a handle open.
+TEST_F(LinuxFilesTest, NoHandleOutlivesTheCallOnAnyWayOut) {
+  auto open_handles = [] {
+    size_t n = 0;
+    DIR* d = ::opendir("/proc/self/fd");
+    while (::readdir(d) != nullptr) ++n;
+    ::closedir(d);
+    return n;
+  };
+  files_.Write(Path("wall.0"), "wall");
+  files_.Write(Path("ro"), "not a folder");
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  const size_t before = open_handles();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(files_.Exists(Path("WALL.0")));                  // the case-blind search lists the folder
+    EXPECT_THROW(files_.Read(Path("fifo")), Error);              // opened, then refused
+    EXPECT_THROW(files_.Read(Path("ro/x")), Error);
+    EXPECT_GE(files_.List(dir_).size(), 3u);
+    files_.ReplaceWhole(Path("Wall.0"), "new");                  // the temporaries' sweep lists it too
+    EXPECT_THROW(files_.ReplaceWhole(Path("fifo"), "x"), Error);
+    { const auto lock = files_.TryLock(Path("Wall.0")); }
+    EXPECT_THROW(files_.TryLock(Path("ro/Wall.0")), Error);
+    EXPECT_FALSE(files_.CreateNew(Path("ro"), "x"));
+    EXPECT_THROW(files_.Remove(Path("ro/x")), Error);
+  }
+  EXPECT_EQ(open_handles(), before);
 }
 
 // What reaches the descriptor `read_from` when a child with the given
