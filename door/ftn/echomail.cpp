@@ -4,14 +4,7 @@ namespace gw::ftn {
 
 namespace {
 
-constexpr char kKludgeStart = '\x01';
-constexpr std::string_view kAreaPrefix = "AREA:";
-constexpr std::string_view kTearPrefix = "---";
-constexpr std::string_view kOriginPrefix = " * Origin:";
-constexpr std::string_view kSeenByPrefix = "SEEN-BY:";
 constexpr const char* kToAll = "All";
-
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // The words of a text, split at blanks.
 std::vector<std::string_view> Words(std::string_view text) {
@@ -33,6 +26,46 @@ std::optional<Address> PathFirst(std::string_view entries) {
   return ParseAddress("0:" + Text(words[0]));
 }
 
+}  // namespace
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view NextRow(std::string_view& rest) {
+  const size_t end = rest.find(kCR);
+  std::string_view row = rest.substr(0, end);
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+  // Some tossers end lines in CR LF; the LF belongs to the end.
+  if (!row.empty() && row.front() == kLF) row.remove_prefix(1);
+  return row;
+}
+
+Text StandardKludges(const OutgoingLine& line, std::string_view version) {
+  const Text cr(1, kCR);
+  const Text soh(1, kKludgeStart);
+  return soh + "MSGID: " + MsgId(line.address, line.serial) + cr + soh + "TZUTC: 0000" + cr + soh +
+         "CHRS: CP437 2" + cr + soh + "PID: Glyphwall " + Text(version) + cr;
+}
+
+Text OriginLine(const OutgoingLine& line) {
+  const Text tail = " (" + FormatAddress(line.address) + ")";
+  const size_t room = kOriginLineMax - kOriginPrefix.size() - 1 - tail.size();
+  return Text(kOriginPrefix) + " " + line.bbs.substr(0, room) + tail;
+}
+
+void ReadAddressKludge(std::string_view kludge, ReceivedLine& line) {
+  const size_t colon = kludge.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string_view name = kludge.substr(0, colon);
+  const std::string_view value = kludge.substr(colon + 1);
+  if (name == "MSGID" && line.msgid.empty()) {
+    line.msgid = Trim(value);
+    const auto words = Words(value);
+    if (!words.empty()) line.msgid_address = ParseAddress(words[0]);
+  } else if (name == "PATH" && !line.path_first) {
+    line.path_first = PathFirst(value);
+  }
+}
+
 // " * Origin: Alpha BBS (99:99/1.1)" names "Alpha BBS".
 Text OriginName(std::string_view row) {
   std::string_view name = row.substr(kOriginPrefix.size());
@@ -41,28 +74,20 @@ Text OriginName(std::string_view row) {
   return Trim(name);
 }
 
-}  // namespace
-
 Text MsgId(const Address& address, std::uint32_t serial) {
   return FormatAddress(address) + " " + Hex(serial, 8);
 }
 
 PackedMessage WallMessage(const OutgoingLine& line, std::string_view version) {
-  const Text address = FormatAddress(line.address);
   const Text cr(1, kCR);
   const Text soh(1, kKludgeStart);
   Text body;
   body += Text(kAreaPrefix) + line.area + cr;
-  body += soh + "MSGID: " + MsgId(line.address, line.serial) + cr;
-  body += soh + "TZUTC: 0000" + cr;
-  body += soh + "CHRS: CP437 2" + cr;
-  body += soh + "PID: Glyphwall " + Text(version) + cr;
+  body += StandardKludges(line, version);
   body += soh + kWallKludge + ": " + Decimal(kWallFormat) + " " + Decimal(line.wall) + " " + Decimal(line.time) + cr;
   body += line.text + cr;
   body += Text(kTearPrefix) + " Glyphwall " + Text(version) + cr;
-  const Text tail = " (" + address + ")";
-  const size_t room = kOriginLineMax - kOriginPrefix.size() - 1 - tail.size();
-  body += Text(kOriginPrefix) + " " + line.bbs.substr(0, room) + tail + cr;
+  body += OriginLine(line) + cr;
 
   PackedMessage m;
   m.orig_node = line.address.node;
@@ -84,11 +109,7 @@ std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& 
   std::string_view rest = message.text;
   bool first = true;
   while (!rest.empty()) {
-    const size_t end = rest.find(kCR);
-    std::string_view row = rest.substr(0, end);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-    // Some tossers end lines in CR LF; the LF belongs to the end.
-    if (!row.empty() && row.front() == kLF) row.remove_prefix(1);
+    const std::string_view row = NextRow(rest);
     if (first) {
       first = false;
       if (!StartsWith(row, kAreaPrefix)) {
@@ -104,13 +125,8 @@ std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& 
       if (colon == std::string_view::npos) continue;
       const std::string_view name = kludge.substr(0, colon);
       const std::string_view value = kludge.substr(colon + 1);
-      if (name == "MSGID" && line.msgid.empty()) {
-        line.msgid = Trim(value);
-        const auto words = Words(value);
-        if (!words.empty()) line.msgid_address = ParseAddress(words[0]);
-      } else if (name == "PATH" && !line.path_first) {
-        line.path_first = PathFirst(value);
-      } else if (name == kWallKludge && !have_kludge) {
+      ReadAddressKludge(kludge, line);
+      if (name == kWallKludge && !have_kludge) {
         const auto words = Words(value);
         const auto format = words.size() == 3 ? DecimalNumber(words[0]) : std::nullopt;
         const auto wall = words.size() == 3 ? DecimalNumber(words[1]) : std::nullopt;

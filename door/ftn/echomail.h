@@ -21,6 +21,11 @@ inline constexpr int kWallFormat = 1;
 inline constexpr const char* kWallKludge = "GLYPHWALL";
 inline constexpr size_t kOriginLineMax = 79;
 inline constexpr size_t kMsgIdMax = 80;  // a longer one is junk, not an id
+inline constexpr char kKludgeStart = '\x01';
+inline constexpr std::string_view kAreaPrefix = "AREA:";
+inline constexpr std::string_view kTearPrefix = "---";
+inline constexpr std::string_view kOriginPrefix = " * Origin:";
+inline constexpr std::string_view kSeenByPrefix = "SEEN-BY:";
 
 struct OutgoingLine {
   Text area;
@@ -49,6 +54,17 @@ struct ReceivedLine {
   Text sig, text;
   Text origin;  // the origin line's board name, before its "(address)"
 };
+
+// What both layouts share: the body's next line (CR ended, a CR LF's LF
+// dropped), the kludges every message of the door carries, the origin line
+// and the reading of MSGID, PATH and origin.
+std::string_view NextRow(std::string_view& rest);
+Text StandardKludges(const OutgoingLine& line, std::string_view version);
+Text OriginLine(const OutgoingLine& line);
+Text OriginName(std::string_view row);
+// Takes what a kludge line (without its byte 1) says of MSGID and PATH.
+void ReadAddressKludge(std::string_view kludge, ReceivedLine& line);
+bool StartsWith(std::string_view text, std::string_view prefix);
 
 // The wall line in a message, or nullopt with `why` set: no area (netmail),
 // no MSGID, no wall kludge, or a format this door does not know.

@@ -79,6 +79,66 @@ CivilTime UtcFromUnix(long long seconds) {
   return t;
 }
 
+long long UnixFromUtc(const CivilTime& when) {
+  // A civil date to days, the inverse of the eras above.
+  const long long y = when.year - (when.month <= 2 ? 1 : 0);
+  const long long era = (y >= 0 ? y : y - 399) / 400;
+  const long long yoe = y - era * 400;
+  const long long mp = when.month > 2 ? when.month - 3 : when.month + 9;
+  const long long doy = (153 * mp + 2) / 5 + when.day - 1;
+  const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  const long long days = era * 146097 + doe - 719468;
+  return days * kSecondsPerDay + when.hour * 3600LL + when.minute * 60LL + when.second;
+}
+
+std::optional<CivilTime> ParseMessageDate(std::string_view text) {
+  // The parts in order: day, month name, year, hour, minute, second.
+  constexpr int kDigitsMax = 2;
+  size_t i = 0;
+  auto blanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  auto number = [&]() -> std::optional<int> {
+    int value = 0, digits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      if (++digits > kDigitsMax) return std::nullopt;
+      value = value * 10 + (text[i++] - '0');
+    }
+    if (digits == 0) return std::nullopt;
+    return value;
+  };
+  auto colon = [&] { return i < text.size() && text[i++] == ':'; };
+  CivilTime t;
+  blanks();
+  const auto day = number();
+  blanks();
+  if (!day || i + 3 > text.size()) return std::nullopt;
+  const Text name = Upper(text.substr(i, 3));
+  i += 3;
+  t.month = 0;
+  for (size_t m = 0; m < kMonths.size(); ++m)
+    if (Upper(kMonths[m]) == name) t.month = static_cast<int>(m) + 1;
+  blanks();
+  const auto year = number();
+  blanks();
+  const auto hour = number();
+  if (!colon()) return std::nullopt;
+  const auto minute = number();
+  if (!colon()) return std::nullopt;
+  const auto second = number();
+  blanks();
+  if (t.month == 0 || !year || !hour || !minute || !second || i != text.size()) return std::nullopt;
+  t.year = *year >= 80 ? 1900 + *year : 2000 + *year;
+  t.day = *day;
+  t.hour = *hour;
+  t.minute = *minute;
+  t.second = *second;
+  if (t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+  // A day past the month's end (31 Feb) comes back as another date.
+  if (UtcFromUnix(UnixFromUtc(t)) != t) return std::nullopt;
+  return t;
+}
+
 Text MessageDateText(const CivilTime& when) {
   char buffer[32];
   const int month = when.month >= 1 && when.month <= 12 ? when.month - 1 : 0;

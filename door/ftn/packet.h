@@ -19,6 +19,7 @@
 //   then to-name (at most 36 with NUL), from-name (36), subject (72) and
 //   the text, each ended by NUL.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -85,8 +86,14 @@ struct CivilTime {
   bool operator==(const CivilTime&) const = default;
 };
 CivilTime UtcFromUnix(long long seconds);
+// Seconds since 1970 of a moment in UTC; the inverse of UtcFromUnix.
+long long UnixFromUtc(const CivilTime& when);
 // "22 Dec 26  12:00:00", as packed messages carry it (19 characters).
 Text MessageDateText(const CivilTime& when);
+// A message's date back, blanks between the parts as many as they come and
+// the month in any case; two-digit years 80-99 are 1980-1999, 00-79 are
+// 2000-2079. Nullopt for anything else, or a date that does not exist.
+std::optional<CivilTime> ParseMessageDate(std::string_view text);
 
 struct PacketHeader {
   Address orig, dest;

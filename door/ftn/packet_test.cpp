@@ -140,6 +140,32 @@ OutgoingLine Line() {
   return line;
 }
 
+TEST(PacketTest, MessageDatesReadBackAndNoOtherText) {
+  for (const long long t : {315532800LL /* 1 Jan 1980 */, 951782400LL /* 29 Feb 2000 */, 1797940800LL, 3471292799LL /* 31 Dec 2079 */}) {
+    const auto back = ParseMessageDate(MessageDateText(UtcFromUnix(t)));
+    ASSERT_TRUE(back) << t;
+    EXPECT_EQ(UnixFromUtc(*back), t);
+  }
+  const std::pair<Text, std::optional<CivilTime>> cases[] = {
+      {" 2 dec 99 01:02:03 ", CivilTime{1999, 12, 2, 1, 2, 3}},
+      {"01 Jan 80  00:00:00", CivilTime{1980, 1, 1, 0, 0, 0}},
+      {"31 Feb 26  00:00:00", std::nullopt},
+      {"29 Feb 25  00:00:00", std::nullopt},
+      {"00 Jan 26  00:00:00", std::nullopt},
+      {"01 Jan 26  24:00:00", std::nullopt},
+      {"01 Jan 26  23:60:00", std::nullopt},
+      {"01 Jab 26  00:00:00", std::nullopt},
+      {"001 Jan 26  00:00:00", std::nullopt},
+      {"01 Jan 2026  00:00:00", std::nullopt},
+      {"01 Jan 26  00:00", std::nullopt},
+      {"01 Jan 26  00:00:00 x", std::nullopt},
+      {"Wed 22 Dec 26 12:00", std::nullopt},
+      {"", std::nullopt},
+      {"01 Ja", std::nullopt},
+  };
+  for (const auto& [text, when] : cases) EXPECT_EQ(ParseMessageDate(text), when) << text;
+}
+
 TEST(EchomailTest, AWallLineIsOneMessageWithItsKludgesInOrder) {
   const PackedMessage m = WallMessage(Line(), "1.0b");
   EXPECT_EQ(m.text,

@@ -9,6 +9,7 @@ namespace gw::ftn {
 namespace {
 
 constexpr std::string_view kAreaKey = "area.";
+constexpr std::string_view kFormatKey = "format.";
 constexpr int kWallNumberMax = 999;
 
 bool IsAbsoluteFolder(std::string_view path) { return !path.empty() && path.front() == '/'; }
@@ -76,6 +77,12 @@ SettingsRead ParseSettings(std::string_view text) {
       if (!wall) return fail(key + ": the wall number must be 0 to 999");
       if (!IsAreaTag(value)) return fail(key + ": not an echo tag");
       s.areas[*wall] = value;
+    } else if (key.compare(0, kFormatKey.size(), kFormatKey) == 0) {
+      const auto wall = WallNumber(std::string_view(key).substr(kFormatKey.size()));
+      if (!wall) return fail(key + ": the wall number must be 0 to 999");
+      const Text format = Lower(value);
+      if (format == "ibol") s.formats[*wall] = WallFormat::kIbol;
+      else if (format != "glyphwall") return fail(key + ": the format is glyphwall or ibol");
     } else {
       return fail("unknown key " + key.substr(0, 20));
     }
@@ -84,6 +91,11 @@ SettingsRead ParseSettings(std::string_view text) {
   for (const char* key : {"address", "uplink", "inbound", "outbound"})
     if (!seen.count(key)) {
       read.problem = Text(kSettingsFile) + ": " + key + " is missing";
+      return read;
+    }
+  for (const auto& [wall, format] : s.formats)
+    if (!s.areas.count(wall)) {
+      read.problem = Text(kSettingsFile) + ": format." + Decimal(wall) + " is set but area." + Decimal(wall) + " is not";
       return read;
     }
   if (!have_zone) s.zone = s.address.zone;
@@ -95,6 +107,11 @@ std::optional<Text> AreaOfWall(const Settings& settings, int wall) {
   const auto found = settings.areas.find(wall);
   if (found == settings.areas.end()) return std::nullopt;
   return found->second;
+}
+
+WallFormat FormatOfWall(const Settings& settings, int wall) {
+  const auto found = settings.formats.find(wall);
+  return found == settings.formats.end() ? WallFormat::kGlyphwall : found->second;
 }
 
 }  // namespace gw::ftn

@@ -14,7 +14,10 @@ const Text kGood =
     "outbound = /var/spool/ftn/outbound\r\n"
     "bbs = Alpha BBS\r\n"
     "AREA.0 = GLYPHWALL\r\n"
-    "area.12 = OTHERWALL\r\n";
+    "area.12 = OTHERWALL\r\n"
+    "area.7 = FSX_DAT\r\n"
+    "Format.7 = IBOL\r\n"
+    "format.12 = glyphwall\r\n";
 
 TEST(SettingsTest, AWholeFileReadsIntoEveryValue) {
   const SettingsRead read = ParseSettings(kGood);
@@ -30,6 +33,9 @@ TEST(SettingsTest, AWholeFileReadsIntoEveryValue) {
   EXPECT_EQ(AreaOfWall(s, 0), Text("GLYPHWALL"));
   EXPECT_EQ(AreaOfWall(s, 12), Text("OTHERWALL"));
   EXPECT_EQ(AreaOfWall(s, 1), std::nullopt);
+  EXPECT_EQ(FormatOfWall(s, 7), WallFormat::kIbol);
+  EXPECT_EQ(FormatOfWall(s, 12), WallFormat::kGlyphwall);
+  EXPECT_EQ(FormatOfWall(s, 0), WallFormat::kGlyphwall);  // unless set, today's layout
 }
 
 TEST(SettingsTest, ZoneAndBbsHaveDefaultsAndLineEndsMayBeBare) {
@@ -58,6 +64,9 @@ TEST(SettingsTest, DamageIsNamedByLineAndNeverQuotesTheValue) {
       {base + "area.x = X\n", "GLYPHWAL.FTN line 5: area.x: the wall number must be 0 to 999"},
       {base + "area.1 = TWO WORDS\n", "GLYPHWAL.FTN line 5: area.1: not an echo tag"},
       {base + "area.1 =\n", "GLYPHWAL.FTN line 5: area.1: not an echo tag"},
+      {base + "area.1 = X\nformat.1 = qwk\n", "GLYPHWAL.FTN line 6: format.1: the format is glyphwall or ibol"},
+      {base + "format.1000 = ibol\n", "GLYPHWAL.FTN line 5: format.1000: the wall number must be 0 to 999"},
+      {base + "format.2 = ibol\n", "GLYPHWAL.FTN: format.2 is set but area.2 is not"},
       {base + "zone = 0\n", "GLYPHWAL.FTN line 5: zone is not a zone number"},
       {"address = 99:99/1.1\nuplink = 99:99/1\ninbound = in\n", "GLYPHWAL.FTN line 3: inbound must be a folder's full path"},
       {"address = 99:99/1.1\nuplink = 99:99/1\ninbound = /in\n", "GLYPHWAL.FTN: outbound is missing"},

@@ -1,0 +1,222 @@
+#include "door/ftn/ibol.h"
+
+#include <cstdint>
+
+#include "common/colour_codes.h"
+
+namespace gw::ftn {
+
+namespace {
+
+constexpr std::string_view kAuthorPrefix = "AUTHOR:";
+constexpr std::string_view kSourcePrefix = "SOURCE:";
+constexpr std::string_view kOnelinerPrefix = "ONELINER:";
+constexpr std::string_view kTzutcKludge = "TZUTC:";
+constexpr char kDelete = '\x7f';
+constexpr char kApostrophe = '\'';
+constexpr size_t kPipeCodeLength = 3;
+// Pipe codes of colours backtick codes cannot name: black and the eight
+// backgrounds. They go from the text rather than stay as bars and digits.
+constexpr int kPipeBlack = 0;
+constexpr int kPipeBackgroundLast = 23;
+// "-0500", "0100", "+0130": a sign at most, then hours and minutes.
+constexpr size_t kTzutcDigits = 4;
+constexpr long long kTzutcMaxMinutes = 14 * 60;
+// 64-bit FNV-1a: the made MSGID of a line without one.
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+constexpr const char* kMadeMsgIdPrefix = "IBOL ";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number of a bar and two digits at the start of `text`, or -1.
+int PipeValue(std::string_view text) {
+  if (text.size() < kPipeCodeLength || text[0] != kPipeMark || !IsDigit(text[1]) || !IsDigit(text[2])) return -1;
+  return (text[1] - '0') * 10 + (text[2] - '0');
+}
+
+// Whether the row starts with `prefix`, in any case; the value after it.
+std::optional<std::string_view> Field(std::string_view row, std::string_view prefix) {
+  if (row.size() < prefix.size() || Upper(row.substr(0, prefix.size())) != prefix) return std::nullopt;
+  return row.substr(prefix.size());
+}
+
+// Minutes east of UTC in a TZUTC kludge's value.
+std::optional<long long> TzutcMinutes(std::string_view value) {
+  const Text text = Trim(value);
+  std::string_view digits = text;
+  long long sign = 1;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) {
+    if (digits.front() == '-') sign = -1;
+    digits.remove_prefix(1);
+  }
+  if (digits.size() != kTzutcDigits) return std::nullopt;
+  for (char c : digits)
+    if (!IsDigit(c)) return std::nullopt;
+  const long long hours = (digits[0] - '0') * 10 + (digits[1] - '0');
+  const long long minutes = (digits[2] - '0') * 10 + (digits[3] - '0');
+  if (minutes > 59 || hours * 60 + minutes > kTzutcMaxMinutes) return std::nullopt;
+  return sign * (hours * 60 + minutes);
+}
+
+void Mix(std::uint64_t& hash, std::string_view part) {
+  for (char c : part) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= kFnvPrime;
+  }
+  hash *= kFnvPrime;  // a zero byte between the parts: "ab","c" is not "a","bc"
+
+}
+
+Text MadeMsgId(const ReceivedLine& line) {
+  std::uint64_t hash = kFnvOffset;
+  Mix(hash, line.sig);
+  Mix(hash, line.origin);
+  Mix(hash, line.text);
+  Mix(hash, Decimal(line.time));
+  return kMadeMsgIdPrefix + Hex(static_cast<unsigned>(hash >> 32), 8) + Hex(static_cast<unsigned>(hash), 8);
+}
+
+}  // namespace
+
+Text BackticksToPipeCodes(std::string_view text) {
+  Text out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kCodeMark) {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 == text.size()) break;
+    const int colour = ColourOfCode(text[++i]);
+    out += kPipeMark;
+    out += static_cast<char>('0' + colour / 10);
+    out += static_cast<char>('0' + colour % 10);
+  }
+  return out;
+}
+
+Text IbolTextToLine(std::string_view text, bool colours) {
+  enum class State { kText, kEscape, kSequence };
+  State state = State::kText;
+  Text out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (state == State::kEscape) {
+      // ESC [ opens a sequence that runs to its final byte; ESC and any
+      // other byte is a sequence of two.
+      state = c == '[' ? State::kSequence : State::kText;
+      continue;
+    }
+    if (state == State::kSequence) {
+      if (byte >= 0x40 && byte <= 0x7e) state = State::kText;
+      else if (byte < 0x20 || byte > 0x3f) state = State::kText;  // broken: the byte ends it and goes
+      continue;
+    }
+    if (c == kESC) {
+      state = State::kEscape;
+      continue;
+    }
+    if (byte < 0x20 || c == kDelete) continue;
+    if (c == kCodeMark) {
+      out += kApostrophe;
+      continue;
+    }
+    const int value = PipeValue(text.substr(i));
+    if (value < 0 || value > kPipeBackgroundLast) {
+      out += c;
+      continue;
+    }
+    i += kPipeCodeLength - 1;
+    if (value == kPipeBlack || value > kMaxCodeColour || !colours) continue;
+    out += kCodeMark;
+    out += CodeOfColour(value);
+  }
+  return out;
+}
+
+PackedMessage IbolMessage(const OutgoingLine& line, std::string_view version) {
+  const Text cr(1, kCR);
+  Text body;
+  body += Text(kAreaPrefix) + line.area + cr;
+  body += StandardKludges(line, version);
+  body += Text(1, kKludgeStart) + kExactLineKludge + ": " + line.text + cr;
+  body += "Author: " + line.sig + cr;
+  body += "Source: " + line.bbs + cr;
+  body += "Oneliner: " + BackticksToPipeCodes(line.text) + cr;
+  body += Text(kTearPrefix) + " Glyphwall " + Text(version) + cr;
+  body += OriginLine(line) + cr;
+
+  PackedMessage m;
+  m.orig_node = line.address.node;
+  m.orig_net = line.address.net;
+  m.dest_node = line.uplink.node;
+  m.dest_net = line.uplink.net;
+  m.date_time = MessageDateText(UtcFromUnix(line.time));
+  m.to = kIbolTo;
+  m.from = line.sig;
+  m.subject = kIbolSubject;
+  m.text = body;
+  return m;
+}
+
+std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long long packet_time) {
+  if (Upper(Trim(message.to)) != kIbolTo || Upper(Trim(message.subject)) != Upper(kIbolSubject)) return std::nullopt;
+  ReceivedLine line;
+  std::string_view rest = message.text;
+  const std::string_view area_row = NextRow(rest);
+  if (!StartsWith(area_row, kAreaPrefix)) return std::nullopt;  // netmail: no echo's
+  line.area = Trim(area_row.substr(kAreaPrefix.size()));
+
+  std::optional<Text> author, source, exact;
+  std::optional<long long> tz_minutes;
+  Text oneliner;
+  bool tail = false;  // past the tear line: only the origin and the tosser's lines
+  while (!rest.empty()) {
+    const std::string_view row = NextRow(rest);
+    if (!row.empty() && row.front() == kKludgeStart) {
+      const std::string_view kludge = row.substr(1);
+      ReadAddressKludge(kludge, line);
+      if (const auto tz = Field(kludge, kTzutcKludge); tz && !tz_minutes) tz_minutes = TzutcMinutes(*tz);
+      const Text exact_prefix = Text(kExactLineKludge) + ":";
+      if (StartsWith(kludge, exact_prefix) && !exact) exact = Trim(kludge.substr(exact_prefix.size()));
+      continue;
+    }
+    if (StartsWith(row, kOriginPrefix)) {
+      line.origin = OriginName(row);
+      continue;
+    }
+    if (StartsWith(row, kTearPrefix)) tail = true;
+    if (tail) continue;
+    const Text trimmed = TrimLeft(row);
+    const auto author_value = Field(trimmed, kAuthorPrefix);
+    const auto source_value = Field(trimmed, kSourcePrefix);
+    const auto text_value = Field(trimmed, kOnelinerPrefix);
+    if (author_value && !author) {
+      author = Trim(*author_value);
+    } else if (source_value && !source) {
+      source = Trim(*source_value);
+    } else if (text_value) {
+      const Text part = Trim(*text_value);
+      if (part.empty() || oneliner.size() >= kOnelinerMax) continue;
+      if (!oneliner.empty()) oneliner += ' ';
+      oneliner += part.substr(0, kOnelinerMax - oneliner.size());
+    }
+  }
+
+  if (exact && !exact->empty()) {
+    line.text = *exact;
+    line.sig = author ? *author : message.from;
+  } else {
+    line.text = IbolTextToLine(oneliner);
+    line.sig = IbolTextToLine(author ? *author : message.from);
+  }
+  // The board the line came from: what the writer says, else its origin line.
+  if (source && !source->empty()) line.origin = Trim(IbolTextToLine(*source, false));
+  const auto date = ParseMessageDate(message.date_time);
+  line.time = date && tz_minutes ? UnixFromUtc(*date) - *tz_minutes * 60 : packet_time;
+  if (line.msgid.empty()) line.msgid = MadeMsgId(line);
+  return line;
+}
+
+}  // namespace gw::ftn
