@@ -14,7 +14,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int ColourOfCode(char code) {
   const size_t at = kCodeCharacters.find(code);
-  return at == std::string_view::npos ? kDefaultCodeColour : static_cast<int>(at) + 1;
+  return at == std::string_view::npos ? kDefaultFore : static_cast<int>(at) + 1;
 }
 
 char CodeOfColour(int colour) {

@@ -13,8 +13,11 @@ namespace gw {
 
 inline constexpr char kCodeMark = '`';
 inline constexpr char kPipeMark = '|';
-// What a backtick with a character that names no colour selects: light grey.
-inline constexpr int kDefaultCodeColour = 7;
+// Light grey on black: the colour a PC screen and the caller's terminal
+// start in and come back to, and what a backtick with a character that names
+// no colour selects.
+inline constexpr int kDefaultFore = 7;
+inline constexpr int kDefaultBack = 0;
 // The highest colour a code can name; colour 0 (black on black) has none.
 inline constexpr int kMaxCodeColour = 15;
 

@@ -10,7 +10,7 @@ TEST(ColourCodes, EveryColourHasOneCodeAndBack) {
   EXPECT_EQ(CodeOfColour(16), 0);
   EXPECT_EQ(CodeOfColour(-1), 0);
   for (int colour = 1; colour <= kMaxCodeColour; ++colour) EXPECT_EQ(ColourOfCode(CodeOfColour(colour)), colour);
-  for (char other : {'`', ' ', 'a', 'Z', '^', '\0', '\xDB'}) EXPECT_EQ(ColourOfCode(other), kDefaultCodeColour);
+  for (char other : {'`', ' ', 'a', 'Z', '^', '\0', '\xDB'}) EXPECT_EQ(ColourOfCode(other), kDefaultFore);
 }
 
 TEST(PipeCodes, StoredAsTheBacktickForm) {

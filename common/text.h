@@ -14,6 +14,7 @@ inline constexpr char kLF = '\n';
 inline const Text kCRLF = "\r\n";
 inline constexpr char kESC = '\x1b';
 inline constexpr char kBackspace = '\b';
+inline constexpr char kDEL = '\x7f';
 
 Text Upper(std::string_view text);                   // a-z only
 Text Lower(std::string_view text);                   // A-Z only

@@ -9,7 +9,7 @@ namespace {
 // missed wake-up could hold the program.
 constexpr double kKeyWaitSeconds = 60.0;
 
-bool Printable(unsigned char c) { return c >= 32 && c != 127; }
+bool Printable(unsigned char c) { return c >= 32 && c != kDEL; }
 
 // Erases the character just before the cursor. The echoed text is one
 // unbroken run of cells, so the previous cell is found from the cursor alone,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/colour_codes.h"
 #include "common/text.h"
 
 namespace gw::platform {
@@ -27,8 +28,8 @@ inline constexpr int kBrightColours = 8;
 
 struct Cell {
   std::uint8_t ch = ' ';
-  std::uint8_t fore = 7;
-  std::uint8_t back = 0;
+  std::uint8_t fore = kDefaultFore;
+  std::uint8_t back = kDefaultBack;
   bool operator==(const Cell&) const = default;
 };
 
@@ -100,8 +101,8 @@ class TextScreen {
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;
-  std::uint8_t fore_ = 7;
-  std::uint8_t back_ = 0;
+  std::uint8_t fore_ = kDefaultFore;
+  std::uint8_t back_ = kDefaultBack;
   int scroll_bottom_ = kDoorScrollBottom;
   std::uint64_t version_ = 0;
 };

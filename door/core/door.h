@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 
+#include "common/colour_codes.h"
 #include "common/cp437.h"
 #include "common/text.h"
 #include "platform/env.h"
@@ -75,15 +76,15 @@ struct LocalAnsi {
   int length = 0;  // bytes of the sequence so far
   // ESC 7 or ESC[s: the place and the colours ESC 8 or ESC[u bring back.
   struct Saved {
-    int row = 1, column = 1, fore = 7, back = 0;
+    int row = 1, column = 1, fore = kDefaultFore, back = kDefaultBack;
   } saved;
 };
 
 // What the output road and the local interpreter keep between calls.
 struct TermState {
   Text LastColour;
-  int LocalFore = 7;
-  int LocalBack = 0;
+  int LocalFore = kDefaultFore;
+  int LocalBack = kDefaultBack;
   LocalAnsi local_ansi;
   Chat ChatState = Chat::kNotOffered;
   // The last byte taken from the caller's line was a CR: telnet terminals

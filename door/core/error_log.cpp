@@ -7,8 +7,6 @@ namespace gw::door {
 
 namespace {
 
-constexpr char kDelete = '\x7f';
-
 // Two digits, or four for the year: the columns line up.
 Text Digits(int value, int width) {
   char buffer[16];
@@ -20,7 +18,7 @@ Text Digits(int value, int width) {
 Text OneLine(std::string_view text) {
   Text out(text);
   for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32 || c == kDelete) c = '?';
+    if (static_cast<unsigned char>(c) < 32 || c == kDEL) c = '?';
   return out;
 }
 

@@ -20,9 +20,7 @@ constexpr std::uint16_t kParameterCap = 9999;
 
 constexpr char kCAN = '\x18';  // cancels a sequence, as on a terminal
 constexpr char kSUB = '\x1a';
-constexpr char kDEL = '\x7f';
 
-constexpr int kDefaultFore = 7;
 constexpr int kDefaultBack = 0;
 
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7e; }

@@ -12,7 +12,6 @@ constexpr int kBarBackground = 3;
 constexpr int kWhite = 15, kBlue = 1, kBlack = 0, kRed = 4;
 constexpr long kVersionWidth = 16;
 constexpr long kNameWidth = 22;
-constexpr int kTextFore = 7, kTextBack = 0;
 constexpr int kClockFore = kBlue;
 
 struct Field {
@@ -59,8 +58,8 @@ void NewScreen(Door& door) {
   }
   GotoXY(door, 1, 1);
   // Only the screen's colour: LocalFore and LocalBack keep what the caller was last sent.
-  screen.SetFore(kTextFore);
-  screen.SetBack(kTextBack);
+  screen.SetFore(kDefaultFore);
+  screen.SetBack(kDefaultBack);
 }
 
 void ShowClock(Door& door) {

@@ -1,9 +1,8 @@
 #include "door/wall/add_line.h"
 
-#include <cstdio>
-
 #include "common/colour_codes.h"
 #include "common/text_file.h"
+#include "door/core/error_log.h"
 #include "door/core/lock_wait.h"
 #include "door/term/input.h"
 #include "door/term/output.h"
@@ -24,14 +23,6 @@ constexpr int kSigFieldOffset = 44;   // after the signature question
 constexpr size_t kEraserWidth = 64;
 constexpr long kLogSigWidth = 13;
 constexpr long kLogNameWidth = 25;
-constexpr char kDelete = '\x7f';
-
-// Two digits, or four for the year: the log's columns line up.
-Text Digits(int value, int width) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-  return buffer;
-}
 
 void ErasePromptLine(Door& door, int column, int row) {
   GotoXY(door, column, row);
@@ -44,7 +35,7 @@ Text RemoveControlBytes(std::string_view text) {
   Text kept;
   kept.reserve(text.size());
   for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32 || c == kDelete) continue;
+    if (static_cast<unsigned char>(c) < 32 || c == kDEL) continue;
     kept += c;
   }
   return kept;
@@ -52,9 +43,7 @@ Text RemoveControlBytes(std::string_view text) {
 
 Text LogHead(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name) {
   Text head;
-  head += Digits(when.month, 2) + "-" + Digits(when.day, 2) + "-" + Digits(when.year, 4);
-  head += " - ";
-  head += Digits(when.hour, 2) + ":" + Digits(when.minute, 2) + ":" + Digits(when.second, 2);
+  head += LogDateTime(when);
   head += " - Conversation";
   if (wall_number >= 0) head += ' ';
   head += Decimal(wall_number);

@@ -13,7 +13,7 @@ namespace gw::door {
 // shows and in which colour, as the wall draws it. A code is a backtick and
 // the character after it; a backtick at the very end shows nothing.
 struct ColourRun {
-  int colour = 7;
+  int colour = kDefaultFore;
   Text text;  // CP437, codes removed
   bool operator==(const ColourRun&) const = default;
 };

@@ -8,6 +8,7 @@ namespace gw::platform {
 namespace {
 
 constexpr double kNanosPerSecond = 1e9;
+constexpr long long kNanosPerMilli = 1'000'000;
 
 struct WallNow {
   std::tm local{};
@@ -37,11 +38,22 @@ double LinuxClock::TimeOfDay() {
   return SecondsSinceMidnight(now.local.tm_hour, now.local.tm_min, now.local.tm_sec, now.nanoseconds);
 }
 
-double LinuxClock::Monotonic() {
+namespace {
+
+long long Nanoseconds(clockid_t clock) {
   timespec now{};
-  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) ThrowSystemError("monotonic clock");
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / kNanosPerSecond;
+  clock_gettime(clock, &now);
+  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
+
+}  // namespace
+
+long long MonotonicNanoseconds() { return Nanoseconds(CLOCK_MONOTONIC); }
+long long MonotonicCoarseNanoseconds() { return Nanoseconds(CLOCK_MONOTONIC_COARSE); }
+double MonotonicSeconds() { return static_cast<double>(MonotonicNanoseconds()) / kNanosPerSecond; }
+long long MonotonicMilliseconds() { return MonotonicNanoseconds() / kNanosPerMilli; }
+
+double LinuxClock::Monotonic() { return MonotonicSeconds(); }
 
 LocalTime LinuxClock::Now() {
   const WallNow now = ReadWallClock();

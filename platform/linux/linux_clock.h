@@ -13,6 +13,15 @@ class LinuxClock : public Clock {
   long long UnixTime() override;
 };
 
+// CLOCK_MONOTONIC, the one clock every deadline of the Linux side is
+// measured on, read here and nowhere else. The coarse reading lags by a few
+// milliseconds and costs a fraction of the exact one: for a question asked
+// before every byte. (Neither can fail for these clocks.)
+long long MonotonicNanoseconds();
+long long MonotonicCoarseNanoseconds();
+double MonotonicSeconds();
+long long MonotonicMilliseconds();
+
 // Seconds since midnight of a broken-down local time, with `nanoseconds` as
 // the fraction. Kept apart so the arithmetic is tested without the clock.
 double SecondsSinceMidnight(int hour, int minute, int second, long nanoseconds);

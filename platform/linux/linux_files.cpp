@@ -16,6 +16,7 @@
 #include <climits>
 
 #include "platform/file_names.h"
+#include "platform/linux/linux_clock.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/system_error.h"
 
@@ -128,12 +129,6 @@ std::atomic<unsigned long> temp_counter{0};
 // this is stuck (a hung network disk), and the entry fails like a full disk.
 constexpr double kAppendLockSeconds = 5;
 constexpr long kLockPauseNanos = 10'000'000;  // 10 ms between tries
-
-double MonotonicSeconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 // flock(LOCK_EX) that gives up after `seconds` or on a stop signal: false
 // then, with errno EWOULDBLOCK. Other failures leave their own errno.

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "common/text.h"
+#include "platform/linux/linux_clock.h"
 #include "platform/linux/serial_termios.h"
 #include "platform/linux/start_guard.h"
 #include "platform/linux/signals.h"
@@ -43,18 +44,6 @@ constexpr long long kRoomStepMilliseconds = 1000;
 constexpr long long kBlindStallFactor = 6;
 
 constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
-
-long long MonotonicCoarseNanoseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
-}
-
-long long MonotonicMilliseconds() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<long long>(now.tv_sec) * 1000LL + now.tv_nsec / 1'000'000;
-}
 
 bool IsHangUpError(int error_number) {
   return error_number == EIO || error_number == EPIPE || error_number == ECONNRESET ||
