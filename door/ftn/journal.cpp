@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "common/text_file.h"
 #include "door/ftn/address.h"
+#include "door/ftn/echomail.h"
 
 namespace gw::ftn {
 
@@ -99,13 +101,16 @@ std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count
 
 bool TimeAccepted(long long time, long long now) { return time <= now + kFutureAccepted && time >= now - kOldestAccepted; }
 
-std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, long long now) {
+std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now) {
   std::uint32_t serial = static_cast<std::uint32_t>(now);
+  std::unordered_set<std::string_view> taken;
   for (const JournalEntry& e : journal) {
+    taken.insert(e.msgid);
     if (!e.own) continue;
     const auto used = SerialOf(e.msgid);
     if (used && *used >= serial) serial = *used + 1;
   }
+  while (taken.count(MsgId(address, serial)) != 0) ++serial;
   return serial;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "door/ftn/address.h"
 
 namespace gw::ftn {
 
@@ -49,8 +50,9 @@ std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long no
 std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count);
 // Whether a line stamped `time` may join a wall now.
 bool TimeAccepted(long long time, long long now);
-// The serial for the door's next own line: past every own one in the
-// journal and at least the time, so two lines never share a MSGID.
-std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, long long now);
+// The serial for the door's next own line (MSGID "<address> <serial>"): past
+// every own one in the journal and at least the time, and never one whose
+// MSGID the journal holds already, whoever wrote it.
+std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now);
 
 }  // namespace gw::ftn

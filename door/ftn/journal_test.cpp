@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "door/ftn/echomail.h"
+
 namespace gw::ftn {
 namespace {
 
@@ -99,14 +101,27 @@ TEST(JournalTest, TimesFarAheadOrTooOldAreRefused) {
 }
 
 TEST(JournalTest, OwnSerialsNeverRepeat) {
+  const Address own{99, 99, 1, 1};
   std::vector<JournalEntry> journal;
-  EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow));
+  EXPECT_EQ(NextSerial(journal, own, kNow), static_cast<std::uint32_t>(kNow));
   journal.push_back({kNow, true, "99:99/1.1 6b2a6640", "s", "t", ""});  // 0x6b2a6640 is kNow
-  EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow) + 1);
+  EXPECT_EQ(NextSerial(journal, own, kNow), static_cast<std::uint32_t>(kNow) + 1);
   journal.push_back({kNow, false, "99:99/3 7fffffff", "s", "t", ""});  // others' serials are theirs
   journal.push_back({0, true, "local.01", "s", "t", ""});
-  EXPECT_EQ(NextSerial(journal, kNow), static_cast<std::uint32_t>(kNow) + 1);
-  EXPECT_EQ(NextSerial(journal, kNow + 60), static_cast<std::uint32_t>(kNow) + 60);
+  EXPECT_EQ(NextSerial(journal, own, kNow), static_cast<std::uint32_t>(kNow) + 1);
+  EXPECT_EQ(NextSerial(journal, own, kNow + 60), static_cast<std::uint32_t>(kNow) + 60);
+}
+
+TEST(JournalTest, AnOwnMsgidSomeoneElseWroteIsNeverReused) {
+  const Address own{99, 99, 1, 1};
+  // Lines that came in with this board's address and the next serials, as
+  // a journal written before such lines were refused may hold them.
+  std::vector<JournalEntry> journal;
+  for (std::uint32_t i = 0; i < 300; ++i)
+    journal.push_back({kNow, false, MsgId(own, static_cast<std::uint32_t>(kNow) + i), "s", "t", ""});
+  const std::uint32_t serial = NextSerial(journal, own, kNow);
+  EXPECT_EQ(serial, static_cast<std::uint32_t>(kNow) + 300);
+  EXPECT_TRUE(AddEntry(journal, {kNow, true, MsgId(own, serial), "s", "t", ""}));
 }
 
 }  // namespace

@@ -244,11 +244,22 @@ Packet DecodePacket(std::string_view bytes) {
     m.cost = Word(fixed, kMsgCostAt);
     const std::string_view date = fixed.substr(kMsgDateAt, kMsgDateWidth);
     m.date_time = Text(date.substr(0, date.find('\0')));
+    const size_t start = pos;
     pos += kMessageFixedSize;
     m.to = TakeString(bytes, pos, kToNameMax, "to-name");
     m.from = TakeString(bytes, pos, kFromNameMax, "from-name");
     m.subject = TakeString(bytes, pos, kSubjectMax, "subject");
-    m.text = TakeString(bytes, pos, kMessageTextMax, "message text");
+    // A tosser bundles several lines in one packet: one message too long
+    // for any wall is left out, and the others still come through.
+    const size_t end = bytes.find('\0', pos);
+    if (end == std::string_view::npos) Damaged("message text without its end", pos);
+    if (end - pos >= kMessageTextMax) {
+      packet.skipped.push_back({start, end - pos});
+      pos = end + 1;
+      continue;
+    }
+    m.text = Text(bytes.substr(pos, end - pos));
+    pos = end + 1;
     packet.messages.push_back(std::move(m));
   }
   return packet;

@@ -70,7 +70,8 @@ inline constexpr size_t kMsgDateWidth = 20;
 inline constexpr size_t kToNameMax = 36;     // with its NUL
 inline constexpr size_t kFromNameMax = 36;
 inline constexpr size_t kSubjectMax = 72;
-// No wall line comes near this; a longer text is a damaged or hostile packet.
+// No wall line comes near this; a longer text is a message the door skips
+// (its packet's other messages still count).
 inline constexpr size_t kMessageTextMax = 64 * 1024;
 
 inline constexpr std::uint16_t kPacketType = 2;
@@ -109,16 +110,24 @@ struct PackedMessage {
   Text to, from, subject, text;
 };
 
+// A message left out of a packet because its text is over kMessageTextMax.
+struct SkippedMessage {
+  size_t at = 0;    // where its fixed header starts
+  size_t text = 0;  // the length of its text
+};
+
 struct Packet {
   PacketHeader header;
   std::vector<PackedMessage> messages;
+  std::vector<SkippedMessage> skipped;
 };
 
 // The packet's bytes; names, subject and password are cut to their fields.
 Text EncodePacket(const Packet& packet);
-// Reads a whole packet. Anything that does not hold together (short
-// header, wrong type, a field without its NUL, a text over the cap, no end
-// mark) throws gw::Error saying what and where; nothing reads past `bytes`.
+// Reads a whole packet. A message whose text is over the cap but ends is
+// skipped and listed; anything that does not hold together (short header,
+// wrong type, a field without its NUL, no end mark) throws gw::Error saying
+// what and where; nothing reads past `bytes`.
 Packet DecodePacket(std::string_view bytes);
 
 }  // namespace gw::ftn

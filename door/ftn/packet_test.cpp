@@ -351,14 +351,35 @@ TEST(PacketTest, DamagedBytesAreRefusedSayingWhere) {
   }
 }
 
-TEST(PacketTest, AMessageTextOverTheCapIsDamage) {
+TEST(PacketTest, AMessageTextOverTheCapIsSkippedAndTheOthersKept) {
   Packet packet;
-  packet.messages.resize(1);
+  packet.messages.resize(3);
+  packet.messages[0].text = "first";
+  packet.messages[2].text = "third";
   Text bytes = EncodePacket(packet);
-  const size_t text_at = bytes.size() - 3;  // the empty text's NUL
-  bytes.replace(text_at, 1, Text(kMessageTextMax + 1, 'x'));
-  bytes += Text(3, '\0');
-  EXPECT_THROW(DecodePacket(bytes), Error);
+  // The second message's empty text grows past the cap.
+  const size_t second = kHeaderSize + kMessageFixedSize + 3 + 5 + 1;
+  const size_t text_at = second + kMessageFixedSize + 3;
+  ASSERT_EQ(bytes[text_at], '\0');
+  for (const size_t length : {kMessageTextMax - 1, kMessageTextMax, kMessageTextMax + 1}) {
+    Text big = bytes;
+    big.insert(text_at, Text(length, 'x'));
+    const Packet back = DecodePacket(big);
+    if (length < kMessageTextMax) {
+      EXPECT_EQ(back.messages.size(), 3u) << length;
+      EXPECT_TRUE(back.skipped.empty()) << length;
+      continue;
+    }
+    ASSERT_EQ(back.messages.size(), 2u) << length;
+    EXPECT_EQ(back.messages[0].text, "first");
+    EXPECT_EQ(back.messages[1].text, "third");
+    ASSERT_EQ(back.skipped.size(), 1u);
+    EXPECT_EQ(back.skipped[0].at, second);
+    EXPECT_EQ(back.skipped[0].text, length);
+  }
+  // A text that never ends is damage still: nothing after it can be found.
+  Text endless = bytes.substr(0, text_at) + Text(kMessageTextMax + 10, 'x');
+  EXPECT_THROW(DecodePacket(endless), Error);
 }
 
 }  // namespace

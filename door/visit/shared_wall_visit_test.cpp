@@ -71,6 +71,34 @@ struct Visit {
   std::vector<Text> Inbound() { return w.files.List("/ftn/in"); }
 };
 
+// A wall line as another board (or someone posing as one) sends it.
+ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
+                            long long time = 1797940800) {
+  ftn::OutgoingLine line;
+  line.area = "GLYPHWALL";
+  line.address = from;
+  line.uplink = {99, 99, 1, 0};
+  line.serial = serial;
+  line.bbs = "Peer BBS";
+  line.time = time;
+  line.sig = sig;
+  line.text = text;
+  return ftn::WallMessage(line, "1.0");
+}
+
+// The packet the tosser queues for the door, signed with the door's password.
+Text TossersPacket(std::vector<ftn::PackedMessage> messages) {
+  ftn::Packet packet;
+  packet.header.orig = {99, 99, 1, 0};
+  packet.header.dest = {99, 99, 1, 1};
+  packet.header.password = "doorpw";
+  packet.messages = std::move(messages);
+  return ftn::EncodePacket(packet);
+}
+
+const ftn::Address kOwn{99, 99, 1, 1};
+const ftn::Address kPeer{99, 99, 3, 0};
+
 TEST(SharedWallVisit, TheTossersPacketReachesTheWallFilteredBeforeItIsDrawn) {
   Visit v;
   v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
@@ -262,6 +290,46 @@ TEST(SharedWallVisit, AnInboundThatCannotBeWrittenKeepsTheLineAndNotesIt) {
   EXPECT_EQ(v.Wall().WallText[10], "kept though not sent");
   EXPECT_NE(v.ErrorLog().find("wall 0: the line was not sent"), Text::npos) << v.ErrorLog();
   EXPECT_TRUE(v.Inbound().empty());
+}
+
+TEST(SharedWallVisit, LinesPosingAsTheBoardsOwnAreRefusedAndCannotCrowdOutACallersLine) {
+  Visit v;
+  // The serials the door's next lines would take, with its own address.
+  std::vector<ftn::PackedMessage> forged;
+  for (std::uint32_t i = 0; i < 300; ++i)
+    forged.push_back(PeerLine(kOwn, static_cast<std::uint32_t>(v.w.start_unix_time) + i, "Mallory", "taken"));
+  v.Queue({{"2ac67201.pkt", TossersPacket(forged)}});
+  v.AddsLine("a caller's own line", "Tester");
+  const WallLines wall = v.Wall();
+  EXPECT_EQ(wall.WallText[10], "a caller's own line");
+  EXPECT_EQ(wall.WallText[9], "");  // none of the forged lines got on
+  EXPECT_NE(v.ErrorLog().find("2ac67201.pkt: possible forgery: refused 300 messages with this board's own "
+                              "address in the MSGID, such as 99:99/1.1 6b2a6640"),
+            Text::npos)
+      << v.ErrorLog();
+  const auto journal = ftn::DecodeJournal(v.f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 1u);
+  EXPECT_TRUE(journal[0].own);
+  ASSERT_EQ(v.Inbound().size(), 1u);
+  EXPECT_EQ(journal[0].msgid, "99:99/1.1 " + v.Inbound()[0].substr(0, 8));
+}
+
+TEST(SharedWallVisit, AnOversizedMessageIsSkippedAndTheLinesBundledWithItArrive) {
+  Visit v;
+  Text packet = TossersPacket({PeerLine(kPeer, 1, "First", "the first line"),
+                               PeerLine(kPeer, 2, "Big", "BIGTEXT"),
+                               PeerLine(kPeer, 3, "Third", "the third line")});
+  // The encoder cuts every text to the limit: the peer's packet is made by hand.
+  packet.insert(packet.find("BIGTEXT") + 7, Text(ftn::kMessageTextMax, 'x'));
+  v.Queue({{"2ac67201.pkt", packet}});
+  v.Run();
+  const WallLines wall = v.Wall();
+  EXPECT_EQ(wall.WallText[9], "the first line");
+  EXPECT_EQ(wall.WallText[10], "the third line");
+  EXPECT_FALSE(v.f.count("/ftn/out/packets/2ac67201.pkt.bad"));
+  EXPECT_FALSE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
+  EXPECT_NE(v.ErrorLog().find("2ac67201.pkt: skipped the message at byte "), Text::npos) << v.ErrorLog();
+  EXPECT_NE(v.ErrorLog().find("bytes is over the limit of 65536"), Text::npos) << v.ErrorLog();
 }
 
 TEST(SharedWallVisit, ABusyOutboundIsLeftForTheNextVisitWithoutWaiting) {

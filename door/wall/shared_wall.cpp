@@ -173,7 +173,7 @@ bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
   std::uint32_t serial = 0;
   try {
     std::vector<ftn::JournalEntry> journal = LoadJournal(door.env.files, door.visit.WallFile, door.wall);
-    serial = ftn::NextSerial(journal, now);
+    serial = ftn::NextSerial(journal, settings->address, now);
     ftn::AddEntry(journal, {now, true, ftn::MsgId(settings->address, serial), sig, text, settings->bbs});
     journal = ftn::Pruned(std::move(journal), now);
     SaveJournal(door.env.files, door.visit.WallFile, journal);
@@ -206,11 +206,23 @@ void PickUpSharedLines(Door& door) {
         Note(door, name + ": not the packet password");
         return ftn::Taken::kDamaged;
       }
+      for (const ftn::SkippedMessage& skipped : packet.skipped)
+        Note(door, name + ": skipped the message at byte " + Decimal(static_cast<long long>(skipped.at)) +
+                       ": its text of " + Decimal(static_cast<long long>(skipped.text)) + " bytes is over the limit of " +
+                       Decimal(static_cast<long long>(ftn::kMessageTextMax)));
       std::map<std::int16_t, std::vector<ftn::JournalEntry>> by_wall;
+      int own_address = 0;
+      Text own_example;
       for (const ftn::PackedMessage& message : packet.messages) {
         Text why;
         const auto line = ftn::ReadWallMessage(message, why);
         if (!line) continue;  // netmail, or mail of no wall: not the door's
+        // The tosser never sends the door its own lines back: a MSGID of
+        // this board's address from outside is someone taking its serials.
+        if (line->msgid_address == settings->address) {
+          if (own_address++ == 0) own_example = RemoveControlBytes(line->msgid);
+          continue;
+        }
         std::vector<std::int16_t> walls;
         for (const auto& [wall, tag] : settings->areas)
           if (platform::SameIgnoringCase(tag, line->area)) walls.push_back(static_cast<std::int16_t>(wall));
@@ -228,6 +240,10 @@ void PickUpSharedLines(Door& door) {
           by_wall[wall].push_back(*entry);
         }
       }
+      if (own_address > 0)
+        Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
+                       (own_address == 1 ? "" : "s") + " with this board's own address in the MSGID, such as " +
+                       own_example);
       for (const auto& [wall, entries] : by_wall) MergeForeign(door, wall, entries, now);
       return ftn::Taken::kRead;
     };
