@@ -1,7 +1,7 @@
 #pragma once
-// The one error type of both programs. A failing step throws it; the door's
-// error trap (and install's top level) catch it. Platform code turns errno
-// into it in one place (platform/system_error.h).
+// The one error type of the programs. A failing step throws it; the door's
+// error trap and the top level of install and gwadmin catch it. The Linux
+// side turns errno into it in one place (platform/linux/system_error.h).
 #include <stdexcept>
 #include <string>
 

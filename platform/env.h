@@ -1,6 +1,7 @@
 #pragma once
 // Everything of the machine that the programs use, behind small interfaces.
-// The real ones live in platform/linux_*.h, the test ones in testing/.
+// The real ones live in platform/linux/ (linux_system.h builds them all),
+// the test ones in testing/fake_world.h.
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"

@@ -57,7 +57,6 @@ class Interpreter {
   }
 
   void Control(char c);
-  void Text(char c);
   void Escape(char c);
   void Sequence(char c);
   void StartSequence();
