@@ -185,11 +185,11 @@ class Admin {
     return files_.Lock(wall_file_, door::kLockWaitSeconds);
   }
 
-  std::vector<LogRecord> ReadLogIfAny() {
+  std::vector<door::LogRecord> ReadLogIfAny() {
     // Who wrote a line is a courtesy of the listing: a log that cannot be
     // read leaves those columns empty, it does not stop the list.
     try {
-      if (files_.Exists(door::kLogFile)) return ReadLog(ReadLogTail(files_, door::kLogFile));
+      if (files_.Exists(door::kLogFile)) return door::ReadLogTailEntries(files_, door::kLogFile);
     } catch (const Error&) {
     }
     return {};

@@ -65,21 +65,6 @@ TEST_F(AdminTest, ListFindsTheWritersAtTheEndOfAHugeLog) {
   EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n"), Text::npos);
 }
 
-TEST(ReadLogTail, KeepsWholeLinesOfTheEnd) {
-  testing::FakeWorld w;
-  w.files.files["LOG"] = "first line\r\nsecond line\r\nthird\r\n";
-  const struct {
-    size_t tail;
-    Text want;
-  } cases[] = {
-      {1000, "first line\r\nsecond line\r\nthird\r\n"},
-      {27, "second line\r\nthird\r\n"},  // cut inside "first line": that part goes
-      {20, "third\r\n"},
-      {3, ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ReadLogTail(w.files, "LOG", c.tail), c.want) << c.tail;
-}
-
 TEST_F(AdminTest, ListInColourRendersTheCodes) {
   const AdminRun run = Run({"list", "--colour"});
   ASSERT_EQ(run.status, kDone) << run.err;

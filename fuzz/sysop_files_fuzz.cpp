@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (const auto removed = admin::DecodeRemoved(bytes); removed && admin::EncodeRemoved(*removed) != bytes) std::abort();
 
   const door::WallLines wall = door::DecodeWall(bytes);
-  (void)admin::FindAuthors(admin::ReadLog(bytes), 0, wall);
+  (void)admin::FindAuthors(door::ReadLog(bytes), 0, wall);
 
   const door::DayCounts counts = door::ParseDayCounts(bytes, "20261222");
   if (door::ParseDayCounts(door::EncodeDayCounts(counts), "20261222") != counts) std::abort();

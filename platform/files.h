@@ -4,6 +4,7 @@
 // Opening an existing file for reading falls back to a case-insensitive match
 // of its last name part, since DOS names are case-blind. Every failure throws
 // gw::Error with the file's name and the system's reason.
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -21,14 +22,21 @@ class FileLock {
   virtual ~FileLock() = default;
 };
 
-// A file read from its start a piece at a time, so that a file of any size
-// (an art file) passes through in the memory of one piece.
+// A file read a piece at a time, so that a file of any size (an art file, a
+// log of years) passes through in the memory of one piece. It starts at the
+// file's first byte; SeekTo lets a reader take only the part it needs (the
+// log's tail, the last records of a file of records).
 class FileReader {
  public:
   virtual ~FileReader() = default;
   // Fills the buffer with the next bytes, as many as there are up to `size`;
   // 0 only at the end of the file. A failure throws gw::Error.
   virtual size_t ReadSome(char* buffer, size_t size) = 0;
+  // The file's size now, in bytes (it may still grow: a log being appended).
+  virtual std::uint64_t Size() = 0;
+  // The next read starts at this byte of the file; past the end, it reads
+  // nothing. A failure throws gw::Error.
+  virtual void SeekTo(std::uint64_t offset) = 0;
 };
 
 class Files {

@@ -64,6 +64,8 @@ class PositionReader : public platform::FileReader {
     for (; n < size && at_ < size_; ++n) buffer[n] = byte_at_(at_++);
     return n;
   }
+  std::uint64_t Size() override { return size_; }
+  void SeekTo(std::uint64_t offset) override { at_ = static_cast<size_t>(std::min<std::uint64_t>(offset, size_)); }
 
  private:
   size_t size_;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <climits>
+#include <limits>
 
 #include "platform/file_names.h"
 #include "platform/linux/linux_clock.h"
@@ -262,6 +263,15 @@ class LinuxFileReader : public FileReader {
  public:
   explicit LinuxFileReader(const Text& name) : name_(name), file_(OpenExisting(name)) {}
   size_t ReadSome(char* buffer, size_t size) override { return ReadOnce(file_.get(), buffer, size, name_); }
+  std::uint64_t Size() override {
+    struct stat info {};
+    if (::fstat(file_.get(), &info) != 0) ThrowFileError("read", name_);
+    return static_cast<std::uint64_t>(info.st_size);
+  }
+  void SeekTo(std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) ThrowFileError("read", name_, EINVAL);
+    if (::lseek(file_.get(), static_cast<off_t>(offset), SEEK_SET) < 0) ThrowFileError("read", name_);
+  }
 
  private:
   Text name_;

@@ -369,6 +369,31 @@ TEST_F(LinuxFilesTest, AReaderHasNoCapAndFindsAnyCase) {
   EXPECT_THROW(files_.OpenToRead(""), Error);
 }
 
+TEST_F(LinuxFilesTest, AReaderSeeksAndTheFilesInMemoryDoTheSame) {
+  const Text bytes = "0123456789";
+  files_.Write(Path("LOG"), bytes);
+  testing::MemoryFiles memory;
+  memory.files[Path("LOG")] = bytes;
+  // Where the reader is put, what the next reads bring.
+  const std::pair<std::uint64_t, Text> cases[] = {{0, "0123456789"}, {7, "789"}, {10, ""}, {11, ""}, {1ull << 40, ""}};
+  for (platform::Files* files : std::initializer_list<platform::Files*>{&files_, &memory}) {
+    const std::unique_ptr<FileReader> reader = files->OpenToRead(Path("LOG"));
+    EXPECT_EQ(reader->Size(), bytes.size());
+    for (const auto& [offset, want] : cases) {
+      reader->SeekTo(offset);
+      Text read;
+      char piece[4];
+      for (size_t n; (n = reader->ReadSome(piece, sizeof piece)) > 0;) read.append(piece, n);
+      EXPECT_EQ(read, want) << offset << (files == &memory ? " in memory" : " on disk");
+    }
+  }
+  // A reader sees what was appended since it opened.
+  const std::unique_ptr<FileReader> reader = files_.OpenToRead(Path("LOG"));
+  files_.Append(Path("LOG"), "ab");
+  EXPECT_EQ(reader->Size(), bytes.size() + 2);
+  EXPECT_THROW(reader->SeekTo(~std::uint64_t{0}), Error);
+}
+
 TEST_F(LinuxFilesTest, AppendAddsAtTheEnd) {
   files_.Append(Path("GLYPHWAL.LOG"), "one\r\n");
   files_.Append(Path("GLYPHWAL.LOG"), "two\r\n");
