@@ -80,6 +80,9 @@ class Files {
   // True for a regular file itself: false for a symbolic link, a folder, a
   // FIFO or a device, and for a missing name. No case-blind fallback.
   virtual bool IsPlainFile(const Text& name) = 0;
+  // The name itself is a symbolic link (not followed), whether it leads
+  // anywhere or not. No case-blind fallback.
+  virtual bool IsLink(const Text& name) = 0;
   // Creates the file with the bytes only when no file of that name exists;
   // false when one does. Two processes never both succeed.
   virtual bool CreateNew(const Text& name, std::string_view bytes) = 0;

@@ -131,6 +131,8 @@ bool MemoryFiles::IsPlainFile(const Text& name) {
   return files.count(wanted) && !links.count(wanted);
 }
 
+bool MemoryFiles::IsLink(const Text& name) { return links.count(Normal(name)) != 0; }
+
 bool MemoryFiles::IsTaken(const Text& name) {
   const platform::PathParts wanted = platform::SplitPath(Normal(name));
   for (const Text& odd : not_files) {

@@ -44,6 +44,7 @@ class MemoryFiles : public platform::Files {
   // A folder holds the stored names that begin with it and a "/".
   std::vector<Text> List(const Text& folder) override;
   bool IsPlainFile(const Text& name) override;
+  bool IsLink(const Text& name) override;
   // Names that stand for something other than a regular file (a FIFO, a
   // folder, a link that leads nowhere): taken, yet not there to read.
   std::set<Text> not_files;

@@ -78,6 +78,32 @@ class Busy {
   Text name_;
 };
 
+// The root of the mail folders a path lies in as spelled, as
+// InsideMailFolders finds it; empty when none.
+Text MailRootOf(const Settings& settings, std::string_view path) {
+  for (const Text& root : {settings.outbound, settings.inbound})
+    if (path == root || Below(root, path)) return root;
+  const std::string_view outbound = settings.outbound;
+  if (path.size() >= outbound.size() + 4 && path.substr(0, outbound.size()) == outbound)
+    return Text(path.substr(0, outbound.size() + 4));
+  return "";
+}
+
+// True when something on the way from the mail folders' root to `path` is
+// a symbolic link: the path itself, a folder on the way, or another zone's
+// root. The roots the sysop named may be links; nothing found in them may,
+// or a link planted there would lead the door to read, truncate or remove
+// a file outside them.
+bool LinkOnTheWay(platform::Files& files, const Settings& settings, std::string_view path) {
+  const Text root = MailRootOf(settings, path);
+  if (root.empty()) return true;
+  if (root != settings.outbound && root != settings.inbound && files.IsLink(root)) return true;
+  for (size_t slash = path.find('/', root.size() + 1); slash != std::string_view::npos;
+       slash = path.find('/', slash + 1))
+    if (files.IsLink(Text(path.substr(0, slash)))) return true;
+  return path.size() > root.size() && files.IsLink(Text(path));
+}
+
 // A packet queued as a file of the point's own: read, then gone.
 void TakeQueuedPacket(platform::Files& files, const Text& path,
                       const std::function<Taken(const Text&, std::string_view)>& take,
@@ -112,6 +138,10 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
     }
     if (!EndsWith(Lower(path), kPacketExtension)) {
       note("outbound: left " + path + ": not a mail packet");
+      continue;
+    }
+    if (LinkOnTheWay(files, settings, path)) {
+      note("outbound: refused " + path + ": a symbolic link on the way");
       continue;
     }
     if (!files.IsPlainFile(path)) {
@@ -157,6 +187,10 @@ PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
                            const std::function<void(const Text&)>& note) {
   PickUpReport report;
   const PointFolder point = PointFolderOf(settings);
+  if (LinkOnTheWay(files, settings, point.folder)) {
+    note("outbound: refused " + point.folder + ": a symbolic link on the way");
+    return report;
+  }
   const std::vector<Text> names = files.List(point.folder);
   if (names.empty()) return report;
   const Text busy_name = point.folder + "/" + point.base + Text(kBusyExtension);
@@ -167,16 +201,24 @@ PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
   const Busy busy(files, busy_name);
 
   // Leftovers of an interrupted pick-up first, then what the tosser queued since.
+  // A link where a flow file should be would have the door read any file of
+  // the machine as its list.
+  auto plain = [&](const Text& name) {
+    if (files.IsPlainFile(point.folder + "/" + name)) return true;
+    note("outbound: refused " + point.folder + "/" + name + ": not a plain file");
+    return false;
+  };
   std::vector<Text> flows;
   for (const Text& name : names) {
     const Text lower = Lower(name);
-    if (EndsWith(lower, kPrivateSuffix) && IsFlowFile(lower.substr(0, lower.size() - kPrivateSuffix.size()), point.base))
+    if (EndsWith(lower, kPrivateSuffix) &&
+        IsFlowFile(lower.substr(0, lower.size() - kPrivateSuffix.size()), point.base) && plain(name))
       flows.push_back(point.folder + "/" + name);
   }
   std::sort(flows.begin(), flows.end());
   std::vector<Text> queued;
   for (const Text& name : names)
-    if (IsFlowFile(Lower(name), point.base)) queued.push_back(name);
+    if (IsFlowFile(Lower(name), point.base) && plain(name)) queued.push_back(name);
   std::sort(queued.begin(), queued.end());
   for (const Text& name : queued) {
     const Text from = point.folder + "/" + name;

@@ -35,8 +35,10 @@ struct PickUpReport {
 
 // Hands each queued packet to `take`, then deletes, truncates or leaves it
 // as its flow line says; a packet `take` finds damaged is renamed to
-// <name>.bad and kept for the sysop. Everything refused and set aside is
-// told to `note`. Never waits; file errors end the pick-up with gw::Error,
+// <name>.bad and kept for the sysop. The roots the settings name may be
+// links; a symbolic link anywhere below them (a folder on a flow line's
+// path, the packet, the flow file, the point's folder) is refused. Everything
+// refused and set aside is told to `note`. Never waits; file errors end the pick-up with gw::Error,
 // with the .bsy released.
 PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
                            const std::function<Taken(const Text& name, std::string_view bytes)>& take,

@@ -165,6 +165,54 @@ TEST(OutboundTest, PathsOutsideTheMailFoldersAndNonPacketsAreRefusedAndNoted) {
   EXPECT_EQ(p.notes.size(), 4u);
 }
 
+TEST(OutboundTest, ALinkInsideTheMailFoldersLeadsNowhere) {
+  // A folder link inside the outbound points at a folder outside it: a flow
+  // line through it must neither read, truncate nor remove what is there.
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] =
+      "#/ftn/out/lnk/keep.pkt\n^/ftn/out/lnk/junk.pkt\n^/ftn/out/lnk/deeper/x.pkt\n^/ftn/in/lnk/y.pkt\n"
+      "^/ftn/out.002/z.pkt\n^/ftn/out/p/ok.pkt\n";
+  for (const char* name : {"/ftn/out/lnk/keep.pkt", "/ftn/out/lnk/junk.pkt", "/ftn/out/lnk/deeper/x.pkt",
+                           "/ftn/in/lnk/y.pkt", "/ftn/out.002/z.pkt", "/ftn/out/p/ok.pkt"})
+    p.files.files[name] = "bytes";
+  p.files.links = {"/ftn/out/lnk", "/ftn/in/lnk", "/ftn/out.002"};
+  p.Run();
+  EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/ok.pkt=bytes"});
+  for (const char* name : {"/ftn/out/lnk/keep.pkt", "/ftn/out/lnk/junk.pkt", "/ftn/out/lnk/deeper/x.pkt",
+                           "/ftn/in/lnk/y.pkt", "/ftn/out.002/z.pkt"})
+    EXPECT_EQ(p.files.files[name], "bytes") << name;
+  ASSERT_EQ(p.notes.size(), 5u);
+  EXPECT_EQ(p.notes[0], "outbound: refused /ftn/out/lnk/keep.pkt: a symbolic link on the way");
+}
+
+TEST(OutboundTest, AFlowFileOrPointFolderThatIsALinkIsNotRead) {
+  {
+    PickUp p;
+    p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/secret.pkt\n";
+    p.files.links.insert(kFolder + "/00000001.flo");
+    p.files.files["/ftn/out/p/secret.pkt"] = "s";
+    p.Run();
+    EXPECT_TRUE(p.taken.empty());
+    EXPECT_TRUE(p.Has("/ftn/out/p/secret.pkt"));
+    EXPECT_TRUE(p.Has(kFolder + "/00000001.flo"));
+    ASSERT_EQ(p.notes.size(), 1u);
+    EXPECT_EQ(p.notes[0], "outbound: refused " + kFolder + "/00000001.flo: not a plain file");
+  }
+  {
+    PickUp p;
+    p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/secret.pkt\n";
+    p.files.files[kFolder + "/00000001.out"] = "packet";
+    p.files.links.insert(kFolder);
+    p.files.files["/ftn/out/p/secret.pkt"] = "s";
+    p.Run();
+    EXPECT_TRUE(p.taken.empty());
+    EXPECT_TRUE(p.Has("/ftn/out/p/secret.pkt"));
+    EXPECT_TRUE(p.Has(kFolder + "/00000001.out"));
+    ASSERT_EQ(p.notes.size(), 1u);
+    EXPECT_EQ(p.notes[0], "outbound: refused " + kFolder + ": a symbolic link on the way");
+  }
+}
+
 TEST(OutboundTest, ADamagedPacketIsSetAsideUnderAnotherName) {
   PickUp p;
   p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/bad.pkt\n^/ftn/out/p/good.pkt\n";

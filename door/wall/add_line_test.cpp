@@ -298,6 +298,7 @@ class Recorder : public platform::Files {
   std::unique_ptr<platform::FileLock> Lock(const Text& name, double) override { return TryLock(name); }
   std::vector<Text> List(const Text& folder) override { return files_.List(folder); }
   bool IsPlainFile(const Text& name) override { return files_.IsPlainFile(name); }
+  bool IsLink(const Text& name) override { return files_.IsLink(name); }
   bool IsTaken(const Text& name) override { return files_.IsTaken(name); }
   bool CreateNew(const Text& name, std::string_view bytes) override {
     events.push_back("create " + name);

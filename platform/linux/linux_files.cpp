@@ -426,6 +426,12 @@ bool LinuxFiles::IsPlainFile(const Text& name) {
   return S_ISREG(info.st_mode);
 }
 
+bool LinuxFiles::IsLink(const Text& name) {
+  struct stat info {};
+  if (name.empty() || ::lstat(ForwardSlashes(name).c_str(), &info) != 0) return false;
+  return S_ISLNK(info.st_mode);
+}
+
 bool LinuxFiles::CreateNew(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowFileError("write", name, ENOENT);
   const Text path = ForwardSlashes(name);

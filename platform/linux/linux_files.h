@@ -23,6 +23,7 @@ class LinuxFiles : public Files {
   std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) override;
   std::vector<Text> List(const Text& folder) override;
   bool IsPlainFile(const Text& name) override;
+  bool IsLink(const Text& name) override;
   bool IsTaken(const Text& name) override;
   bool CreateNew(const Text& name, std::string_view bytes) override;
   void Rename(const Text& from, const Text& to) override;

@@ -622,6 +622,22 @@ TEST_F(LinuxFilesTest, OnlyARegularFileItselfIsPlain) {
   EXPECT_FALSE(files.IsPlainFile(Path("REAL")));  // no case-blind fallback
 }
 
+TEST_F(LinuxFilesTest, ALinkIsToldFromWhatItLeadsTo) {
+  LinuxFiles files;
+  files.Write(Path("real"), "x");
+  ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(Path("real").c_str(), Path("link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("sub").c_str(), Path("folder_link").c_str()), 0);
+  ASSERT_EQ(::symlink(Path("nowhere").c_str(), Path("dangling").c_str()), 0);
+  EXPECT_TRUE(files.IsLink(Path("link")));
+  EXPECT_TRUE(files.IsLink(Path("folder_link")));
+  EXPECT_TRUE(files.IsLink(Path("dangling")));
+  EXPECT_FALSE(files.IsLink(Path("real")));
+  EXPECT_FALSE(files.IsLink(Path("sub")));
+  EXPECT_FALSE(files.IsLink(Path("missing")));
+  EXPECT_FALSE(files.IsLink(Path("LINK")));  // no case-blind fallback
+}
+
 TEST_F(LinuxFilesTest, IsTakenTellsSomethingThereFromNothingThere) {
   LinuxFiles files;
   files.Write(Path("real"), "x");
