@@ -7,6 +7,7 @@
 #include "common/text_file.h"
 #include "door/ftn/address.h"
 #include "door/ftn/echomail.h"
+#include "door/ftn/packet.h"
 
 namespace gw::ftn {
 
@@ -97,6 +98,22 @@ std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count
   std::sort(journal.begin(), journal.end(), Before);
   if (journal.size() > count) journal.erase(journal.begin(), journal.end() - static_cast<long>(count));
   return journal;
+}
+
+BoardDay BoardDayOf(const JournalEntry& entry) {
+  const long long day = entry.time >= 0 ? entry.time / kSecondsPerDay : (entry.time + 1) / kSecondsPerDay - 1;
+  return {Upper(entry.source), day};
+}
+
+BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal) {
+  BoardDayCounts counts;
+  for (const JournalEntry& e : journal)
+    if (!e.own) ++counts[BoardDayOf(e)];
+  return counts;
+}
+
+bool HoldsMsgId(const std::vector<JournalEntry>& journal, std::string_view msgid) {
+  return std::any_of(journal.begin(), journal.end(), [msgid](const JournalEntry& e) { return e.msgid == msgid; });
 }
 
 bool TimeAccepted(long long time, long long now) { return time <= now + kFutureAccepted && time >= now - kOldestAccepted; }

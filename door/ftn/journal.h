@@ -8,6 +8,7 @@
 // carry no byte below 32, so no TAB. The wall shows the
 // last ten by (time, MSGID), so every board that saw the same lines shows
 // the same wall.
+#include <map>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,14 @@ bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry);
 std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now);
 // The last `count` entries by (time, MSGID), oldest first.
 std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count);
+// The flood guard for other boards' lines: how many each board has on the
+// wall's journal for each UTC day of the lines' own times. The door's own
+// lines are its callers', whose guard is their own.
+using BoardDay = std::pair<Text, long long>;  // the board's name upper-cased, the day
+using BoardDayCounts = std::map<BoardDay, long>;
+BoardDay BoardDayOf(const JournalEntry& entry);
+BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal);
+bool HoldsMsgId(const std::vector<JournalEntry>& journal, std::string_view msgid);
 // Whether a line stamped `time` may join a wall now.
 bool TimeAccepted(long long time, long long now);
 // The serial for the door's next own line (MSGID "<address> <serial>"): past

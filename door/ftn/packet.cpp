@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::array<const char*, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-constexpr long long kSecondsPerDay = 86400;
 
 void PutWord(Text& out, size_t at, std::uint16_t value) {
   out[at] = static_cast<char>(value & 0xFF);

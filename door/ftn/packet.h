@@ -81,6 +81,8 @@ inline constexpr std::uint16_t kPointNet = 0xFFFF;
 // No product code is assigned to the door; 0xFE is the one for "none".
 inline constexpr std::uint16_t kProductCode = 0x00FE;
 
+inline constexpr long long kSecondsPerDay = 86400;
+
 // A moment in UTC, broken down.
 struct CivilTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;

@@ -1,17 +1,20 @@
 #include "door/wall/shared_wall.h"
 
+#include <algorithm>
 #include <map>
 
 #include "common/error.h"
 #include "common/version.h"
 #include "door/core/error_log.h"
 #include "door/core/lock_wait.h"
+#include "door/ftn/ibol.h"
 #include "door/ftn/outbound.h"
 #include "door/ftn/packet.h"
 #include "door/ftn/settings.h"
 #include "door/wall/add_line.h"
 #include "door/wall/sysop_file.h"
 #include "door/wall/wall_store.h"
+#include "door/wall/word_filter.h"
 #include "platform/file_names.h"
 
 namespace gw::door {
@@ -79,7 +82,9 @@ void SendPacket(Door& door, const ftn::Settings& settings, const Text& area, std
   packet.header.dest = settings.uplink;
   packet.header.when = ftn::UtcFromUnix(now);
   packet.header.password = settings.password;
-  packet.messages.push_back(ftn::WallMessage(line, kVersionText));
+  packet.messages.push_back(ftn::FormatOfWall(settings, door.visit.WallNumber) == ftn::WallFormat::kIbol
+                                ? ftn::IbolMessage(line, kVersionText)
+                                : ftn::WallMessage(line, kVersionText));
   const Text bytes = ftn::EncodePacket(packet);
 
   auto& files = door.env.files;
@@ -112,8 +117,23 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
   const auto lock = WaitForLock(door, wall_file);
   const Text old_bytes = files.Exists(wall_file) ? files.Read(wall_file) : Text();
   std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, DecodeWall(old_bytes));
+  // Another board's lines count against the caller's daily limit, per board.
+  const long limit = door.visit.line_limit;
+  ftn::BoardDayCounts counts = limit > 0 ? ftn::CountBoardDays(journal) : ftn::BoardDayCounts();
   bool added = false;
-  for (const ftn::JournalEntry& e : entries) added = ftn::AddEntry(journal, e) || added;
+  for (const ftn::JournalEntry& e : entries) {
+    const ftn::BoardDay day = ftn::BoardDayOf(e);
+    if (limit > 0 && counts[day] >= limit) {
+      if (!ftn::HoldsMsgId(journal, e.msgid))
+        Note(door, "wall " + Decimal(wall_number) + ": refused " + e.msgid + ": " +
+                       (e.source.empty() ? Text("a board of no name") : e.source) + " has sent its " +
+                       Decimal(limit) + " lines of the day");
+      continue;
+    }
+    if (!ftn::AddEntry(journal, e)) continue;
+    added = true;
+    ++counts[day];
+  }
   if (!added) return;
   journal = ftn::Pruned(std::move(journal), now);
   SaveJournal(files, wall_file, journal);
@@ -131,9 +151,30 @@ void FlagForgery(Door& door, std::int16_t wall_number, const ftn::ReceivedLine& 
   }
 }
 
+// The walls of a message's area that read it in their format, and the line
+// it holds for them; nullopt for netmail, mail of no wall, and mail that is
+// no line in the format of its area's walls.
+std::optional<ftn::ReceivedLine> ReadMessage(const ftn::Settings& settings, const ftn::PackedMessage& message,
+                                             long long packet_time, std::vector<std::int16_t>& walls) {
+  auto walls_of = [&](const ftn::ReceivedLine& line, ftn::WallFormat format) {
+    walls.clear();
+    for (const auto& [wall, tag] : settings.areas)
+      if (ftn::FormatOfWall(settings, wall) == format && platform::SameIgnoringCase(tag, line.area))
+        walls.push_back(static_cast<std::int16_t>(wall));
+    return !walls.empty();
+  };
+  Text why;
+  if (auto line = ftn::ReadWallMessage(message, why); line && walls_of(*line, ftn::WallFormat::kGlyphwall))
+    return line;
+  if (auto line = ftn::ReadIbolMessage(message, packet_time); line && walls_of(*line, ftn::WallFormat::kIbol))
+    return line;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now, Text& why) {
+std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now,
+                                              const std::vector<Text>& bad_words, Text& why) {
   ftn::JournalEntry entry;
   entry.time = line.time;
   entry.msgid = RemoveControlBytes(line.msgid);
@@ -147,6 +188,10 @@ std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, lon
   }
   if (!ftn::TimeAccepted(line.time, now)) {
     why = line.time > now ? "stamped too far in the future" : "too old";
+    return std::nullopt;
+  }
+  if (HoldsBadWord(entry.text, bad_words) || HoldsBadWord(entry.sig, bad_words)) {
+    why = "a word of the word filter";
     return std::nullopt;
   }
   return entry;
@@ -192,6 +237,8 @@ void PickUpSharedLines(Door& door) {
     if (!settings || settings->areas.empty()) return;
     const long long now = door.env.clock.UnixTime();
     auto note = [&door](const Text& what) { Note(door, what); };
+    // Read when the first line from outside needs it, and once.
+    std::optional<std::vector<Text>> bad_words;
     auto take = [&](const Text& name, std::string_view bytes) {
       ftn::Packet packet;
       try {
@@ -210,24 +257,25 @@ void PickUpSharedLines(Door& door) {
         Note(door, name + ": skipped the message at byte " + Decimal(static_cast<long long>(skipped.at)) +
                        ": its text of " + Decimal(static_cast<long long>(skipped.text)) + " bytes is over the limit of " +
                        Decimal(static_cast<long long>(ftn::kMessageTextMax)));
+      // A line without a time zone has the packet's, though never a later
+      // one than now: the packet has arrived.
+      const long long packet_time = std::min(now, ftn::UnixFromUtc(packet.header.when));
       std::map<std::int16_t, std::vector<ftn::JournalEntry>> by_wall;
       int own_address = 0;
       Text own_example;
       for (const ftn::PackedMessage& message : packet.messages) {
-        Text why;
-        const auto line = ftn::ReadWallMessage(message, why);
-        if (!line) continue;  // netmail, or mail of no wall: not the door's
+        std::vector<std::int16_t> walls;
+        const auto line = ReadMessage(*settings, message, packet_time, walls);
+        if (!line) continue;  // netmail, mail of no wall, other data of the echo: not the door's
         // The tosser never sends the door its own lines back: a MSGID of
         // this board's address from outside is someone taking its serials.
         if (line->msgid_address == settings->address) {
           if (own_address++ == 0) own_example = RemoveControlBytes(line->msgid);
           continue;
         }
-        std::vector<std::int16_t> walls;
-        for (const auto& [wall, tag] : settings->areas)
-          if (platform::SameIgnoringCase(tag, line->area)) walls.push_back(static_cast<std::int16_t>(wall));
-        if (walls.empty()) continue;
-        const auto entry = ForeignEntry(*line, now, why);
+        if (!bad_words) bad_words = LoadBadWords(door);
+        Text why;
+        const auto entry = ForeignEntry(*line, now, *bad_words, why);
         if (!entry) {
           Note(door, name + ": refused " + RemoveControlBytes(line->msgid) + ": " + why);
           continue;

@@ -22,9 +22,11 @@ bool AddToSharedWall(Door& door, const Text& sig, const Text& text);
 // whatever fails is in the error log and the visit goes on.
 void PickUpSharedLines(Door& door);
 
-// A line from another board filtered as a caller's line is, or nullopt with
-// `why` when it may not join a wall.
-std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now, Text& why);
+// A line from another board filtered as a caller's line is (its codes, its
+// length, the word filter), or nullopt with `why` when it may not join a
+// wall: that too when it is stamped outside the time window.
+std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now,
+                                              const std::vector<Text>& bad_words, Text& why);
 
 // The wall's ten lines as the journal's last ten show them.
 WallLines WallOfJournal(const std::vector<ftn::JournalEntry>& journal);
