@@ -12,7 +12,12 @@ namespace gw::platform {
 // What a FOSSIL driver's initialisation reports when it is present.
 inline constexpr std::int16_t kFossilPresent = 0x1954;
 
-// The open operation's eight settings, in the order the kit takes them.
+// What the bytes on the caller's line are: the caller's own, or the telnet
+// protocol around them.
+enum class LineBytes : std::int8_t { kAsTheLineIs, kPlain, kTelnet };
+
+// The open operation's eight settings, in the order the kit takes them, and
+// two of this door's: which descriptor is the line and what it carries.
 struct PortSettings {
   std::int16_t port = 0;           // 0 = open nothing (local visit)
   std::int16_t irq_or_status = 0;  // in: IRQ line; out in FOSSIL mode: the driver's status
@@ -22,6 +27,15 @@ struct PortSettings {
   std::int32_t speed = 0;          // bits per second; 0 = leave speed and framing as they are
   std::int16_t handshake = 0;      // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
   std::int16_t fossil = 0;         // 1 = through a FOSSIL driver (the inherited line here)
+  // The caller's socket, inherited open from the BBS, in FOSSIL mode; -1:
+  // standard input and output are the line.
+  int handle = -1;
+  // In: plain bytes or telnet forced by the sysop, or kAsTheLineIs (telnet
+  // on a TCP socket, plain bytes on anything else). Out: what the line carries.
+  LineBytes bytes = LineBytes::kAsTheLineIs;
+  // Out, in FOSSIL mode on standard input: it is /dev/null or was closed,
+  // so no byte of a caller can come (a BBS that meant to hand a socket).
+  bool no_input = false;
   bool operator==(const PortSettings&) const = default;
 };
 

@@ -278,6 +278,11 @@ void FakeWorld::Open(platform::PortSettings& settings) {
   if (settings.port == 0) return;
   port_open = true;
   if (settings.fossil == 1) settings.irq_or_status = fossil_status;
+  if (settings.fossil == 1 && settings.handle < 0 && no_input) {
+    settings.no_input = true;
+    settings.irq_or_status = 0;
+  }
+  if (settings.bytes == platform::LineBytes::kAsTheLineIs) settings.bytes = line_carries;
   Deliver();
 }
 

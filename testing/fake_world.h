@@ -98,6 +98,10 @@ class FakeWorld : public platform::Clock,
   int open_count = 0, close_count = 0;
   platform::PortSettings opened_with;
   std::int16_t fossil_status = platform::kFossilPresent;  // what Open reports in FOSSIL mode
+  // What the line carries when nothing forces it (a TCP socket: telnet).
+  platform::LineBytes line_carries = platform::LineBytes::kPlain;
+  // Standard input is /dev/null: Open reports it for the inherited line.
+  bool no_input = false;
   int carrier_watch = platform::kCarrierWatchOpened;
 
   void Open(platform::PortSettings& settings) override;

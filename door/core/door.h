@@ -11,6 +11,7 @@
 
 #include "common/colour_codes.h"
 #include "common/cp437.h"
+#include "common/telnet.h"
 #include "common/text.h"
 #include "platform/env.h"
 #include "platform/serial_kit.h"
@@ -52,6 +53,11 @@ struct VisitState {
   // line 1 of the link file; /U: the caller's terminal speaks UTF-8.
   std::optional<Text> drop_path;
   bool utf8_caller = false;
+  // /H<n>: the caller's socket is descriptor n, inherited from the BBS (a
+  // negative n: the caller is on standard input and output).
+  std::optional<int> handle_option;
+  // /T0 and /T1: the line carries plain bytes, or telnet, whatever it is.
+  platform::LineBytes line_bytes = platform::LineBytes::kAsTheLineIs;
 };
 
 // Whether the sysop may break in to chat with Ctrl-T, and whether he has.
@@ -99,6 +105,12 @@ struct TermState {
   // every send) and the decoder of what he types.
   Text utf8_out;
   Utf8ToCp437 caller_utf8;
+  // The line carries telnet (a TCP socket): what comes in goes through the
+  // reader before the UTF-8 decoder, what goes out has its 0xFF doubled
+  // (in telnet_out when there is one).
+  bool speaks_telnet = false;
+  TelnetReader caller_telnet;
+  Text telnet_out;
   // The caller's bytes already taken from the line but not yet used: what
   // came after an Enter in the same chunk, for the next question.
   std::deque<char> typed_ahead;

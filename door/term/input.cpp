@@ -59,17 +59,35 @@ bool IdleTooLong(IdleBounds bounds, double passed) {
   return passed >= kIdleSeconds && passed <= kIdleUpperSeconds;
 }
 
+// Reading the line through the reader when a flush lets its bytes go keeps
+// a command cut by the flush from eating what follows it; this much at most,
+// so a flooding caller cannot hold the door here.
+constexpr size_t kMostFlushedBytes = 64 * 1024;
+
+// A byte from the line through the telnet reader, then for a /U caller the
+// UTF-8 decoder: the caller's byte it gives, if any. Both read one byte at a
+// time and keep their place, so a read may end anywhere; a byte that cannot
+// go on what the decoder has begun ends it and is read as itself.
+std::optional<unsigned char> CallerByteOf(Door& door, unsigned char byte) {
+  if (door.term.speaks_telnet) {
+    const std::optional<unsigned char> data = door.term.caller_telnet.Feed(byte);
+    if (!data) return std::nullopt;
+    byte = *data;
+  }
+  if (!door.visit.utf8_caller) return byte;
+  return door.term.caller_utf8.Feed(byte);
+}
+
 // The one way the caller's bytes come in: first what an earlier chunk left
-// for the next question, then the line's, decoded from UTF-8 for a /U
-// caller. Bytes that decode to nothing (a character CP437 lacks, a broken
-// sequence) are used up here, so a wait never wakes for them again.
+// for the next question, then the line's through CallerByteOf. Bytes that
+// give nothing (a negotiation, a character CP437 lacks, a broken sequence)
+// are used up here, so a wait never wakes for them again.
 bool CallerByteWaiting(Door& door) {
   std::deque<char>& ahead = door.term.typed_ahead;
   while (ahead.empty() && door.env.line.DataWaiting()) {
     const int c = door.env.line.ReadChar();
     if (c < 0) break;
-    if (!door.visit.utf8_caller) ahead.push_back(static_cast<char>(c));
-    else if (const std::optional<unsigned char> b = door.term.caller_utf8.Feed(static_cast<unsigned char>(c)))
+    if (const std::optional<unsigned char> b = CallerByteOf(door, static_cast<unsigned char>(c)))
       ahead.push_back(static_cast<char>(*b));
   }
   return !ahead.empty();
@@ -86,7 +104,15 @@ int ReadCallerByte(Door& door) {
 // Empties the kit's receive buffer. What the caller typed after an Enter in
 // the chunk that ended the last line is kept: it answers this question.
 void FlushCallerLine(platform::SerialKit& line, TermState& term) {
-  line.FlushReceive();
+  if (term.speaks_telnet) {
+    for (size_t flushed = 0; flushed < kMostFlushedBytes && line.DataWaiting(); ++flushed) {
+      const int c = line.ReadChar();
+      if (c < 0) break;
+      term.caller_telnet.Feed(static_cast<unsigned char>(c));
+    }
+  } else {
+    line.FlushReceive();
+  }
   term.caller_utf8.Reset();
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "door/core/timer.h"
 #include "testing/fake_world.h"
 #include "testing/remote_caller.h"
@@ -316,6 +319,106 @@ TEST(TelnetEnter, ALineFeedOfItsOwnIsStillAKey) {
   EXPECT_EQ(GetKey(v.d), "\r");
   EXPECT_EQ(GetKey(v.d), "b");
   EXPECT_EQ(GetKey(v.d), "\n");
+}
+
+// --- a telnet line ------------------------------------------------------------------
+
+using namespace std::string_literals;
+
+const Text kNaws = "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s;  // 80 x 24
+const Text kWillTtype = "\xFF\xFB\x18";
+
+Visit TelnetVisit() {
+  Visit v;
+  v.d.term.speaks_telnet = true;
+  return v;
+}
+
+TEST(TelnetLine, WhatReachesTheLineIsExactlyWhatWasTyped) {
+  const struct {
+    const char* name;
+    std::vector<Text> chunks;
+    Text line;
+  } cases[] = {
+      {"a window size and a negotiation in the line", {"Hel" + kNaws + "lo " + kWillTtype + "wall\r\0"s}, "Hello wall"},
+      {"a negotiation cut between two reads", {"ab\xFF\xFB", "\x18" "cd\r\n"}, "abcd"},
+      {"a window size cut between two reads", {"ab" + kNaws.substr(0, 4), kNaws.substr(4) + "cd", "\r\0"s}, "abcd"},
+      {"cut right after IAC", {"ab\xFF", "\xFB\x18" "cd\r"}, "abcd"},
+      {"IAC IAC is the character 0xFF", {"a\xFF\xFF" "b\r\0"s}, "a\xFF" "b"},
+      {"IAC IAC cut between two reads", {"a\xFF", "\xFF" "b\r\0"s}, "a\xFF" "b"},
+      {"CR NUL cut between two reads", {"ab\r", "\0"s, "cd\r"}, "ab"},
+      {"a runaway subnegotiation is dropped whole", {"a\xFF\xFA\x18" + Text(500, 'x'), Text(500, 'y') + "\xFF\xF0" "b\r"}, "ab"},
+  };
+  for (const auto& c : cases) {
+    Visit v = TelnetVisit();
+    for (const Text& chunk : c.chunks) v.w.CallerTypes(chunk);
+    EXPECT_EQ(ReadLine(v.d, 54), c.line) << c.name;
+  }
+}
+
+TEST(TelnetLine, TheWindowSizeIsKeptAndNothingIsAnswered) {
+  Visit v = TelnetVisit();
+  v.w.CallerTypes("\xFF\xFD\x01\xFF\xFD\x03" + kNaws + "q");  // DO ECHO, DO SGA, then the size
+  EXPECT_EQ(GetKey(v.d), "q");
+  EXPECT_EQ(v.d.term.caller_telnet.Window(), (WindowSize{80, 24}));
+  EXPECT_EQ(v.w.sent, "q");  // the echo of the key, no answer to the negotiation
+}
+
+TEST(TelnetLine, AKeyAfterACommandIsStillAKey) {
+  Visit v = TelnetVisit();
+  v.w.CallerTypes("\r\0"s);
+  v.w.CallerTypes(kWillTtype);
+  v.w.CallerTypes("\xFF\xF1" "x");  // NOP
+  EXPECT_EQ(AskYesNo(v.d), "Y");
+  EXPECT_EQ(GetKey(v.d), "x");
+}
+
+// The line editor lets go of what came before it without losing its place
+// in the protocol: half a negotiation flushed does not eat what follows.
+TEST(TelnetLine, AFlushInTheMiddleOfACommandKeepsTheReaderInStep) {
+  Visit v = TelnetVisit();
+  v.w.CallerSendsAt(0, "junk\xFF\xFA\x1F\x00"s);
+  v.w.CallerSendsAt(1, "\x50\x00\x18\xFF\xF0" "ok\r"s);
+  EXPECT_EQ(ReadLine(v.d, 10), "ok");
+  EXPECT_EQ(v.d.term.caller_telnet.Window(), (WindowSize{80, 24}));
+}
+
+TEST(TelnetLine, APlainLineKeepsItsFFBytes) {
+  Visit v;
+  v.w.CallerTypes("a\xFF\xFF" "b\r");
+  EXPECT_EQ(ReadLine(v.d, 10), "a\xFF\xFF" "b");
+}
+
+// A /U caller types "ppqq" and the first two bytes of a three-byte
+// character, then Enter: the CR cannot continue the character, so it ends
+// it and is the Enter, however the line hands the bytes over.
+TEST(CutSequence, NeverHoldsUpTheEnterInAnySplitOfTheReads) {
+  const struct {
+    const char* name;
+    bool telnet;
+    Text bytes;
+  } cases[] = {
+      {"plain line", false, "ppqq\xE2\x96\r"},
+      {"plain line, CR LF", false, "ppqq\xE2\x96\r\n"},
+      {"telnet line, CR NUL", true, "ppqq\xE2\x96\r\0"s},
+      {"telnet line, a negotiation inside", true, "pp" + kNaws + "qq\xE2\x96" + kWillTtype + "\r\0"s},
+      {"telnet line, IAC after the cut character", true, "ppqq\xE2\x96\xFF\xFB\x01\r\n"},
+  };
+  for (const auto& c : cases) {
+    const size_t n = c.bytes.size();
+    for (size_t first = 0; first <= n; ++first) {
+      for (size_t second = first; second <= n; ++second) {
+        Visit v;
+        v.d.visit.utf8_caller = true;
+        v.d.term.speaks_telnet = c.telnet;
+        for (const Text& read : {c.bytes.substr(0, first), c.bytes.substr(first, second - first), c.bytes.substr(second)})
+          if (!read.empty()) v.w.CallerTypes(read, 0.4);
+        v.w.CallerTypes("z");
+        EXPECT_EQ(ReadLine(v.d, 54), "ppqq") << c.name << ", reads cut after " << first << " and " << second;
+        EXPECT_EQ(GetKey(v.d), "z") << c.name << ", reads cut after " << first << " and " << second;
+      }
+    }
+  }
 }
 
 TEST(Pause, PromptKeyAndWayBack) {

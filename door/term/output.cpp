@@ -1,9 +1,11 @@
 #include "door/term/output.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "common/cp437.h"
+#include "common/telnet.h"
 #include "door/term/show_local.h"
 #include "door/core/timer.h"
 
@@ -85,12 +87,21 @@ void SendText(Door& door, std::string_view text) {
 namespace {
 
 // The one place where CP437 becomes what the caller's terminal reads.
+// UTF-8 holds no 0xFF, so telnet's escaping finds work only in CP437.
 std::string_view ForCallersTerminal(const VisitState& visit, TermState& term, std::string_view bytes) {
-  if (!visit.utf8_caller) return bytes;
-  Text& out = term.utf8_out;
-  out.clear();
-  AppendForUtf8Terminal(out, bytes);
-  return out;
+  if (visit.utf8_caller) {
+    Text& out = term.utf8_out;
+    out.clear();
+    AppendForUtf8Terminal(out, bytes);
+    bytes = out;
+  }
+  if (term.speaks_telnet && std::memchr(bytes.data(), kTelnetIac, bytes.size()) != nullptr) {
+    Text& out = term.telnet_out;
+    out.clear();
+    AppendTelnetEscaped(out, bytes);
+    bytes = out;
+  }
+  return bytes;
 }
 
 }  // namespace

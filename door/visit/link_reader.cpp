@@ -1,5 +1,7 @@
 #include "door/visit/link_reader.h"
 
+#include <optional>
+
 #include "common/error.h"
 #include "common/number.h"
 #include "common/text.h"
@@ -21,6 +23,20 @@ constexpr long kFieldWindow = 2;
 // Line 5 holds the graphics position in its first nine characters, then the
 // words that mean colour.
 constexpr long kGraphicsWordsAfter = 9;
+
+// DOOR32.SYS names the caller's line itself: line 1 the kind (0 local,
+// 1 serial, 2 telnet), line 2 its handle, an open descriptor on Linux.
+constexpr char kDoor32Name[] = "DOOR32.SYS";
+constexpr long kDoor32KindLine = 1;
+constexpr long kDoor32HandleLine = 2;
+constexpr double kDoor32Telnet = 2;
+
+// Standard input without a byte to give: a BBS in socket mode that did not
+// say where the socket is.
+constexpr char kNoInputStep[] = "Standard input is /dev/null or closed";
+constexpr char kNoInputReport[] =
+    "the BBS hands this door its caller on a socket (\"socket\" mode) and did not say where it is: "
+    "give its handle with /H<n> on the command line, or a DOOR32.SYS drop file";
 
 constexpr std::int32_t kMinutesWithoutTimeField = 15;
 constexpr std::int32_t kStartSeconds = 30;
@@ -65,6 +81,31 @@ Text DropFileFromOption(platform::Files& files, const Text& path, const Text& li
   while (name_at > 0 && !IsSeparator(link_drop_file[name_at - 1])) --name_at;
   const Text name = link_drop_file.substr(name_at);
   return IsSeparator(path.back()) ? path + name : path + "/" + name;
+}
+
+bool NamedDoor32(const Text& drop_file) {
+  size_t name_at = drop_file.size();
+  while (name_at > 0 && !IsSeparator(drop_file[name_at - 1])) --name_at;
+  return Upper(drop_file.substr(name_at)) == kDoor32Name;
+}
+
+// The caller's socket: /H wins, else what a DOOR32.SYS says on its lines 1
+// and 2; none (standard input and output) for a negative handle, for a
+// DOOR32.SYS of a local or serial caller, and for any other drop file.
+struct Handle {
+  int number = -1;
+  Text from;
+};
+std::optional<Handle> CallersHandle(const VisitState& visit, const Text& drop_file, const std::vector<Text>& lines) {
+  if (visit.handle_option) {
+    if (*visit.handle_option < 0) return std::nullopt;
+    return Handle{*visit.handle_option, "/H" + Decimal(*visit.handle_option)};
+  }
+  if (!NamedDoor32(drop_file)) return std::nullopt;
+  if (ReadNumber(DropLine(lines, kDoor32KindLine)) != kDoor32Telnet) return std::nullopt;
+  const std::int32_t number = ReadWhole32(DropLine(lines, kDoor32HandleLine));
+  if (number < 0) return std::nullopt;
+  return Handle{number, "DOOR32.SYS line 2"};
 }
 
 // With /D one LINKTO.BBS serves every node: the drop file's folder, the one
@@ -163,8 +204,24 @@ void ReadLinkFile(Door& door) {
 
   visit.CallerName = Trim(name);
 
+  const std::optional<Handle> handle = CallersHandle(visit, drop_file, lines);
+  if (handle) {
+    // The line the BBS hands over: a remote caller whatever the port field says.
+    settings.handle = handle->number;
+    settings.fossil = 1;
+    if (settings.port <= 0) settings.port = 1;
+    visit.LastStep = "The caller's socket, handle " + Decimal(handle->number) + " (" + handle->from + ")";
+  }
+  settings.bytes = visit.line_bytes;
+
   door.env.line.Open(settings);
 
+  if (settings.port > 0 && settings.no_input) {
+    door.env.screen.Write(kNoInputStep);
+    door.env.screen.NewLine();
+    NoteError(door, kNoInputStep, kNoInputReport);
+    throw VisitEnded{.close_port = false};
+  }
   if (settings.port > 0 && settings.fossil == 1 && settings.irq_or_status != platform::kFossilPresent) {
     door.env.screen.Write(kFossilReport);
     door.env.screen.NewLine();
@@ -173,6 +230,7 @@ void ReadLinkFile(Door& door) {
   }
 
   visit.ComPort = settings.port;
+  door.term.speaks_telnet = settings.port > 0 && settings.bytes == platform::LineBytes::kTelnet;
   // Every mode but FOSSIL 1 has the kit open the serial device itself.
   door.caller_on_device = settings.port > 0 && settings.fossil != 1;
 }

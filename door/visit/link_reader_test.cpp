@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "common/error.h"
 #include "testing/fake_world.h"
@@ -332,6 +333,105 @@ TEST(CallerOnDevice, EveryModeButFossilOpensTheDevice) {
     r.Run();
     EXPECT_EQ(r.door.caller_on_device, c.on_device) << c.fossil;
   }
+}
+
+// --- the caller on an inherited socket ------------------------------------------
+
+const Preset kDoor32{"07 01 25", "11 01 03", "09 01 06", "10 01 01 1", "03 01 07"};
+
+// DOOR32.SYS: line 1 the line's kind, 2 its handle, 7 the alias, 9 minutes,
+// 10 emulation, 11 the node.
+Text Door32(const Text& kind, const Text& handle) {
+  return Join({kind, handle, "38400", "Test BBS", "17", "John Doe", "JOHN DOE", "30", "45", "1", "1"}, "\r\n");
+}
+
+struct HandleCase {
+  const char* label;
+  Text drop_name;
+  Text drop;
+  std::optional<int> option;  // /H
+  int handle;                 // what the kit is asked to open; -1: standard input and output
+};
+
+class CallersHandle : public ::testing::TestWithParam<HandleCase> {};
+
+TEST_P(CallersHandle, ComesFromTheCommandLineOrDoor32Sys) {
+  const HandleCase& c = GetParam();
+  Read r;
+  Serial s;
+  s.fossil = "0";  // a handle makes the inherited line whatever the link file says
+  r.door.visit.handle_option = c.option;
+  r.w.files.files["LINKTO.BBS"] = LinkFile(c.drop_name, kDoor32, s);
+  r.w.files.files[c.drop_name] = c.drop;
+  r.Run();
+  EXPECT_EQ(r.w.opened_with.handle, c.handle);
+  EXPECT_EQ(r.w.opened_with.fossil, c.handle >= 0 ? 1 : 0);
+  EXPECT_EQ(r.door.caller_on_device, c.handle < 0);
+  EXPECT_EQ(r.door.visit.CallerName, "JOHN DOE");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CallersHandle,
+    ::testing::Values(HandleCase{"socket mode", "DOOR32.SYS", Door32("2", "7"), std::nullopt, 7},
+                      HandleCase{"lower case name", "door32.sys", Door32("2", "7"), std::nullopt, 7},
+                      HandleCase{"in a folder", "/sbbs/node1/Door32.Sys", Door32("2", "12"), std::nullopt, 12},
+                      HandleCase{"local", "DOOR32.SYS", Door32("0", "7"), std::nullopt, -1},
+                      HandleCase{"serial", "DOOR32.SYS", Door32("1", "7"), std::nullopt, -1},
+                      HandleCase{"ENiGMA stdio", "DOOR32.SYS", Door32("2", "-1"), std::nullopt, -1},
+                      HandleCase{"option wins", "DOOR32.SYS", Door32("2", "7"), 9, 9},
+                      HandleCase{"negative option is stdio", "DOOR32.SYS", Door32("2", "7"), -1, -1},
+                      HandleCase{"option with another drop file", "DOOR32.BAK", Door32("2", "7"), 5, 5},
+                      HandleCase{"only DOOR32.SYS by name", "MYDOOR32.SYS", Door32("2", "7"), std::nullopt, -1}),
+    [](const auto& c) { return testing::CaseName(c.param.label); });
+
+TEST(CallersHandle, ALocalNodeWithAHandleIsStillARemoteCaller) {
+  Read r;
+  r.door.visit.handle_option = 4;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap);
+  r.w.files.files["DOOR.SYS"] = Join(DoorSys(false), "\r\n");
+  r.Run();
+  EXPECT_EQ(r.w.opened_with.handle, 4);
+  EXPECT_EQ(r.door.visit.ComPort, 1);
+}
+
+TEST(CallersHandle, TheLineSaysWhetherItSpeaksTelnetUnlessTheSysopForcesIt) {
+  using platform::LineBytes;
+  struct Case {
+    LineBytes carries, forced;
+    bool telnet;
+  };
+  for (const Case c : {Case{LineBytes::kTelnet, LineBytes::kAsTheLineIs, true},
+                       Case{LineBytes::kPlain, LineBytes::kAsTheLineIs, false},
+                       Case{LineBytes::kTelnet, LineBytes::kPlain, false},
+                       Case{LineBytes::kPlain, LineBytes::kTelnet, true}}) {
+    Read r;
+    r.w.line_carries = c.carries;
+    r.door.visit.line_bytes = c.forced;
+    r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR32.SYS", kDoor32, Serial{.fossil = "1"});
+    r.w.files.files["DOOR32.SYS"] = Door32("2", "7");
+    r.Run();
+    EXPECT_EQ(r.w.opened_with.bytes, c.forced);
+    EXPECT_EQ(r.door.term.speaks_telnet, c.telnet);
+  }
+}
+
+TEST(CallersHandle, StandardInputWithNothingToReadSaysWhereTheSocketShouldBeNamed) {
+  Read r;
+  r.w.no_input = true;
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR32.SYS", kDoor32, Serial{.fossil = "1"});
+  r.w.files.files["DOOR32.SYS"] = Door32("0", "0");
+  try {
+    r.Run();
+    FAIL() << "the visit went on with nothing to read";
+  } catch (const VisitEnded& ended) {
+    EXPECT_FALSE(ended.close_port);
+  }
+  const Text& log = r.w.files.files["GLYPHWAL.ERR"];
+  EXPECT_NE(log.find("Standard input is /dev/null or closed"), Text::npos) << log;
+  EXPECT_NE(log.find("\"socket\" mode"), Text::npos) << log;
+  EXPECT_NE(log.find("/H<n>"), Text::npos) << log;
+  EXPECT_NE(log.find("DOOR32.SYS"), Text::npos) << log;
+  EXPECT_TRUE(r.w.sent.empty());
 }
 
 // --- failures ----------------------------------------------------------------

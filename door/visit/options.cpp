@@ -19,13 +19,17 @@ constexpr size_t kWallWindow = 3;
 constexpr size_t kLimitWindow = 3;
 constexpr size_t kOptionLetters = 2;
 
-// Every letter the door knows after "/"; "H" and "?" ask for the usage text.
-constexpr std::string_view kKnownLetters = "NGPARSWDULXH?";
+// Every letter the door knows after "/"; "H" without a number and "?" ask
+// for the usage text.
+constexpr std::string_view kKnownLetters = "NGPARSWDULXHT?";
+// A descriptor number stops growing here: no process has that many open.
+constexpr int kHighestHandle = 99'999'999;
 // A command line of junk names no more than this many unknown options, each
 // once: the error log gets a few lines, not one for every slash.
 constexpr size_t kMostUnknownNamed = 8;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -51,6 +55,41 @@ std::int16_t NodeOption(VisitState& visit, std::string_view tail) {
   const size_t end = text.find_first_of("/ ", text.find_first_not_of(' '));
   visit.LastStep = "Node number " + Left(Trim(text.substr(0, end)), kShownChars) + " is outside 0-99 (/N)";
   throw Error(visit.LastStep);
+}
+
+// /H<n>: the number right after the letter, with its sign; none when no
+// digit follows (then /H asks for the usage text).
+std::optional<int> HandleOption(std::string_view tail) {
+  for (size_t at = tail.find("/H"); at != std::string_view::npos; at = tail.find("/H", at + 1)) {
+    size_t digit = at + kOptionLetters;
+    const bool negative = digit < tail.size() && tail[digit] == '-';
+    if (negative) ++digit;
+    if (digit >= tail.size() || !IsDigit(tail[digit])) continue;
+    int value = 0;
+    for (; digit < tail.size() && IsDigit(tail[digit]); ++digit) value = std::min(value * 10 + (tail[digit] - '0'), kHighestHandle);
+    return negative ? -value : value;
+  }
+  return std::nullopt;
+}
+
+bool AsksForHelp(std::string_view tail) {
+  for (size_t at = tail.find("/H"); at != std::string_view::npos; at = tail.find("/H", at + 1)) {
+    const size_t next = at + kOptionLetters;
+    const bool number = next < tail.size() && (IsDigit(tail[next]) || tail[next] == '-');
+    if (!number) return true;
+  }
+  return HasOption(tail, "/?");
+}
+
+// /T0 plain bytes, /T1 telnet; any other /T leaves it to the line.
+platform::LineBytes LineBytesOption(std::string_view tail) {
+  const size_t at = tail.find("/T");
+  if (at == std::string_view::npos || at + kOptionLetters >= tail.size()) return platform::LineBytes::kAsTheLineIs;
+  switch (tail[at + kOptionLetters]) {
+    case '0': return platform::LineBytes::kPlain;
+    case '1': return platform::LineBytes::kTelnet;
+    default: return platform::LineBytes::kAsTheLineIs;
+  }
 }
 
 // A "-" opens an option when a letter or "?" follows; before a digit it is a
@@ -129,7 +168,7 @@ CommandLine ReadCommandLine(std::string_view raw) {
   }
   command.tail = Upper(TrimLeft(kept));
 
-  command.help = command.help || HasOption(command.tail, "/?") || HasOption(command.tail, "/H");
+  command.help = command.help || AsksForHelp(command.tail);
   for (size_t slash = command.tail.find('/'); slash != Text::npos; slash = command.tail.find('/', slash + 1)) {
     if (slash + 1 == command.tail.size()) break;
     const char letter = command.tail[slash + 1];
@@ -150,6 +189,8 @@ void ReadStartOptions(VisitState& visit, std::string_view tail) {
   visit.NoLog = HasOption(tail, "/S");
   visit.utf8_caller = HasOption(tail, "/U");
   visit.line_limit = OptionNumber(tail, "/L", kLimitWindow);
+  visit.handle_option = HandleOption(tail);
+  visit.line_bytes = LineBytesOption(tail);
 }
 
 void ReadWallOption(VisitState& visit, std::string_view tail) {
@@ -164,6 +205,9 @@ Text UsageText() {
          "  /D<path>  this caller's drop file, or the folder it lies in, instead of\n"
          "            line 1 of the link file; a node without LINKTO.<n> reads LINKTO.BBS\n"
          "  /U        the caller's terminal speaks UTF-8, not CP437\n"
+         "  /H<n>     the caller's socket is descriptor n, inherited from the BBS (%H)\n"
+         "  /T0, /T1  the caller's line carries plain bytes, or telnet (by default:\n"
+         "            telnet on a TCP socket, plain bytes on anything else)\n"
          "  /G<n>     theme number n of GWT.DAT     /P<n>  a random theme from 0 to n\n"
          "  /W<n>     wall n (file Wall.<n>)        /A     ask first whether to add a line\n"
          "  /R        sign with the caller's name   /S     no conversation log\n"

@@ -1,5 +1,5 @@
 #pragma once
-// The door's command line: /N /G /P /A /R /S /W /D /U /L /X, found anywhere in the
+// The door's command line: /N /G /P /A /R /S /W /D /U /L /X /H /T, found anywhere in the
 // upper-cased tail (first occurrence), each number read from a fixed window.
 // "-" introduces an option as "/" does, so a Unix command line (-N2) works;
 // --help and --version ask for a text instead of a visit.
@@ -33,7 +33,7 @@ CommandLine ReadCommandLine(std::string_view raw);
 Text CommandTail(std::string_view raw);
 // Steps 2 and 6 of start-up read these; kept apart so each can be tested.
 // A node number outside 0-99 is refused: LastStep says so and gw::Error is thrown.
-void ReadStartOptions(VisitState& visit, std::string_view tail);  // /N /G /P /A /R /S /U /L
+void ReadStartOptions(VisitState& visit, std::string_view tail);  // /N /G /P /A /R /S /U /L /H /T
 void ReadWallOption(VisitState& visit, std::string_view tail);    // /W
 
 // What --help prints, and what --version prints.

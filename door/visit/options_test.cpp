@@ -212,5 +212,37 @@ INSTANTIATE_TEST_SUITE_P(Table, WallOption,
                                            WallCase{"/W 12", 12, "Wall.12"}, WallCase{"/W-3", -3, "Wall.-3"}),
                          [](const auto& c) { return testing::CaseName(c.param.raw); });
 
+
+TEST(LineOptions, HandleAndLineBytes) {
+  using platform::LineBytes;
+  const struct {
+    const char* raw;
+    std::optional<int> handle;
+    LineBytes bytes;
+  } cases[] = {
+      {"", std::nullopt, LineBytes::kAsTheLineIs},
+      {"/H5", 5, LineBytes::kAsTheLineIs},
+      {"-h12 -N2", 12, LineBytes::kAsTheLineIs},
+      {"/N1 /H-1", -1, LineBytes::kAsTheLineIs},
+      {"/H0", 0, LineBytes::kAsTheLineIs},
+      {"/H99999999999999", 99'999'999, LineBytes::kAsTheLineIs},  // never wraps round
+      {"/T0", std::nullopt, LineBytes::kPlain},
+      {"-t1 -H7", 7, LineBytes::kTelnet},
+      {"/T2", std::nullopt, LineBytes::kAsTheLineIs},
+      {"/T", std::nullopt, LineBytes::kAsTheLineIs},
+  };
+  for (const auto& c : cases) {
+    VisitState visit;
+    ReadStartOptions(visit, CommandTail(c.raw));
+    EXPECT_EQ(visit.handle_option, c.handle) << c.raw;
+    EXPECT_EQ(visit.line_bytes, c.bytes) << c.raw;
+    const CommandLine command = ReadCommandLine(c.raw);
+    EXPECT_FALSE(command.help) << c.raw;
+    EXPECT_TRUE(command.unknown.empty()) << c.raw;
+  }
+  // /H without a number still asks for the usage text.
+  for (const char* help : {"/H", "-h", "/N1 /H", "/Hx"}) EXPECT_TRUE(ReadCommandLine(help).help) << help;
+}
+
 }  // namespace
 }  // namespace gw::door

@@ -6,8 +6,10 @@
 #include <map>
 #include <new>
 #include <set>
+#include <tuple>
 
 #include "common/cp437.h"
+#include "common/telnet.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
@@ -436,6 +438,53 @@ TEST(Utf8Caller, WithoutTheOptionHighBytesGoOutAsTheyAre) {
   v.w.CallerTypes("q");
   v.Run();
   EXPECT_NE(v.w.sent.find("\xC9\xCD\xBB"), Text::npos);
+}
+
+// A caller on a TCP socket: the BBS negotiated the session, the door's
+// bytes go out with every 0xFF doubled, and what the caller's client adds
+// to what he types (a window size, a negotiation, the NUL of CR NUL) never
+// reaches the wall. Read back through a telnet reader, the bytes sent are
+// exactly those a caller on plain bytes gets.
+TEST(TelnetCaller, GetsThePlainVisitAndTheWallHoldsWhatHeTyped) {
+  using namespace std::string_literals;
+  struct Run {
+    const Text naws = "\xFF\xFA\x1F\x00\x50\x00\x18\xFF\xF0"s;
+    Visit v;
+    void Go(bool telnet) {
+      v.w.line_carries = telnet ? platform::LineBytes::kTelnet : platform::LineBytes::kPlain;
+      v.w.files.files["THEME0.ANS"] = "\x1b[1;1H\xFF\xDB\xFF\xFF ART";  // 0xFF: CP437's no-break space
+      const Text enter = telnet ? "\r\0"s : "\r"s;
+      v.w.CallerTypes(telnet ? "\xFF\xFD\x01\xFF\xFD\x03\xFF\xFB\x1F" + naws + "a" : "a");
+      v.w.CallerTypes(telnet ? "Hel" + naws + "lo \xFF\xFB\x18wall \xFF\xFF!" + enter : "Hello wall \xFF!" + enter);
+      v.w.CallerTypes("Tester" + enter);
+      v.w.CallerTypes("q");
+      v.Run();
+    }
+  } plain, telnet;
+  plain.Go(false);
+  telnet.Go(true);
+  TelnetReader reader;
+  Text read_back;
+  for (const char c : telnet.v.w.sent)
+    if (const std::optional<unsigned char> b = reader.Feed(static_cast<unsigned char>(c))) read_back += static_cast<char>(*b);
+  EXPECT_EQ(read_back, plain.v.w.sent);
+  EXPECT_NE(telnet.v.w.sent.find("\x1b[1;1H\xFF\xFF\xDB\xFF\xFF\xFF\xFF ART"), Text::npos);
+  EXPECT_EQ(telnet.v.w.files.files, plain.v.w.files.files);  // wall and log
+  EXPECT_NE(plain.v.w.files.files["Wall.0"].find("Hello wall \xFF!"), Text::npos);
+  EXPECT_EQ(telnet.v.w.ScreenDump(), plain.v.w.ScreenDump());
+}
+
+TEST(TelnetCaller, TheSysopCanForceEitherWay) {
+  for (const auto& [tail, carries, doubled] :
+       {std::tuple{"/T0", platform::LineBytes::kTelnet, false}, std::tuple{"/T1", platform::LineBytes::kPlain, true}}) {
+    Visit v;
+    v.w.line_carries = carries;
+    v.w.files.files["THEME0.ANS"] = "[\xFF]";
+    v.w.CallerTypes("q");
+    v.Run(tail);
+    EXPECT_EQ(v.Sent("[\xFF\xFF]"), doubled) << tail;
+    EXPECT_EQ(v.Sent("[\xFF]"), !doubled) << tail;
+  }
 }
 
 // --- the clock --------------------------------------------------------------------

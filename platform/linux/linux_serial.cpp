@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <optional>
 #include <utility>
 
+#include "common/error.h"
 #include "common/text.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/serial_termios.h"
@@ -60,6 +63,46 @@ Text DevicePath(std::int16_t port) {
   struct stat info {};
   if (lstat(com_name.c_str(), &info) == 0) return com_name;
   return "/dev/ttyS" + Decimal(port - 1);
+}
+
+// /dev/null's device numbers (Documentation/admin-guide/devices.txt).
+constexpr unsigned kNullMajor = 1;
+constexpr unsigned kNullMinor = 3;
+
+bool IsDevNull(int fd) {
+  struct stat info {};
+  return fstat(fd, &info) == 0 && S_ISCHR(info.st_mode) && major(info.st_rdev) == kNullMajor &&
+         minor(info.st_rdev) == kNullMinor;
+}
+
+// A TCP socket carries telnet; a socket pair, a pipe or a pty plain bytes.
+bool OnTcp(int fd) {
+  sockaddr_storage address{};
+  socklen_t size = sizeof address;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return false;
+  return address.ss_family == AF_INET || address.ss_family == AF_INET6;
+}
+
+// What a descriptor that is not a socket is, for the sysop's report.
+Text WhatItIs(int fd, const struct stat& info) {
+  if (S_ISREG(info.st_mode)) return "a file";
+  if (S_ISDIR(info.st_mode)) return "a folder";
+  if (S_ISFIFO(info.st_mode)) return "a pipe";
+  if (S_ISCHR(info.st_mode)) return isatty(fd) ? "a terminal" : "a character device";
+  if (S_ISBLK(info.st_mode)) return "a block device";
+  return "no socket";
+}
+
+// The BBS's socket as the line. A descriptor that is not open, or is no
+// socket, was not the caller's line: said with its number and what it is.
+void CheckHandle(int fd) {
+  const Text name = "handle " + Decimal(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    if (errno == EBADF) throw Error(name + " is not open in the door's process");
+    ThrowSystemError(name);
+  }
+  if (!S_ISSOCK(info.st_mode)) throw Error(name + " is " + WhatItIs(fd, info) + ", not a socket");
 }
 
 bool ReportsModemLines(int fd) {
@@ -318,8 +361,20 @@ void MakeNonBlocking(LinuxSerialKit::Backend& line) {
 }
 
 void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
+  if (port.handle >= 0) {
+    CheckHandle(port.handle);
+    line.in = port.handle;
+    line.out = port.handle;
+  } else if (IsDevNull(line.in)) {
+    // Also standard input closed at start, which the start filled with /dev/null.
+    port.no_input = true;
+    port.irq_or_status = 0;
+    line.hung_up = true;
+    return;
+  }
   // A closed descriptor at start was filled with /dev/null: not a line.
-  const bool present = StandardLineHandedOver() && DescriptorOpen(line.in) && DescriptorOpen(line.out);
+  const bool present =
+      (port.handle >= 0 || StandardLineHandedOver()) && DescriptorOpen(line.in) && DescriptorOpen(line.out);
   port.irq_or_status = present ? kFossilPresent : 0;
   if (!present) {
     line.hung_up = true;  // no line to talk to
@@ -334,6 +389,7 @@ void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
     line.saved_termios = original;
     line.modem_lines = ReportsModemLines(line.in);
   }
+  if (port.bytes == LineBytes::kAsTheLineIs) port.bytes = OnTcp(line.in) ? LineBytes::kTelnet : LineBytes::kPlain;
   MakeNonBlocking(line);
 }
 
@@ -377,6 +433,7 @@ void LinuxSerialKit::Open(PortSettings& settings) {
   } else {
     OpenDevice(*line, settings);
     line->kind = LineKind::kDevice;
+    if (settings.bytes == LineBytes::kAsTheLineIs) settings.bytes = LineBytes::kPlain;
   }
   line->carrier_watch = kCarrierWatchOpened;
   backend_ = std::move(line);

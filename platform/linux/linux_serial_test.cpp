@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -440,6 +441,121 @@ TEST_F(InheritedLineTest, ADescriptorThatIsNotOpenMeansNoDriver) {
     kit.Open(port);
     EXPECT_EQ(port.irq_or_status, 0) << in << " " << out;
   }
+}
+
+// A connected pair of TCP sockets on the loopback: the line a telnet BBS hands over.
+struct TcpPair {
+  int kit_end = -1, peer = -1;
+  TcpPair() {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    EXPECT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    EXPECT_EQ(listen(listener, 1), 0);
+    EXPECT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    peer = socket(AF_INET, SOCK_STREAM, 0);
+    EXPECT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&address), size), 0);
+    kit_end = accept(listener, nullptr, nullptr);
+    close(listener);
+    SetNonBlocking(peer);
+  }
+  ~TcpPair() {
+    close(peer);
+    close(kit_end);
+  }
+};
+
+TEST_F(InheritedLineTest, AHandedSocketIsTheLineAndStaysOpenAfterIt) {
+  Socketpair line;
+  Socketpair standard;  // what standard input and output would be: left alone
+  LinuxSerialKit kit(standard.kit_end, standard.kit_end);
+  PortSettings port = FossilPort();
+  port.handle = line.kit_end;
+  kit.Open(port);
+  EXPECT_EQ(port.irq_or_status, kFossilPresent);
+  EXPECT_EQ(port.bytes, LineBytes::kPlain);  // a socket pair carries plain bytes
+  EXPECT_EQ(kit.PollFd(), line.kit_end);
+  kit.Send("to the caller");
+  EXPECT_EQ(ReadBytes(line.peer, 13), "to the caller");
+  WriteAll(line.peer, "typed");
+  EXPECT_EQ(ReadFromKit(kit, 5), "typed");
+  kit.Close();
+  EXPECT_NE(fcntl(line.kit_end, F_GETFD), -1);  // the BBS's socket is not the door's to close
+  char byte = 0;
+  EXPECT_EQ(read(standard.peer, &byte, 1), -1);  // nothing went to standard output
+}
+
+TEST_F(InheritedLineTest, ATcpSocketSpeaksTelnetUnlessTheSysopSaysOtherwise) {
+  struct Case {
+    bool as_handle;
+    LineBytes forced, carries;
+  };
+  for (const Case c : {Case{true, LineBytes::kAsTheLineIs, LineBytes::kTelnet},
+                       Case{false, LineBytes::kAsTheLineIs, LineBytes::kTelnet},
+                       Case{true, LineBytes::kPlain, LineBytes::kPlain},
+                       Case{false, LineBytes::kPlain, LineBytes::kPlain}}) {
+    TcpPair line;
+    LinuxSerialKit kit(c.as_handle ? -1 : line.kit_end, c.as_handle ? -1 : line.kit_end);
+    PortSettings port = FossilPort();
+    if (c.as_handle) port.handle = line.kit_end;
+    port.bytes = c.forced;
+    kit.Open(port);
+    EXPECT_EQ(port.bytes, c.carries) << c.as_handle;
+  }
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  {
+    LinuxSerialKit kit(slave, slave);
+    PortSettings port = FossilPort();
+    port.bytes = LineBytes::kAsTheLineIs;
+    kit.Open(port);
+    EXPECT_EQ(port.bytes, LineBytes::kPlain);  // a pty
+  }
+  close(master);
+  close(slave);
+}
+
+TEST_F(InheritedLineTest, AHandleThatIsNoSocketIsRefusedWithWhatItIs) {
+  Socketpair standard;
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const int file = open("/proc/self/exe", O_RDONLY);
+  const int closed = dup(pipe_ends[0]);
+  close(closed);
+  const struct {
+    int handle;
+    std::string says;
+  } cases[] = {
+      {closed, "handle " + std::to_string(closed) + " is not open in the door's process"},
+      {pipe_ends[0], "handle " + std::to_string(pipe_ends[0]) + " is a pipe, not a socket"},
+      {file, "handle " + std::to_string(file) + " is a file, not a socket"},
+  };
+  for (const auto& c : cases) {
+    LinuxSerialKit kit(standard.kit_end, standard.kit_end);
+    PortSettings port = FossilPort();
+    port.handle = c.handle;
+    try {
+      kit.Open(port);
+      ADD_FAILURE() << "opened " << c.says;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), c.says);
+    }
+  }
+  close(pipe_ends[0]);
+  close(pipe_ends[1]);
+  close(file);
+}
+
+TEST_F(InheritedLineTest, StandardInputOnDevNullHasNothingToRead) {
+  const int null = open("/dev/null", O_RDWR);
+  LinuxSerialKit kit(null, null);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  EXPECT_TRUE(port.no_input);
+  EXPECT_EQ(port.irq_or_status, 0);
+  close(null);
 }
 
 TEST_F(InheritedLineTest, ATerminalGoesRawAtTheSpeedAndComesBackOnClose) {

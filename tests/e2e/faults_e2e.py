@@ -376,13 +376,13 @@ def signal_keys_in_a_cooked_terminal(build, source):
 
 
 def closed_standard_input(build, source):
-    """glyphwal <&- with a FOSSIL link file: the check reports the missing
-    driver instead of running a visit on a descriptor of the door's own."""
+    """glyphwal <&- with a FOSSIL link file: the error log says there is
+    nothing to read, instead of a visit running on a descriptor of the door's own."""
     with node(source) as folder:
         door = Door(build, folder, prefix=["sh", "-c", 'exec "$0" "$@" <&-'])
         problems = ends_cleanly(door)
         log = read(os.path.join(folder, "GLYPHWAL.ERR")) or b""
-        if b"Fossil was not initialized correctly." not in log:
+        if b"Standard input is /dev/null or closed" not in log or b"/H<n>" not in log:
             problems.append("error log: %r" % log)
         if PROMPT in door.seen:
             problems.append("a visit ran")
