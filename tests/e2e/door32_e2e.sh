@@ -83,7 +83,8 @@ write_drop door32.sys '\n' 0 -1 38400 "Synchronet 3.20a" 12 "John Smith" Lowdown
 remote_visit "Synchronet, lower case, LF" Lowdown
 local_test "Synchronet, lower case, LF" Lowdown 33
 
-write_drop door32.sys '\r\n' 2 412 38400 "Mystic BBS v1.12 A49" 7 "Jane Roe" "Night Owl" 20 60 1 2
+# Mystic before 1.12 redirects standard input and output and writes 0 beside the handle.
+write_drop door32.sys '\r\n' 0 412 38400 "Mystic BBS v1.10 A38" 7 "Jane Roe" "Night Owl" 20 60 1 2
 remote_visit Mystic "Night Owl"
 local_test Mystic "Night Owl" 60
 
