@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "common/error.h"
@@ -43,13 +45,34 @@ TEST(ReadNumber, HugeExponentsStayInRange) {
   EXPECT_EQ(ReadNumber("1E-99999999999999999999"), 0.0);
 }
 
-TEST(ReadNumber, RandomJunkNeverCrashes) {
+// What the reading means, built another way: drop the blanks, take the
+// longest start that is a number, and let the C library read it.
+double ReadByTheRules(std::string_view text) {
+  std::string compact;
+  for (char c : text)
+    if (c != ' ' && c != '\t' && c != '\n') compact += c;
+  static const std::regex kNumber("^[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([EeDd][+-]?[0-9]+)?");
+  std::smatch found;
+  if (!std::regex_search(compact, found, kNumber)) return 0;
+  std::string number = found.str();
+  for (char& c : number)
+    if (c == 'D' || c == 'd') c = 'e';
+  return std::strtod(number.c_str(), nullptr);
+}
+
+TEST(ReadNumber, RandomJunkReadsAsTheNumberItStartsWith) {
+  // Mostly the characters a number is made of, so that junk often holds one.
+  const std::string kParts = "0123456789+-.eEdD \t\n";
   std::mt19937 random(7);
+  int numbers = 0;
   for (int round = 0; round < 2000; ++round) {
     std::string junk(static_cast<size_t>(random() % 64), '\0');
-    for (char& c : junk) c = static_cast<char>(random() % 256);
-    (void)ReadNumber(junk);
+    for (char& c : junk) c = random() % 4 != 0 ? kParts[random() % kParts.size()] : static_cast<char>(random() % 256);
+    const double expected = ReadByTheRules(junk);
+    if (expected != 0) ++numbers;
+    EXPECT_DOUBLE_EQ(ReadNumber(junk), expected) << '"' << junk << '"';
   }
+  EXPECT_GT(numbers, 500);  // the junk did hold numbers to read
 }
 
 struct WholeCase {

@@ -526,10 +526,25 @@ INSTANTIATE_TEST_SUITE_P(
     FailName);
 
 TEST(Failures, TwelveLinesAreAccepted) {
+  // The line past the eleventh is left alone; the eleven before it keep
+  // their meaning, the last ones (the serial settings) above all.
   Read r;
-  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap) + "extra\r\n";
+  const Serial serial{.modem = "E71", .irq = "3", .handshake = "1", .locked = "0", .fossil = "0"};
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap, serial) + "1\r\n";
   r.w.files.files["DOOR.SYS"] = kDoorSys;
-  EXPECT_NO_THROW(r.Run());
+  r.Run();
+  EXPECT_EQ(r.door.visit.CallerName, "JOHN DOE");
+  EXPECT_EQ(r.door.visit.MinsLeft, 45);
+  EXPECT_EQ(r.door.visit.GraphicsKnown, 1);
+  const platform::PortSettings& opened = r.w.opened_with;
+  EXPECT_EQ(opened.port, 1);
+  EXPECT_EQ(opened.speed, 38400);
+  EXPECT_EQ(opened.parity, 2);
+  EXPECT_EQ(opened.data_bits, 7);
+  EXPECT_EQ(opened.stop_bits, 1);
+  EXPECT_EQ(opened.irq_or_status, 3);
+  EXPECT_EQ(opened.handshake, 1);
+  EXPECT_EQ(opened.fossil, 0);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <vector>
@@ -412,6 +413,25 @@ TEST_F(LinuxFilesTest, ReplaceWholeSwapsTheFileAndLeavesNoTemporaryBehind) {
   files_.ReplaceWhole(Path("Wall.2"), "fresh");
   EXPECT_EQ(files_.Read(Path("Wall.2")), "fresh");
   EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.1", "Wall.2"}));
+}
+
+TEST_F(LinuxFilesTest, AReaderOfTheOldWallKeepsReadingItWhileItIsReplaced) {
+  // Another node has the wall open: the replacement is a new file put in the
+  // old one's place, never the old file written over.
+  files_.Write(Path("Wall.0"), "the old wall");
+  const int reader = ::open(Path("Wall.0").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  struct stat before {};
+  ASSERT_EQ(::fstat(reader, &before), 0);
+  files_.ReplaceWhole(Path("Wall.0"), "the new wall, longer than the old");
+  struct stat after {};
+  ASSERT_EQ(::stat(Path("Wall.0").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  char bytes[64] = {};
+  const ssize_t n = ::pread(reader, bytes, sizeof bytes, 0);
+  ::close(reader);
+  EXPECT_EQ(Text(bytes, static_cast<size_t>(std::max<ssize_t>(n, 0))), "the old wall");
+  EXPECT_EQ(files_.Read(Path("Wall.0")), "the new wall, longer than the old");
 }
 
 TEST_F(LinuxFilesTest, AFailedReplaceLeavesTheTargetAsItWas) {

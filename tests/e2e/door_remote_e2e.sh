@@ -8,15 +8,15 @@ source "$(dirname "$0")/lib.sh"
 # 1. The inherited line: the tmux pane is the caller's terminal.
 dir=$WORK/inherited
 make_door_folder "$dir" "COM1:" "REMOTE CALLER"
-start_session caller "$dir" "$BUILD/glyphwal /N0 /G2"
+# The pane's shell ignores the hang-up, so that it outlives the pane and
+# writes down the door's exit status; the door sets its own handler.
+start_session caller "$dir" "trap '' HUP; $BUILD/glyphwal /N0 /G2; echo \$? > '$dir/status'; exit"
 wait_for caller "Do you have ANSI?"
 keys caller y
 wait_for caller "[A]"
-cp "$dir/Wall.0" "$dir/Wall.0.before" 2>/dev/null || true
 "${TMUX_CMD[@]}" kill-session -t caller   # the caller hangs up: SIGHUP to the door
-deadline=$((SECONDS + 3))
-while pgrep -f "$BUILD/glyphwal /N0 /G2" >/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-pgrep -f "$BUILD/glyphwal /N0 /G2" >/dev/null && fail "door still running after the hang-up"
+wait_for_file "$dir/status" 3
+[ "$(cat "$dir/status")" = 0 ] || fail "exit status $(cat "$dir/status") after the hang-up"
 
 # 2. A serial device.
 if command -v socat >/dev/null; then
