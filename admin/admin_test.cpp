@@ -6,21 +6,13 @@
 #include "admin/log_reader.h"
 #include "admin/removed_file.h"
 #include "door/wall/add_line.h"
+#include "door/wall/stored_record.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
 
 namespace gw::admin {
 namespace {
-
-Text Record(std::string_view sig, std::string_view text, char spare = '\0') {
-  Text record(sig);
-  record.resize(door::kSigWidth, ' ');
-  record += text;
-  record.resize(door::kSigWidth + door::kTextWidth, ' ');
-  record.append(door::kSpareWidth, spare);
-  return record;
-}
 
 class AdminTest : public ::testing::Test {
  protected:
@@ -32,8 +24,8 @@ class AdminTest : public ::testing::Test {
   void SetUp() override {
     Text wall;
     for (int r = 1; r <= 8; ++r) wall += Text(door::kRecordSize, '\0');
-    wall += Record("Ann", "<b>hello</b> & \xE1", '\x01');
-    wall += Record("`4Bob", "`%white `1blue", '\x02');
+    wall += door::StoredRecord("Ann", "<b>hello</b> & \xE1", '\x01');
+    wall += door::StoredRecord("`4Bob", "`%white `1blue", '\x02');
     wall += "TAIL";
     f["Wall.0"] = wall;
     f["GLYPHWAL.LOG"] = door::LogEntry({2026, 12, 21, 9, 0, 0}, 0, "ANN REAL", "Ann", "<b>hello</b> & \xE1") +

@@ -18,37 +18,34 @@ every process started is stopped and every temporary folder removed on the
 way out. Exit status 0 when every figure meets its target.
 """
 import argparse
-import fcntl
 import json
 import os
 import re
 import select
 import signal
-import socket
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "testing"))
 from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
+from door_line import DEADLINE, ON_LINE, Door, glyphwal, pty_line, socket_pair_line  # noqa: E402
 
 # The signature question, then the editor's cursor in its field.
 SIGNATURE_FIELD = re.compile(b"Signature.*" + re.escape(GLYPH), re.S)
 ROWS, COLUMNS = 25, 80
 
-DEADLINE = 10.0           # seconds any single expected thing may take
 SETTLE = 0.5              # after the prompt, before an idle measurement starts
 QUIET = 0.2               # no output for this long: the screen is drawn
 MEGABYTE = 1024 * 1024
 
 
-class Failure(Exception):
-    """A measurement that could not be made (the program did not show what was awaited)."""
+# A measurement that could not be made (the program did not show what was
+# awaited): what the line's waits raise too.
+Failure = AssertionError
 
 
 # ---------------------------------------------------------------- processes
@@ -132,85 +129,18 @@ def context_switches(pid):
 CALLER = "BENCH CALLER"   # the drop file's caller on every visit measured here
 
 
-class Line:
-    """What a child sent, read as it comes, with deadlines."""
-
-    def __init__(self, fd):
-        self.fd = fd
-        self.seen = b""
-        self.last = time.monotonic()   # when the last bytes came
-        self.closed = False
-
-    def read(self, timeout):
-        ready, _, _ = select.select([self.fd], [], [], max(timeout, 0.0))
-        if not ready:
-            return False
-        try:
-            data = os.read(self.fd, 65536)
-        except OSError:        # a pty's other side gone reads as EIO
-            data = b""
-        if not data:
-            self.closed = True
-            return False
-        self.seen += data
-        self.last = time.monotonic()
-        return True
-
-    def wait_for(self, what, why, limit=DEADLINE):
-        """Until every byte string (or pattern) in `what` has been seen since the last clear."""
-        deadline = time.monotonic() + limit
-        while not all(w.search(self.seen) if isinstance(w, re.Pattern) else w in self.seen
-                      for w in what):
-            if self.closed or time.monotonic() >= deadline:
-                raise Failure("%s never came (%r awaited)" % (why, what))
-            self.read(deadline - time.monotonic())
-        return self.last
-
-    def wait_quiet(self, quiet, limit=DEADLINE):
-        """Until nothing has come for `quiet` seconds; returns when the last bytes came."""
-        deadline = time.monotonic() + limit
-        while time.monotonic() < deadline and not self.closed:
-            if not self.read(quiet):
-                return self.last
-        raise Failure("the output never went quiet")
-
-    def drain_for(self, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end and not self.closed:
-            self.read(end - time.monotonic())
-
-    def send(self, data):
-        os.write(self.fd, data)
-
-    def clear(self):
-        self.seen = b""
-
-
 def remote_door(children, folder, options=("/N0",)):
     """The door with a remote caller on the inherited line: a socket pair as its
     standard input and output, as a BBS hands a native door its caller."""
-    ours, theirs = socket.socketpair()
-    start = time.monotonic()
-    proc = children.start([os.path.join(BUILD, "glyphwal"), *options], cwd=folder,
-                          stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
-    theirs.close()
-    return proc, Line(ours.detach()), start
+    door = Door(glyphwal(BUILD, *options), folder, socket_pair_line(), popen=children.start)
+    return door.proc, door.line, door.started
 
 
 def in_pty(children, argv, folder):
     """A program on a pseudo-terminal of 80 x 25 as its controlling terminal."""
-    master, slave = os.openpty()
-    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", ROWS, COLUMNS, 0, 0))
-
-    def become_terminal_owner():
-        fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-    start = time.monotonic()
-    proc = children.start(argv, cwd=folder, stdin=slave, stdout=slave, stderr=slave,
-                          start_new_session=True, preexec_fn=become_terminal_owner,
-                          env=dict(os.environ, TERM="xterm-256color"))
-    os.close(slave)
-    return proc, Line(master), start
+    door = Door(argv, folder, pty_line(ROWS, COLUMNS), stderr=ON_LINE, controlling=True,
+                env=dict(os.environ, TERM="xterm-256color"), popen=children.start)
+    return door.proc, door.line, door.started
 
 
 def leave(children, proc, line, key=b"q"):
@@ -220,7 +150,7 @@ def leave(children, proc, line, key=b"q"):
     except OSError:
         pass
     children.stop(proc)
-    os.close(line.fd)
+    line.close()
 
 
 # ---------------------------------------------------------------- figures
@@ -257,10 +187,10 @@ def idle_cost(proc, line, seconds):
 
 
 def idle_cost_measured(proc, line, seconds):
-    line.drain_for(SETTLE)
+    line.read_for(SETTLE)
     cpu0, (woke0, taken0), t0 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
     # Reading what it sends keeps it from ever blocking on a full line.
-    line.drain_for(seconds)
+    line.read_for(seconds)
     cpu1, (woke1, taken1), t1 = cpu_seconds(proc.pid), context_switches(proc.pid), time.monotonic()
     if proc.poll() is not None:
         raise Failure("it ended while waiting (status %s)" % proc.returncode)
@@ -284,11 +214,11 @@ def measure_idle(children, seconds):
             try:
                 proc, line, _ = remote_door(children, folder)
                 try:
-                    line.wait_for([PROMPT], "the menu's prompt")
+                    line.wait_for(PROMPT, why="the menu's prompt")
                     if keys:
                         line.clear()
                         line.send(keys)
-                        line.wait_for([awaited], "the line editor's cursor")
+                        line.wait_for(awaited, why="the line editor's cursor")
                     report_idle(what, *idle_cost(proc, line, seconds), 1)
                 finally:
                     # Enter ends the editor with nothing typed, then q leaves.
@@ -299,7 +229,7 @@ def measure_idle(children, seconds):
         try:
             proc, line, _ = in_pty(children, [os.path.join(BUILD, "install")], folder)
             try:
-                line.wait_for([b"Configuration Menu"], "install's menu")
+                line.wait_for(b"Configuration Menu", why="install's menu")
                 report_idle(what, *idle_cost(proc, line, seconds), 10)
             finally:
                 leave(children, proc, line, b"\x1b")
@@ -369,7 +299,7 @@ def first_screen_local(children, folder):
     and nothing more follows."""
     proc, line, start = in_pty(children, [os.path.join(BUILD, "glyphwal"), "/N0"], folder)
     try:
-        line.wait_for([b"Mins: ", b"Leave", b"_"], "the wall with its menu")
+        line.wait_for(b"Mins: ", b"Leave", b"_", why="the wall with its menu")
         drawn = line.wait_quiet(QUIET)
         return drawn - start
     finally:
@@ -379,7 +309,7 @@ def first_screen_local(children, folder):
 def first_screen_remote(children, folder):
     proc, line, start = remote_door(children, folder)
     try:
-        return line.wait_for([PROMPT], "the menu's prompt") - start
+        return line.wait_for(PROMPT, why="the menu's prompt") - start
     finally:
         leave(children, proc, line)
 
@@ -463,7 +393,7 @@ def visit_adding_a_line(children, folder, argv):
     proc, line, _ = remote_door(children, folder, argv)
     peak = PeakMemory(proc)
     try:
-        line.wait_for([PROMPT], "the menu's prompt", limit=60)
+        line.wait_for(PROMPT, why="the menu's prompt", limit=60)
         for send, awaited, why in ((b"a", [GLYPH], "the line editor"),
                                    (text, [text + GLYPH], "the echo of the line"),
                                    (b"\r", [SIGNATURE_FIELD], "the signature field"),
@@ -473,7 +403,7 @@ def visit_adding_a_line(children, folder, argv):
             line.clear()
             # Each key goes alone after what it answers.
             line.send(send)
-            line.wait_for(awaited, why)
+            line.wait_for(*awaited, why=why)
         peak.sample()
         line.send(b"q")
         if not wait_child(proc):
@@ -505,24 +435,12 @@ def measure_memory(children):
             report_failure(what, e)
 
 
-def raw_pty():
-    """A pty pair whose slave passes bytes unchanged (no CR LF conversion), as
-    a door's or cat's caller line; the master is read as fast as it gives."""
-    master, slave = os.openpty()
-    attrs = termios.tcgetattr(slave)
-    attrs[1] &= ~termios.OPOST
-    attrs[3] &= ~(termios.ICANON | termios.ECHO | termios.ISIG)
-    termios.tcsetattr(slave, termios.TCSANOW, attrs)
-    return master, slave
-
-
 def timed_read(children, argv, folder, done, limit=60):
     """Runs argv with a raw pty as its standard input and output and reads the
     master until done(bytes seen) holds. Returns (bytes, seconds from the first
     byte to the last, CPU seconds of the program by then)."""
-    master, slave = raw_pty()
-    proc = children.start(argv, cwd=folder, stdin=slave, stdout=slave, stderr=subprocess.DEVNULL)
-    os.close(slave)
+    door = Door(argv, folder, pty_line(raw=True), popen=children.start)
+    proc, master = door.proc, door.line.fd
     got, tail, first, last = 0, b"", None, None
     deadline = time.monotonic() + limit
     try:
@@ -552,7 +470,7 @@ def timed_read(children, argv, folder, done, limit=60):
         except OSError:
             pass
         children.stop(proc)
-        os.close(master)
+        door.line.close()
 
 
 def measure_output(children, runs):

@@ -57,6 +57,17 @@ def door_folder(path, source, port, caller):
     make_folder(path, port, caller, source=source)
 
 
+WALL_RECORD, WALL_LINES = 80, 10   # a wall file: ten records of 80 bytes
+
+
+def door_folder_with_wall(path, source, port="COM1:", caller="KILLED CALLER"):
+    """door_folder, and a wall that has been there for a while: ten records,
+    none written yet."""
+    door_folder(path, source, port, caller)
+    with open(os.path.join(path, "Wall.0"), "wb") as f:
+        f.write(b"\0" * WALL_RECORD * WALL_LINES)
+
+
 class Caller:
     """One door with a scripted caller on its inherited line (a socket pair as
     standard input and output, as a BBS hands a native door its caller) who

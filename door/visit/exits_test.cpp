@@ -5,6 +5,7 @@
 #include "common/error.h"
 #include "door/core/timer.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
@@ -16,9 +17,7 @@ struct Ticking : ::testing::Test {
   int ticks = 0;
 
   void SetUp() override {
-    platform::PortSettings line{.port = 1};
-    w.Open(line);
-    door.visit.ComPort = 1;
+    testing::PutCallerOnLine(w, door);
     door.visit.StatusBarOn = true;
     door.visit.MinsLeft = 1;
     door.visit.SecsLeft = 30;
@@ -178,9 +177,7 @@ TEST(FatalHandler, EndsEvenWhenItFailsItself) {
 TEST(QuitDoor, ClearsBothScreensThenEnds) {
   testing::FakeWorld w;
   Door door(w.env());
-  platform::PortSettings line{.port = 1};
-  w.Open(line);
-  door.visit.ComPort = 1;
+  testing::PutCallerOnLine(w, door);
   w.screen.Write("old picture");
   EXPECT_THROW(QuitDoor(door), VisitEnded);
   EXPECT_EQ(w.sent, "\x1b[2J\x1b[1;1H");

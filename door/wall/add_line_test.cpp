@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "door/wall/stored_record.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
 #include "testing/remote_caller.h"
@@ -15,15 +16,6 @@ namespace gw::door {
 namespace {
 
 const Text kEsc(1, kESC);
-
-Text Record(std::string_view sig, std::string_view text) {
-  Text record(sig);
-  record.resize(kSigWidth, ' ');
-  record += text;
-  record.resize(kSigWidth + kTextWidth, ' ');
-  record.append(kSpareWidth, '\0');
-  return record;
-}
 
 TEST(RemoveControlBytes, DropsControlsAndDeleteOnly) {
   struct Case {
@@ -121,7 +113,7 @@ TEST_F(AddLineTest, AsksOnThePromptLineOfTheTheme) {
     ASSERT_NE(found, Text::npos) << "missing in order: " << step;
     at = found + step.size();
   }
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("Zed", "hello wall"));
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("Zed", "hello wall"));
 }
 
 TEST_F(AddLineTest, RefusesATextShorterThanThree) {
@@ -157,7 +149,7 @@ TEST_F(AddLineTest, StoresTheSignatureOrAnonymous) {
     ASSERT_TRUE(AddWallLine(door));
     EXPECT_EQ(door.wall.WallSig[10], c.stored);
     EXPECT_EQ(door.wall.WallText[10], "  a");
-    EXPECT_EQ(world.files.files["Wall.0"].substr(9 * kRecordSize), Record(c.stored, "  a"));
+    EXPECT_EQ(world.files.files["Wall.0"].substr(9 * kRecordSize), StoredRecord(c.stored, "  a"));
   }
 }
 
@@ -181,7 +173,7 @@ TEST_F(AddLineTest, WritesTheLogEntryForTheWallNumber) {
   ASSERT_TRUE(AddWallLine(d));
   // Stored with its codes and asterisks, logged without them.
   EXPECT_EQ(d.wall.WallText[10], "`4red and *bold* `%white");
-  EXPECT_EQ(w.files.files["Wall.12"].substr(9 * kRecordSize), Record("`!Me", "`4red and *bold* `%white"));
+  EXPECT_EQ(w.files.files["Wall.12"].substr(9 * kRecordSize), StoredRecord("`!Me", "`4red and *bold* `%white"));
   EXPECT_EQ(Log(), "earlier entries\r\n" + LogStamp() +
                        " - Conversation 12 - Caller Name\r\n"
                        "Me  - red and bold white \r\n \r\n");
@@ -216,7 +208,7 @@ TEST_F(AddLineTest, NoLogLeavesTheLogUntouched) {
   Types("quiet line");
   Types("");
   ASSERT_TRUE(AddWallLine(d));
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("Anonymous", "quiet line"));
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("Anonymous", "quiet line"));
   EXPECT_FALSE(HasLog());
 }
 
@@ -228,7 +220,7 @@ TEST_F(AddLineTest, ALongChunkIsKeptWholeButTheFileHoldsItsWidth) {
   ASSERT_TRUE(AddWallLine(d));
   EXPECT_EQ(d.wall.WallText[10], pasted);
   EXPECT_EQ(d.wall.WallSig[10], long_sig);
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("SignatureOfSi", pasted.substr(0, 55)));
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("SignatureOfSi", pasted.substr(0, 55)));
   EXPECT_NE(Log().find("SignatureOfSi  - " + pasted + " \r\n"), Text::npos) << Log();
 }
 
@@ -238,13 +230,13 @@ TEST_F(AddLineTest, TerminalControlsNeverReachTheWall) {
   ASSERT_TRUE(AddWallLine(d));
   EXPECT_EQ(d.wall.WallText[10], "hi[2J thereagain");
   EXPECT_EQ(d.wall.WallSig[10], "Bad[5mSig");
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("Bad[5mSig", "hi[2J thereagain"));
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("Bad[5mSig", "hi[2J thereagain"));
   EXPECT_EQ(Log().find(kEsc), Text::npos);
   EXPECT_EQ(Log().find("\r\n\r\n"), Text::npos);  // no stray CR ended a line early
 }
 
 TEST_F(AddLineTest, TwoNodesOnOneWallKeepBothLines) {
-  w.files.files["Wall.0"] = Text(720, '\0') + Record("old", "newest line");
+  w.files.files["Wall.0"] = Text(720, '\0') + StoredRecord("old", "newest line");
   LoadWall(d);
   Door other(w.env());
   other.visit = d.visit;
@@ -353,7 +345,7 @@ TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
 }
 
 TEST_F(AddLineTest, AFailedSaveLeavesTheWallAndLogsNothing) {
-  const Text old = Record("old", "wall") + Text(720, '\0');
+  const Text old = StoredRecord("old", "wall") + Text(720, '\0');
   w.files.files["Wall.0"] = old;
   w.files.fail_writes.insert("Wall.0");
   Types("never stored");

@@ -1,3 +1,4 @@
+#include "door/wall/stored_record.h"
 #include "door/wall/wall_store.h"
 
 #include <gtest/gtest.h>
@@ -7,16 +8,6 @@
 
 namespace gw::door {
 namespace {
-
-// One record as the file holds it.
-Text Record(std::string_view sig, std::string_view text) {
-  Text record(sig);
-  record.resize(kSigWidth, ' ');
-  record += text;
-  record.resize(kSigWidth + kTextWidth, ' ');
-  record.append(kSpareWidth, '\0');
-  return record;
-}
 
 WallLines WallOf(std::initializer_list<std::pair<Text, Text>> lines) {
   WallLines wall;
@@ -43,8 +34,8 @@ TEST(EncodeWall, LaysOutEachRecordByteForByte) {
   }
   const Text bytes = EncodeWall(wall, "");
   ASSERT_EQ(bytes.size(), kWallBytes);
-  EXPECT_EQ(bytes.substr(0, kRecordSize), Record("s1", "text 1"));
-  EXPECT_EQ(bytes.substr(9 * kRecordSize, kRecordSize), Record("s10", "text 10"));
+  EXPECT_EQ(bytes.substr(0, kRecordSize), StoredRecord("s1", "text 1"));
+  EXPECT_EQ(bytes.substr(9 * kRecordSize, kRecordSize), StoredRecord("s10", "text 10"));
   // The exact bytes of one record, with no helper in between.
   const Text first = "s1" + Text(11, ' ') + "text 1" + Text(49, ' ') + Text(12, '\0');
   EXPECT_EQ(bytes.substr(0, kRecordSize), first);
@@ -65,15 +56,15 @@ TEST(EncodeWall, KeepsTheBytesPastTheTenRecordsAndNeverShortens) {
   const Text bytes = EncodeWall(WallLines{}, old);
   ASSERT_EQ(bytes.size(), 1000u);
   EXPECT_EQ(bytes.substr(kWallBytes), Text(200, 'j'));
-  EXPECT_EQ(bytes.substr(0, kRecordSize), Record("", ""));
+  EXPECT_EQ(bytes.substr(0, kRecordSize), StoredRecord("", ""));
   // A short old file is filled up to the ten records.
   EXPECT_EQ(EncodeWall(WallLines{}, Text(100, 'j')).size(), kWallBytes);
 }
 
 TEST(DecodeWall, RemovesOnlyTrailingSpaces) {
-  Text bytes = Record("  Bob  ", "  hi there `4red  ");
-  bytes += Record("tab\t", Text(55, 'z'));  // a full text with no blank after it
-  bytes += Record("nul", Text("ab\0", 3));
+  Text bytes = StoredRecord("  Bob  ", "  hi there `4red  ");
+  bytes += StoredRecord("tab\t", Text(55, 'z'));  // a full text with no blank after it
+  bytes += StoredRecord("nul", Text("ab\0", 3));
   bytes.resize(kWallBytes, '\0');
   const WallLines wall = DecodeWall(bytes);
   EXPECT_EQ(wall.WallSig[1], "  Bob");
@@ -94,7 +85,7 @@ TEST(DecodeWall, ReadsMissingBytesAsZeroBytes) {
   };
   const Case cases[] = {
       {"an empty file", "", zero_sig, zero_text, zero_sig, zero_text},
-      {"100 bytes: record 2 cut inside its text", Record("first", "line") + Text(20, 'q'), "first",
+      {"100 bytes: record 2 cut inside its text", StoredRecord("first", "line") + Text(20, 'q'), "first",
        Text(7, 'q') + Text(48, '\0'), zero_sig, zero_text},
       {"5000 bytes of junk", Text(5000, '\x01'), Text(13, '\x01'), Text(55, '\x01'), Text(13, '\x01'),
        Text(55, '\x01')},
@@ -142,12 +133,12 @@ TEST_F(WallFileTest, FirstLineOnANewWall) {
   ASSERT_EQ(file.size(), kWallBytes);
   // Lines 2 to 10 moved up unchanged: nine records of zero bytes.
   EXPECT_EQ(file.substr(0, 9 * kRecordSize), Text(9 * kRecordSize, '\0'));
-  EXPECT_EQ(file.substr(9 * kRecordSize), Record("Bob", "hello wall"));
+  EXPECT_EQ(file.substr(9 * kRecordSize), StoredRecord("Bob", "hello wall"));
 }
 
 TEST_F(WallFileTest, SaveKeepsTheTailOfALongerFile) {
   Text old;
-  for (int i = 0; i < 10; ++i) old += Record("s", "t");
+  for (int i = 0; i < 10; ++i) old += StoredRecord("s", "t");
   old += "tail of the file, kept as it was";
   w.files.files["Wall.3"] = old;
   LoadWall(d);
@@ -156,14 +147,14 @@ TEST_F(WallFileTest, SaveKeepsTheTailOfALongerFile) {
   const Text& file = w.files.files["Wall.3"];
   ASSERT_EQ(file.size(), old.size());
   EXPECT_EQ(file.substr(kWallBytes), "tail of the file, kept as it was");
-  EXPECT_EQ(file.substr(9 * kRecordSize, kRecordSize), Record("new", "line"));
+  EXPECT_EQ(file.substr(9 * kRecordSize, kRecordSize), StoredRecord("new", "line"));
 }
 
 TEST_F(WallFileTest, AWallAtTheReadCapIsNeverShortened) {
   // Past the cap lie bytes the door never read: a save would cut them off.
   for (size_t extra : {size_t{0}, size_t{1}, size_t{1} << 20}) {
     Text old(platform::kMaxReadBytes + extra, 'x');
-    old.replace(0, kRecordSize, Record("old", "wall"));
+    old.replace(0, kRecordSize, StoredRecord("old", "wall"));
     w.files.files["Wall.3"] = old;
     LoadWall(d);
     PushWallLine(d.wall, "new", "line");
@@ -174,7 +165,7 @@ TEST_F(WallFileTest, AWallAtTheReadCapIsNeverShortened) {
 }
 
 TEST_F(WallFileTest, AFailedSaveLeavesTheFileAsItWas) {
-  const Text old = Record("old", "wall") + Text(720, '\0');
+  const Text old = StoredRecord("old", "wall") + Text(720, '\0');
   w.files.files["Wall.3"] = old;
   LoadWall(d);
   PushWallLine(d.wall, "new", "line");

@@ -9,88 +9,28 @@ door ends by itself.
 import contextlib
 import os
 import pty
-import select
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
 import termios
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
+from door_line import ON_LINE, Door, glyphwal, pty_line, wait_until  # noqa: E402
 
 THEMES = b"0 SEAFLOOR\r\n1 BRICKWAL\r\n2 GLYPHWAL\r\n3 REDBONE\r\n"
 # Nothing of an error report may reach the caller.
 REPORT_WORDS = [b"Error", b"Possible", b"Where's", b"SYSOP", b"Sysop"]
 
 
-class Door:
-    """One door on a pty, as a Linux BBS starts a native door: the pty is its
-    standard input and output, and its standard error unless given."""
-
-    def __init__(self, build, folder, args=("/N0", "/G2"), stderr=None, prefix=(), pass_fds=()):
-        self.master, self.slave = pty.openpty()
-        self.proc = subprocess.Popen(list(prefix) + [os.path.join(build, "glyphwal")] + list(args), cwd=folder,
-                                     stdin=self.slave, stdout=self.slave,
-                                     stderr=self.slave if stderr is None else stderr,
-                                     start_new_session=True, pass_fds=pass_fds)
-        self.seen = b""
-
-    def read_for(self, seconds):
-        deadline = time.monotonic() + seconds
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([self.master], [], [], left)[0]:
-                return
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                return
-            if not data:
-                return
-            self.seen += data
-
-    def wait_for(self, text, limit=10):
-        deadline = time.monotonic() + limit
-        while text not in self.seen:
-            if time.monotonic() > deadline:
-                raise AssertionError("the caller never saw %r" % text)
-            self.read_for(0.05)
-
-    def send(self, data):
-        os.write(self.master, data)
-
-    def end(self, limit=10, before_close=None):
-        """The exit status, once the door has ended by itself; what it sent is in self.seen."""
-        deadline = time.monotonic() + limit
-        while self.proc.poll() is None:
-            if time.monotonic() > deadline:
-                self.kill_session()
-                raise AssertionError("the door did not end within %d s" % limit)
-            self.read_for(0.05)
-        self.read_for(0.1)
-        if before_close:
-            before_close()
-        os.close(self.master)
-        os.close(self.slave)
-        return self.proc.returncode
-
-    def kill_session(self):
-        """Everything started in the door's session (a stopped door too)."""
-        for pid in os.listdir("/proc"):
-            try:
-                with open("/proc/%s/stat" % pid) as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-            except (OSError, IndexError):
-                continue
-            if pid.isdigit() and int(fields[3]) == self.proc.pid:
-                os.kill(int(pid), signal.SIGKILL)
-        self.proc.wait()
-        os.close(self.master)
-        os.close(self.slave)
+def start_door(build, folder, stderr=ON_LINE, prefix=()):
+    """The door on a pty, as a Linux BBS starts a native door: the pty is its
+    standard input and output, and its standard error unless given. The pty's
+    door end stays open here, to read its settings after the door has gone."""
+    return Door(glyphwal(build, "/N0", "/G2"), folder, pty_line(), stderr=stderr, prefix=prefix,
+                keep_door_end=True)
 
 
 def node_folder(source, folder=None):
@@ -143,7 +83,7 @@ def missing_drop_file(build, source):
     """The caller's pty is all three descriptors: the report is the sysop's alone."""
     with node(source) as folder:
         os.unlink(os.path.join(folder, "DOOR.SYS"))
-        door = Door(build, folder)
+        door = start_door(build, folder)
         status = door.end()
         problems = ["exit status %d" % status] if status else []
         problems += ["the caller saw %r" % w for w in report_words(door.seen)]
@@ -171,7 +111,7 @@ def folder_not_writable(build, source):
         stderr_path = tempfile.mktemp(prefix="glyphwall-stderr-")
         with open(stderr_path, "wb") as err:
             os.chmod(stderr_path, 0o666)
-            door = Door(build, folder, stderr=err, prefix=prefix)
+            door = start_door(build, folder, stderr=err, prefix=prefix)
             status = door.end()
         stderr = read(stderr_path)
         os.unlink(stderr_path)
@@ -193,7 +133,7 @@ def normal_visit(build, source):
     """A visit that ends normally writes nothing on standard error."""
     with node(source) as folder:
         with tempfile.TemporaryFile() as err:
-            door = Door(build, folder, stderr=err)
+            door = start_door(build, folder, stderr=err)
             door.wait_for(PROMPT)
             door.send(b"q")
             status = door.end()
@@ -245,7 +185,7 @@ def fifo_or_terminal_as_drop_file_or_art(build, source):
                     os.mkfifo(os.path.join(folder, name))
                 else:
                     os.symlink(os.ttyname(other_slave), os.path.join(folder, name))
-                door = Door(build, folder)
+                door = start_door(build, folder)
                 problems += ["%s: %s" % (what, p) for p in ends_cleanly(door)]
                 if not read(os.path.join(folder, "GLYPHWAL.ERR")):
                     problems.append("%s: nothing in the error log" % what)
@@ -267,7 +207,7 @@ def fifo_as_the_log(build, source):
         os.mkfifo(os.path.join(folder, "GLYPHWAL.LOG"))
         problems = []
         for text in (b"First line past a FIFO log", b"Second line past a FIFO log"):
-            door = Door(build, folder)
+            door = start_door(build, folder)
             add_line(door, text, b"Tester")
             problems += ends_cleanly(door)
         wall = read(os.path.join(folder, "Wall.0")) or b""
@@ -290,7 +230,7 @@ def full_disk_log(build, source):
         old_log = b"12-22-2026 - 21:04:17 - Conversation 0 - EARLIER CALLER\r\nOld     - entry\r\n \r\n" * 25
         with open(log_path, "wb") as f:
             f.write(old_log)
-        door = Door(build, folder, prefix=[prlimit, "--fsize=%d" % (len(old_log) + 40), "--"])
+        door = start_door(build, folder, prefix=[prlimit, "--fsize=%d" % (len(old_log) + 40), "--"])
         add_line(door, b"A line the full disk cannot log", b"Tester")
         problems = ends_cleanly(door)
         log = read(log_path)
@@ -310,7 +250,7 @@ def symlinked_wall(build, source):
             f.write(b"\0" * 800)
         folder = node_folder(source, os.path.join(top, "door"))
         os.symlink(os.path.join(shared, "Wall.0"), os.path.join(folder, "Wall.0"))
-        door = Door(build, folder)
+        door = start_door(build, folder)
         add_line(door, b"A line on the shared wall", b"Tester")
         door.wait_for(PROMPT)
         door.send(b"q")
@@ -357,13 +297,13 @@ def signal_keys_in_a_cooked_terminal(build, source):
         folder = node_folder(source)
         try:
             os.unlink(os.path.join(folder, "DOOR.SYS"))
-            door = Door(build, folder, prefix=[sys.executable, "-c", FOREGROUND])
-            before = termios.tcgetattr(door.slave)
+            door = start_door(build, folder, prefix=[sys.executable, "-c", FOREGROUND])
+            before = termios.tcgetattr(door.line.door_end)
             error_log = os.path.join(folder, "GLYPHWAL.ERR")
             wait_until(lambda: os.path.exists(error_log), "the start-up report")  # its 2 s have begun
             door.send(key)
             after_holder = []
-            status = door.end(limit=10, before_close=lambda: after_holder.append(termios.tcgetattr(door.slave)))
+            status = door.end(limit=10, before_close=lambda: after_holder.append(termios.tcgetattr(door.line.door_end)))
             if status:
                 problems.append("%s: exit status %d" % (name, status))
             if after_holder and after_holder[0] != before:
@@ -379,7 +319,7 @@ def closed_standard_input(build, source):
     """glyphwal <&- with a FOSSIL link file: the error log says there is
     nothing to read, instead of a visit running on a descriptor of the door's own."""
     with node(source) as folder:
-        door = Door(build, folder, prefix=["sh", "-c", 'exec "$0" "$@" <&-'])
+        door = start_door(build, folder, prefix=["sh", "-c", 'exec "$0" "$@" <&-'])
         problems = ends_cleanly(door)
         log = read(os.path.join(folder, "GLYPHWAL.ERR")) or b""
         if b"Standard input is /dev/null or closed" not in log or b"/H<n>" not in log:
@@ -387,14 +327,6 @@ def closed_standard_input(build, source):
         if PROMPT in door.seen:
             problems.append("a visit ran")
         return problems
-
-
-def wait_until(check, what, limit=10):
-    deadline = time.monotonic() + limit
-    while not check():
-        if time.monotonic() > deadline:
-            raise AssertionError("never happened: " + what)
-        time.sleep(0.02)
 
 
 def last_picture_stays(build, source):

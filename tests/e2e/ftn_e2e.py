@@ -38,6 +38,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import PROMPT, Caller, door_folder  # noqa: E402
+from door_line import wait_until  # noqa: E402
 
 SKIP = 77
 ZONE, NET = 99, 99
@@ -53,19 +54,8 @@ TEXT_KEPT, SIG_KEPT = 54, 13
 ANSI = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 
 
-class Failed(Exception):
-    pass
-
-
-def wait_until(check, what, limit=10.0):
-    deadline = time.monotonic() + limit
-    while True:
-        got = check()
-        if got:
-            return got
-        if time.monotonic() > deadline:
-            raise Failed("never happened within %.0f s: %s" % (limit, what))
-        time.sleep(0.02)
+class Failed(AssertionError):
+    """What went wrong, as wait_until reports a wait that came to nothing."""
 
 
 def free_port():
@@ -391,7 +381,7 @@ def main():
     problems = []
     try:
         problems = scenario(build, source, root, password)
-    except Failed as e:
+    except AssertionError as e:
         problems.append(str(e))
     finally:
         stop_all()

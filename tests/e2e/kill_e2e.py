@@ -22,17 +22,10 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "testing"))
-from door_folder import Caller, door_folder  # noqa: E402
+from door_folder import WALL_LINES as LINES, WALL_RECORD as RECORD, Caller, door_folder_with_wall  # noqa: E402
 
-RECORD, SIG_WIDTH, TEXT_WIDTH, SPARE_OFFSET, LINES = 80, 13, 55, 68, 10
+SIG_WIDTH, TEXT_WIDTH, SPARE_OFFSET = 13, 55, 68
 NEVER_WRITTEN = b"\0" * SPARE_OFFSET
-
-
-def door_folder_with_wall(path, source, port="COM1:"):
-    door_folder(path, source, port, "KILLED CALLER")
-    # A wall that has been there for a while: ten records, none written yet.
-    with open(os.path.join(path, "Wall.0"), "wb") as f:
-        f.write(b"\0" * RECORD * LINES)
 
 
 class Visit(Caller):

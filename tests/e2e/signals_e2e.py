@@ -8,8 +8,6 @@ Either way the status is 0 within a second of the signal.
     tests/e2e/signals_e2e.py BUILD_DIR SOURCE_DIR
 """
 import os
-import pty
-import select
 import shutil
 import signal
 import subprocess
@@ -20,9 +18,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
-sys.path.insert(0, HERE)
-from door_folder import PROMPT, GLYPH  # noqa: E402
-from kill_e2e import door_folder_with_wall  # noqa: E402
+from door_folder import GLYPH, PROMPT, door_folder_with_wall  # noqa: E402
+from door_line import Door, glyphwal, pty_line, wait_until  # noqa: E402
 
 ART_BYTES = 2 * 1024 * 1024
 ART_MARK = "ART STARTS HERE"
@@ -37,43 +34,25 @@ def big_art(folder):
         f.write(body.encode())
 
 
-def wait_until(check, what, limit=10):
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        if check():
-            return
-        time.sleep(0.02)
-    raise AssertionError("never happened: " + what)
-
-
 class Remote:
-    """A caller on a pty as the door's inherited line."""
+    """A caller on a pty as the door's inherited line; the pty's settings
+    are read before the door starts and after it has gone."""
 
     def __init__(self, build, folder):
-        self.master, self.slave = pty.openpty()
-        self.before = termios.tcgetattr(self.slave)
-        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G2"], cwd=folder,
-                                     stdin=self.slave, stdout=self.slave, stderr=subprocess.DEVNULL,
-                                     start_new_session=True)
-        self.seen = b""
+        line = pty_line()
+        self.before = termios.tcgetattr(line.door_end)
+        self.door = Door(glyphwal(build, "/N0", "/G2"), folder, line, keep_door_end=True)
+        self.proc = self.door.proc
 
-    def wait_for(self, text, limit=10):
-        deadline = time.monotonic() + limit
-        while text not in self.seen:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("the caller never saw %r" % text)
-            if select.select([self.master], [], [], left)[0]:
-                self.seen += os.read(self.master, 65536)
-        self.seen = b""
+    def wait_for(self, text):
+        self.door.wait_past(text)
 
     def send(self, data):
-        os.write(self.master, data)
+        self.door.send(data)
 
     def finish(self):
-        after = termios.tcgetattr(self.slave)
-        os.close(self.master)
-        os.close(self.slave)
+        after = termios.tcgetattr(self.door.line.door_end)
+        self.door.line.close()
         return [] if after == self.before else ["the caller's line was left with other settings"]
 
 

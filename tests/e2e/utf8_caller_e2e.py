@@ -7,17 +7,14 @@ their terminals are pyte screens, one decoding CP437, one UTF-8.
     tests/e2e/utf8_caller_e2e.py BUILD_DIR SOURCE_DIR
 """
 import os
-import pty
-import select
 import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import door_folder  # noqa: E402
+from door_line import Door, glyphwal, pty_line  # noqa: E402
 
 try:
     import pyte
@@ -35,40 +32,21 @@ class Caller:
 
     def __init__(self, build, folder, utf8):
         self.utf8 = utf8
-        self.master, slave = pty.openpty()
-        options = ["/N0", "/G2"] + (["/U"] if utf8 else [])
-        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), *options], cwd=folder,
-                                     stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
-                                     start_new_session=True)
-        os.close(slave)
         self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
-        self.seen = b""
+        stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
+        line = pty_line(on_data=stream.feed if utf8 else lambda data: stream.feed(data.decode("cp437")))
+        options = ["/N0", "/G2"] + (["/U"] if utf8 else [])
+        self.door = Door(glyphwal(build, *options), folder, line)
 
     def encode(self, text):
         return text.encode("utf-8" if self.utf8 else "cp437")
 
     def wait_for(self, text):
         """Until the door has sent `text` (in the terminal's encoding) since the last wait."""
-        want = self.encode(text)
-        deadline = time.monotonic() + LIMIT
-        while want not in self.seen:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("%s caller never got %r" % ("UTF-8" if self.utf8 else "CP437", text))
-            if select.select([self.master], [], [], left)[0]:
-                try:
-                    data = os.read(self.master, 65536)
-                except OSError:
-                    data = b""
-                if not data:
-                    raise AssertionError("the line closed before %r" % text)
-                self.seen += data
-                self.stream.feed(data if self.utf8 else data.decode("cp437"))
-        self.seen = self.seen[self.seen.index(want) + len(want):]
+        self.door.wait_past(self.encode(text), limit=LIMIT)
 
     def send(self, text):
-        os.write(self.master, self.encode(text))
+        self.door.send(self.encode(text))
 
     def cells(self):
         """Every cell as the caller sees it: character, colours, bold."""
@@ -76,11 +54,7 @@ class Caller:
                 for y in range(25)]
 
     def finish(self):
-        try:
-            self.proc.wait(timeout=LIMIT)
-        finally:
-            os.close(self.master)
-        return self.proc.returncode
+        return self.door.end(LIMIT)
 
 
 def visit(build, source, utf8, folder):
