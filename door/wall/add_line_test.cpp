@@ -187,7 +187,7 @@ TEST_F(AddLineTest, PipeCodesAreStoredAsBacktickCodes) {
   const Text stored = "`4red |00black `$gold `%white|16 |`4";
   EXPECT_EQ(d.wall.WallText[10], stored);
   EXPECT_EQ(d.wall.WallSig[10], "`!Me");
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), Record("`!Me", stored));
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("`!Me", stored));
   EXPECT_EQ(Log(), LogStamp() + " - Conversation 0 - Caller Name\r\n"
                                 "Me  - red |00black gold white|16 | \r\n \r\n");
 }
