@@ -150,16 +150,18 @@ def normal_visit(build, source):
 # --- a caller who adds a line ---------------------------------------------------
 
 def add_line(door, text, sig):
-    door.wait_for(PROMPT)
+    """Each key after what it answers: the line editor drops what was typed
+    before its cursor came, so every wait is for what came after the last."""
+    door.wait_past(PROMPT)
     door.send(b"a")
-    door.wait_for(GLYPH)
+    door.wait_past(GLYPH)
     door.send(text)
-    door.wait_for(text + GLYPH)
+    door.wait_past(text + GLYPH)
     door.send(b"\r")  # Enter alone, after the echo
-    door.wait_for(b"Signature")
-    door.wait_for(GLYPH)
+    door.wait_past(b"Signature")
+    door.wait_past(GLYPH)
     door.send(sig)
-    door.wait_for(sig + GLYPH)
+    door.wait_past(sig + GLYPH)
     door.send(b"\r")
 
 
