@@ -8,6 +8,7 @@
 #include "door/core/lock_wait.h"
 #include "door/term/output.h"
 #include "door/wall/add_line.h"
+#include "door/wall/shared_wall.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
 
@@ -121,13 +122,18 @@ class Admin {
     const auto lock = Lock();
     const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
     const auto authors = FindAuthors(ReadLogIfAny(), line_.wall, wall);
+    // A shared wall's journal knows every line's board, and the time of the
+    // lines from other boards, which the log does not hold.
+    const door::WallFacts facts = door::SharedWallFacts(files_, wall_file_, wall);
     const door::ThemeLayout colours;
     Text out;
     for (size_t k = 1; k <= door::kWallLines; ++k) {
       out += Decimal(static_cast<long long>(k)) + "\t" + ShowField(wall.WallSig[k], colours.SigColour, line_.colour) +
              "\t" + ShowField(wall.WallText[k], colours.TextColour, line_.colour) + "\t";
       if (authors[k]) out += Cp437ToUtf8(authors[k]->name) + "\t" + authors[k]->when;
+      else if (k < facts.size() && facts[k].time) out += "\t" + door::UtcText(*facts[k].time);
       else out += "\t";
+      if (k < facts.size()) out += "\t" + Cp437ToUtf8(facts[k].board);
       out += "\n";
     }
     return out;
@@ -170,7 +176,8 @@ class Admin {
 
   Text Export(const Text& folder) {
     const auto lock = Lock();
-    door::ExportWall(files_, folder, line_.wall, door::DecodeWall(ReadWall(files_, wall_file_)));
+    const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
+    door::ExportWall(files_, folder, line_.wall, wall, door::SharedWallFacts(files_, wall_file_, wall));
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
   }
@@ -228,7 +235,9 @@ Text AdminHelp() {
          "  list          each line: number (1 = top, oldest; 10 = newest), signature,\n"
          "                text, and who wrote it and when where the log tells, one\n"
          "                line each, the fields separated by tabs; colour codes are\n"
-         "                shown as typed, or in colour with --colour\n"
+         "                shown as typed, or in colour with --colour. A shared wall\n"
+         "                adds the board each line came from; a line of another\n"
+         "                board has its time from the wall's journal, in UTC\n"
          "  remove K      takes line K (1-10) off; the older lines close the gap and\n"
          "                the top line becomes blank. The line is kept in Wall.N.DEL\n"
          "                and the removal goes to GLYPHWAL.LOG as a sysop entry\n"

@@ -5,6 +5,7 @@
 
 #include "admin/log_reader.h"
 #include "admin/removed_file.h"
+#include "door/ftn/journal.h"
 #include "door/wall/add_line.h"
 #include "door/wall/stored_record.h"
 #include "door/wall/wall_export.h"
@@ -43,6 +44,22 @@ TEST_F(AdminTest, ListShowsEveryLineWithItsWriter) {
   expected += "9\tAnn\t<b>hello</b> & \u00DF\tANN REAL\t12-21-2026 09:00:00\n";
   expected += "10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n";
   EXPECT_EQ(run.out, expected);
+}
+
+TEST_F(AdminTest, ListOfASharedWallNamesEveryLinesBoard) {
+  // Bob's line is this board's own (the log knows him); Ann's came from
+  // another board, which only the journal knows.
+  f["Wall.0.JNL"] = ftn::EncodeJournal({{1797940800, false, "21:2/116 1", "Ann", "<b>hello</b> & \xE1", "Owl's Nest"},
+                                        {1797940900, true, "21:1/100.7 2", "`4Bob", "`%white `1blue", "Alpha BBS"}});
+  const AdminRun run = Run({"list"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_NE(run.out.find("8\t\t\t\t\t\n9\tAnn"), Text::npos) << run.out;
+  EXPECT_NE(run.out.find("9\tAnn\t<b>hello</b> & \u00DF\tANN REAL\t12-21-2026 09:00:00\tOwl's Nest\n"), Text::npos);
+  EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\tAlpha BBS\n"), Text::npos);
+  f["GLYPHWAL.LOG"] = "";
+  EXPECT_NE(Run({"list"}).out.find("9\tAnn\t<b>hello</b> & \u00DF\t\t2026-12-22T12:00:00Z\tOwl's Nest\n"), Text::npos);
+  ASSERT_EQ(Run({"export", "web"}).status, kDone);
+  EXPECT_NE(f["web/Wall.0.json"].find("\"time\": \"2026-12-22T12:00:00Z\", \"board\": \"Owl's Nest\""), Text::npos);
 }
 
 TEST_F(AdminTest, ListFindsTheWritersAtTheEndOfAHugeLog) {

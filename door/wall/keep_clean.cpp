@@ -3,6 +3,7 @@
 #include "door/term/output.h"
 #include "door/wall/add_line.h"
 #include "door/wall/flood_guard.h"
+#include "door/wall/shared_wall.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/word_filter.h"
 
@@ -44,7 +45,8 @@ bool RefuseBadWords(Door& door, std::string_view typed) {
 
 void ExportAfterSave(Door& door) {
   if (door.visit.export_folder.empty()) return;
-  ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, door.wall);
+  ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, door.wall,
+             SharedWallFacts(door.env.files, door.visit.WallFile, door.wall));
 }
 
 }  // namespace gw::door

@@ -209,6 +209,45 @@ WallLines WallOfJournal(const std::vector<ftn::JournalEntry>& journal) {
   return wall;
 }
 
+std::vector<std::optional<ftn::JournalEntry>> JournalEntriesOfWall(const std::vector<ftn::JournalEntry>& journal,
+                                                                   const WallLines& wall) {
+  std::vector<std::optional<ftn::JournalEntry>> entries(kWallLines + 1);
+  const auto ordered = ftn::Newest(journal, journal.size());
+  size_t next = ordered.size();  // entries before this one are still free
+  for (size_t k = kWallLines; k >= 1; --k) {
+    const Text sig = CleanField(wall.WallSig[k]);
+    const Text text = CleanField(wall.WallText[k]);
+    if (sig.empty() && text.empty()) continue;
+    for (size_t i = next; i-- > 0;) {
+      if (ordered[i].sig != sig || ordered[i].text != text) continue;
+      entries[k] = ordered[i];
+      next = i;
+      break;
+    }
+  }
+  return entries;
+}
+
+WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const WallLines& wall) {
+  std::vector<ftn::JournalEntry> journal;
+  try {
+    const Text name = ftn::JournalName(wall_file);
+    if (!files.Exists(name)) return {};
+    journal = ftn::DecodeJournal(files.Read(name));
+  } catch (const Error&) {
+    return {};
+  }
+  WallFacts facts(kWallLines + 1);
+  const auto entries = JournalEntriesOfWall(journal, wall);
+  for (size_t k = 1; k <= kWallLines; ++k) {
+    if (!entries[k]) continue;
+    // A wall's own lines from before it was shared carry no time.
+    if (entries[k]->time > 0) facts[k].time = entries[k]->time;
+    facts[k].board = entries[k]->source;
+  }
+  return facts;
+}
+
 bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
   const auto settings = LoadSettings(door);
   if (!settings) return false;

@@ -7,6 +7,7 @@
 #include "door/core/door.h"
 #include "door/ftn/echomail.h"
 #include "door/ftn/journal.h"
+#include "door/wall/wall_export.h"
 
 namespace gw::door {
 
@@ -27,6 +28,17 @@ void PickUpSharedLines(Door& door);
 // wall: that too when it is stamped outside the time window.
 std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now,
                                               const std::vector<Text>& bad_words, Text& why);
+
+// For lines 1-10 of a shared wall (index 1-10; 0 unused), the journal entry
+// that put each there: the newest line takes the newest entry with its
+// signature and text, the one above it an older one, and so on; nothing for
+// a line the journal does not hold.
+std::vector<std::optional<ftn::JournalEntry>> JournalEntriesOfWall(const std::vector<ftn::JournalEntry>& journal,
+                                                                   const WallLines& wall);
+// The time and board of each line of a shared wall, from the journal beside
+// the wall file; nothing for a wall without one. A journal that cannot be
+// read tells nothing: the facts are a courtesy of the listing.
+WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const WallLines& wall);
 
 // The wall's ten lines as the journal's last ten show them.
 WallLines WallOfJournal(const std::vector<ftn::JournalEntry>& journal);

@@ -5,6 +5,7 @@
 
 #include "common/colour_codes.h"
 #include "common/cp437.h"
+#include "door/ftn/packet.h"
 #include "door/term/output.h"
 
 namespace gw::door {
@@ -59,6 +60,12 @@ Text HtmlField(std::string_view field, int start_colour) {
   return out;
 }
 
+// The facts of line `line`, when there are any.
+const LineFacts* FactsOf(const WallFacts& facts, size_t line) {
+  if (line >= facts.size() || (!facts[line].time && facts[line].board.empty())) return nullptr;
+  return &facts[line];
+}
+
 Text InFolder(const Text& folder, const Text& name) {
   if (folder.empty()) return name;
   const char last = folder.back();
@@ -102,10 +109,18 @@ Text ShownText(std::string_view field) {
   return TrimRight(out);
 }
 
+Text UtcText(long long time) {
+  const ftn::CivilTime t = ftn::UtcFromUnix(time);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
 Text ExportPageName(std::int16_t wall_number) { return "Wall." + Decimal(wall_number) + ".html"; }
 Text ExportListName(std::int16_t wall_number) { return "Wall." + Decimal(wall_number) + ".json"; }
 
-Text WallPage(std::int16_t wall_number, const WallLines& wall) {
+Text WallPage(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts) {
   const ThemeLayout colours;  // the door's own theme's colours: the web knows no theme
   const Text title = "Glyphwall - wall " + Decimal(wall_number);
   Text page =
@@ -117,35 +132,52 @@ Text WallPage(std::int16_t wall_number, const WallLines& wall) {
       "body { background: #000000; color: #aaaaaa; font-family: monospace; }\n"
       "ol { list-style: none; padding: 0; }\n"
       "li { white-space: pre; }\n"
-      ".sig { display: inline-block; width: 14ch; }\n";
+      ".sig { display: inline-block; width: 14ch; }\n"
+      ".from { color: #555555; }\n";
   for (size_t colour = 0; colour < kWebColours.size(); ++colour)
     page += ".c" + Decimal(static_cast<long long>(colour)) + " { color: " + kWebColours[colour] + "; }\n";
   page += "</style>\n</head>\n<body>\n<h1>" + HtmlText(title) + "</h1>\n<ol id=\"wall\">\n";
   for (size_t line = 1; line <= kWallLines; ++line) {
     page += "<li id=\"line" + Decimal(static_cast<long long>(line)) + "\"><span class=\"sig\">" +
             HtmlField(wall.WallSig[line], colours.SigColour) + "</span><span class=\"text\">" +
-            HtmlField(wall.WallText[line], colours.TextColour) + "</span></li>\n";
+            HtmlField(wall.WallText[line], colours.TextColour) + "</span>";
+    if (const LineFacts* f = FactsOf(facts, line)) {
+      page += " <span class=\"from\">";
+      if (!f->board.empty()) page += HtmlText(f->board);
+      if (f->time) {
+        const Text when = UtcText(*f->time);
+        page += Text(f->board.empty() ? "" : ", ") + "<time datetime=\"" + when + "\">" + when + "</time>";
+      }
+      page += "</span>";
+    }
+    page += "</li>\n";
   }
   page += "</ol>\n</body>\n</html>\n";
   return page;
 }
 
-Text WallJson(std::int16_t wall_number, const WallLines& wall) {
+Text WallJson(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts) {
   Text json = "{\"wall\": " + Decimal(wall_number) + ", \"lines\": [\n";
   for (size_t line = 1; line <= kWallLines; ++line) {
     json += "  {\"position\": " + Decimal(static_cast<long long>(line)) +
             ", \"signature\": " + JsonString(CleanField(wall.WallSig[line])) +
             ", \"signature_plain\": " + JsonString(ShownText(wall.WallSig[line])) +
             ", \"text\": " + JsonString(CleanField(wall.WallText[line])) +
-            ", \"text_plain\": " + JsonString(ShownText(wall.WallText[line])) + "}";
+            ", \"text_plain\": " + JsonString(ShownText(wall.WallText[line]));
+    if (const LineFacts* f = FactsOf(facts, line)) {
+      json += ", \"time\": " + (f->time ? "\"" + UtcText(*f->time) + "\"" : Text("null"));
+      json += ", \"board\": " + (f->board.empty() ? Text("null") : JsonString(f->board));
+    }
+    json += "}";
     json += line < kWallLines ? ",\n" : "\n";
   }
   return json + "]}\n";
 }
 
-void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall) {
-  files.ReplaceWhole(InFolder(folder, ExportPageName(wall_number)), WallPage(wall_number, wall));
-  files.ReplaceWhole(InFolder(folder, ExportListName(wall_number)), WallJson(wall_number, wall));
+void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall,
+                const WallFacts& facts) {
+  files.ReplaceWhole(InFolder(folder, ExportPageName(wall_number)), WallPage(wall_number, wall, facts));
+  files.ReplaceWhole(InFolder(folder, ExportListName(wall_number)), WallJson(wall_number, wall, facts));
 }
 
 }  // namespace gw::door

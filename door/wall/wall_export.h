@@ -2,6 +2,7 @@
 // The wall for the BBS's web site: a stand-alone page and a JSON listing.
 // Everything in them comes from callers, so every character is escaped, the
 // page carries no script and loads nothing from anywhere.
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,14 +25,27 @@ Text CleanField(std::string_view field);
 // The field as a caller sees it: CleanField with the codes gone.
 Text ShownText(std::string_view field);
 
+// What the export tells of a line beyond its text, where it is known: when
+// it was written and the board it came from (a line of a shared wall).
+struct LineFacts {
+  std::optional<long long> time;  // UTC seconds
+  Text board;
+  bool operator==(const LineFacts&) const = default;
+};
+// Index 1-10 as the wall's lines; empty or shorter when nothing is known.
+using WallFacts = std::vector<LineFacts>;
+// "2026-12-22T12:00:00Z".
+Text UtcText(long long time);
+
 // "Wall.<n>.html" and "Wall.<n>.json".
 Text ExportPageName(std::int16_t wall_number);
 Text ExportListName(std::int16_t wall_number);
 
-Text WallPage(std::int16_t wall_number, const WallLines& wall);
-Text WallJson(std::int16_t wall_number, const WallLines& wall);
+Text WallPage(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts = {});
+Text WallJson(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts = {});
 
 // Replaces both files in `folder` ("" = the current one), each whole.
-void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall);
+void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall,
+                const WallFacts& facts = {});
 
 }  // namespace gw::door

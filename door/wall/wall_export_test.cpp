@@ -75,6 +75,29 @@ TEST(WallJson, EveryLineWithAndWithoutItsCodes) {
             Text::npos);
 }
 
+TEST(WallExport, ASharedWallNamesTheBoardAndTimeOfEachLine) {
+  WallLines wall = Hostile();
+  WallFacts facts(kWallLines + 1);
+  facts[9] = {1797940800, "<b>Owl's</b> \"Nest\""};
+  facts[10] = {std::nullopt, "Alpha BBS"};
+  const Text json = WallJson(0, wall, facts);
+  EXPECT_NE(json.find("\"time\": \"2026-12-22T12:00:00Z\", \"board\": \"\\u003cb\\u003eOwl's\\u003c/b\\u003e \\\"Nest\\\"\"}"),
+            Text::npos)
+      << json;
+  EXPECT_NE(json.find("\"time\": null, \"board\": \"Alpha BBS\"}"), Text::npos);
+  EXPECT_NE(json.find("{\"position\": 1, \"signature\": \"\", \"signature_plain\": \"\", \"text\": \"\", "
+                      "\"text_plain\": \"\"},"),
+            Text::npos);  // nothing known of it: nothing said
+  const Text page = WallPage(0, wall, facts);
+  EXPECT_NE(page.find("<span class=\"from\">&lt;b&gt;Owl&#39;s&lt;/b&gt; &quot;Nest&quot;, "
+                      "<time datetime=\"2026-12-22T12:00:00Z\">2026-12-22T12:00:00Z</time></span></li>"),
+            Text::npos)
+      << page;
+  EXPECT_NE(page.find("<span class=\"from\">Alpha BBS</span></li>"), Text::npos);
+  EXPECT_EQ(page.find("<b>"), Text::npos);
+  EXPECT_EQ(WallPage(0, wall), WallPage(0, wall, WallFacts(kWallLines + 1)));
+}
+
 TEST(ExportWall, BothFilesReplacedInTheFolder) {
   testing::MemoryFiles files;
   const WallLines wall = Hostile();
