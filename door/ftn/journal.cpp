@@ -17,10 +17,9 @@ constexpr char kTab = '\t';
 constexpr size_t kFieldsBefore = 5;  // journals before the source field
 constexpr size_t kFields = 6;
 constexpr size_t kKeptOnWall = 10;
-
-bool Before(const JournalEntry& a, const JournalEntry& b) {
-  return a.time != b.time ? a.time < b.time : a.msgid < b.msgid;
-}
+// A reader lets this many more entries than the cap gather before it drops
+// the oldest, so that it sorts seldom.
+constexpr size_t kKeepNewestSlack = 1024;
 
 // The 8 hex digits after the address in one of our own MSGIDs.
 std::optional<std::uint32_t> SerialOf(std::string_view msgid) {
@@ -39,28 +38,73 @@ std::optional<std::uint32_t> SerialOf(std::string_view msgid) {
 
 }  // namespace
 
+bool Before(const JournalEntry& a, const JournalEntry& b) {
+  return a.time != b.time ? a.time < b.time : a.msgid < b.msgid;
+}
+
 Text JournalName(const Text& wall_file) { return wall_file + kJournalSuffix; }
 
-std::vector<JournalEntry> DecodeJournal(std::string_view bytes) {
-  std::vector<JournalEntry> entries;
-  for (const Text& line : SplitLines(bytes)) {
-    std::vector<std::string_view> fields;
-    std::string_view rest = line;
-    while (fields.size() + 1 < kFields) {
-      const size_t tab = rest.find(kTab);
-      if (tab == std::string_view::npos) break;
-      fields.push_back(rest.substr(0, tab));
-      rest = rest.substr(tab + 1);
+void JournalReader::Feed(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (c == kCR || c == kLF) {
+      EndLine();
+      continue;
     }
-    fields.push_back(rest);
-    if (rest.find(kTab) != std::string_view::npos) continue;
-    if (fields.size() != kFields && fields.size() != kFieldsBefore) continue;
-    const auto time = DecimalNumber(fields[0]);
-    if (!time || (fields[1] != "o" && fields[1] != "f") || fields[2].empty()) continue;
-    entries.push_back({*time, fields[1] == "o", Text(fields[2]), Text(fields[3]), Text(fields[4]),
-                       fields.size() == kFields ? Text(fields[5]) : Text()});
+    if (line_.size() < kJournalLineMax) line_ += c;
+    else overlong_ = true;
   }
-  return entries;
+}
+
+std::vector<JournalEntry> JournalReader::Finish() {
+  EndLine();
+  if (entries_.size() > kJournalMaxEntries) KeepNewest();
+  return std::move(entries_);
+}
+
+void JournalReader::EndLine() {
+  if (!overlong_ && !line_.empty()) Decode(line_);
+  line_.clear();
+  overlong_ = false;
+}
+
+void JournalReader::Decode(std::string_view line) {
+  std::string_view fields[kFields];
+  size_t count = 0;
+  std::string_view rest = line;
+  while (count + 1 < kFields) {
+    const size_t tab = rest.find(kTab);
+    if (tab == std::string_view::npos) break;
+    fields[count++] = rest.substr(0, tab);
+    rest = rest.substr(tab + 1);
+  }
+  fields[count++] = rest;
+  if (rest.find(kTab) != std::string_view::npos) return;
+  if (count != kFields && count != kFieldsBefore) return;
+  const auto time = DecimalNumber(fields[0]);
+  if (!time || (fields[1] != "o" && fields[1] != "f") || fields[2].empty()) return;
+  entries_.push_back({*time, fields[1] == "o", Text(fields[2]), Text(fields[3]), Text(fields[4]),
+                      count == kFields ? Text(fields[5]) : Text()});
+  if (entries_.size() >= kJournalMaxEntries + kKeepNewestSlack) KeepNewest();
+}
+
+void JournalReader::KeepNewest() {
+  // The oldest entry that stays, found without moving any: the file's
+  // order is kept.
+  std::vector<const JournalEntry*> order;
+  order.reserve(entries_.size());
+  for (const JournalEntry& e : entries_) order.push_back(&e);
+  const auto cut = order.end() - static_cast<long>(kJournalMaxEntries);
+  std::nth_element(order.begin(), cut, order.end(),
+                   [](const JournalEntry* a, const JournalEntry* b) { return Before(*a, *b); });
+  const JournalEntry oldest_kept = **cut;
+  order = {};
+  std::erase_if(entries_, [&](const JournalEntry& e) { return Before(e, oldest_kept); });
+}
+
+std::vector<JournalEntry> DecodeJournal(std::string_view bytes) {
+  JournalReader reader;
+  reader.Feed(bytes);
+  return reader.Finish();
 }
 
 Text EncodeJournal(const std::vector<JournalEntry>& entries) {
@@ -94,10 +138,16 @@ std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long no
   return kept;
 }
 
-std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count) {
-  std::sort(journal.begin(), journal.end(), Before);
-  if (journal.size() > count) journal.erase(journal.begin(), journal.end() - static_cast<long>(count));
-  return journal;
+std::vector<JournalEntry> Newest(const std::vector<JournalEntry>& journal, size_t count) {
+  std::vector<const JournalEntry*> order;
+  order.reserve(journal.size());
+  for (const JournalEntry& e : journal) order.push_back(&e);
+  const size_t kept = std::min(count, order.size());
+  std::partial_sort(order.begin(), order.begin() + static_cast<long>(kept), order.end(),
+                    [](const JournalEntry* a, const JournalEntry* b) { return Before(*b, *a); });
+  std::vector<JournalEntry> newest;
+  for (size_t i = kept; i-- > 0;) newest.push_back(*order[i]);
+  return newest;
 }
 
 BoardDay BoardDayOf(const JournalEntry& entry) {
@@ -110,10 +160,6 @@ BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal) {
   for (const JournalEntry& e : journal)
     if (!e.own) ++counts[BoardDayOf(e)];
   return counts;
-}
-
-bool HoldsMsgId(const std::vector<JournalEntry>& journal, std::string_view msgid) {
-  return std::any_of(journal.begin(), journal.end(), [msgid](const JournalEntry& e) { return e.msgid == msgid; });
 }
 
 bool TimeAccepted(long long time, long long now) { return time <= now + kFutureAccepted && time >= now - kOldestAccepted; }

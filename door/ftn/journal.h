@@ -37,8 +37,35 @@ struct JournalEntry {
   bool operator==(const JournalEntry&) const = default;
 };
 
+// A line longer than this is damage: no entry the door writes comes near it.
+inline constexpr size_t kJournalLineMax = 1024;
+
 Text JournalName(const Text& wall_file);
-// Malformed lines are skipped: a damaged journal loses those lines only.
+// The journal's order: by time, then MSGID.
+bool Before(const JournalEntry& a, const JournalEntry& b);
+
+// Reads a journal of any size a piece at a time, one byte after another.
+// Malformed lines (and lines over kJournalLineMax) are skipped, so a damaged
+// journal loses those lines only; of the rest only the newest
+// kJournalMaxEntries by (time, MSGID) are kept, in the file's order, so the
+// memory it takes is bounded whatever the file holds, and the newest lines
+// are never the ones lost.
+class JournalReader {
+ public:
+  void Feed(std::string_view bytes);
+  // The entries; the last line counts without its line end too.
+  std::vector<JournalEntry> Finish();
+
+ private:
+  void EndLine();
+  void Decode(std::string_view line);
+  void KeepNewest();
+
+  Text line_;
+  bool overlong_ = false;
+  std::vector<JournalEntry> entries_;
+};
+// A journal's bytes read through a JournalReader.
 std::vector<JournalEntry> DecodeJournal(std::string_view bytes);
 Text EncodeJournal(const std::vector<JournalEntry>& entries);
 
@@ -48,7 +75,7 @@ bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry);
 // are always kept) and cut to kJournalMaxEntries from the new end.
 std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now);
 // The last `count` entries by (time, MSGID), oldest first.
-std::vector<JournalEntry> Newest(std::vector<JournalEntry> journal, size_t count);
+std::vector<JournalEntry> Newest(const std::vector<JournalEntry>& journal, size_t count);
 // The flood guard for other boards' lines: how many each board has on the
 // wall's journal for each UTC day of the lines' own times. The door's own
 // lines are its callers', whose guard is their own.
@@ -56,7 +83,6 @@ using BoardDay = std::pair<Text, long long>;  // the board's name upper-cased, t
 using BoardDayCounts = std::map<BoardDay, long>;
 BoardDay BoardDayOf(const JournalEntry& entry);
 BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal);
-bool HoldsMsgId(const std::vector<JournalEntry>& journal, std::string_view msgid);
 // Whether a line stamped `time` may join a wall now.
 bool TimeAccepted(long long time, long long now);
 // The serial for the door's next own line (MSGID "<address> <serial>"): past

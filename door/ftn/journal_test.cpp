@@ -124,5 +124,40 @@ TEST(JournalTest, AnOwnMsgidSomeoneElseWroteIsNeverReused) {
   EXPECT_TRUE(AddEntry(journal, {kNow, true, MsgId(own, serial), "s", "t", ""}));
 }
 
+// A journal far over its cap, as a damaged or hand-made one may be: one
+// entry a line, oldest first, the newest `count`.
+Text BigJournal(size_t count) {
+  std::vector<JournalEntry> entries;
+  for (size_t i = 0; i < count; ++i)
+    entries.push_back(Foreign(kNow - static_cast<long long>(count - i), "99:99/3 " + Decimal(static_cast<long long>(i)),
+                              "line number " + Decimal(static_cast<long long>(i)) + " of a journal grown very long"));
+  return EncodeJournal(entries);
+}
+
+TEST(JournalTest, AJournalOfAnySizeKeepsItsNewestEntriesReadInAnyPieces) {
+  const size_t count = 60000;
+  const Text bytes = BigJournal(count);
+  ASSERT_GT(bytes.size(), 4u << 20);  // past what a whole read takes
+  for (const size_t piece : {size_t{1} << 16, size_t{7}}) {
+    JournalReader reader;
+    for (size_t at = 0; at < bytes.size(); at += piece) reader.Feed(std::string_view(bytes).substr(at, piece));
+    const auto kept = reader.Finish();
+    ASSERT_EQ(kept.size(), kJournalMaxEntries) << piece;
+    EXPECT_EQ(kept.front().msgid, "99:99/3 " + Decimal(static_cast<long long>(count - kJournalMaxEntries)));
+    EXPECT_EQ(kept.back().msgid, "99:99/3 " + Decimal(static_cast<long long>(count - 1)));
+  }
+}
+
+TEST(JournalTest, AnOverlongLineIsSkippedAndTheNextOneRead) {
+  const Text good = EncodeJournal({Foreign(kNow, "id1"), Foreign(kNow, "id2")});
+  const size_t cut = good.find("\r\n") + 2;
+  const Text bytes = good.substr(0, cut) + Text(kJournalLineMax + 5, 'x') + "\r\n" + good.substr(cut);
+  const auto kept = DecodeJournal(bytes);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].msgid, "id2");
+  // Without its line end the last line still counts.
+  EXPECT_EQ(DecodeJournal(good.substr(0, good.size() - 2)).size(), 2u);
+}
+
 }  // namespace
 }  // namespace gw::ftn

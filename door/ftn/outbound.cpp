@@ -104,10 +104,22 @@ bool LinkOnTheWay(platform::Files& files, const Settings& settings, std::string_
   return path.size() > root.size() && files.IsLink(Text(path));
 }
 
+// What becomes of the packets read once what they brought is stored: a
+// pick-up that ends before then leaves them all to be read again.
+struct Afterwards {
+  std::vector<Text> remove, truncate, flows;
+
+  void Apply(platform::Files& files) const {
+    for (const Text& path : remove) files.Remove(path);
+    for (const Text& path : truncate) files.Write(path, "");
+    for (const Text& flow : flows) files.Remove(flow);
+  }
+};
+
 // A packet queued as a file of the point's own: read, then gone.
 void TakeQueuedPacket(platform::Files& files, const Text& path,
                       const std::function<Taken(const Text&, std::string_view)>& take,
-                      const std::function<void(const Text&)>& note, PickUpReport& report) {
+                      const std::function<void(const Text&)>& note, PickUpReport& report, Afterwards& after) {
   if (!files.IsPlainFile(path)) {
     note("outbound: refused " + path + ": not a plain file");
     return;
@@ -118,12 +130,12 @@ void TakeQueuedPacket(platform::Files& files, const Text& path,
     return;
   }
   ++report.packets;
-  files.Remove(path);
+  after.remove.push_back(path);
 }
 
 void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& flow,
                   const std::function<Taken(const Text&, std::string_view)>& take,
-                  const std::function<void(const Text&)>& note, PickUpReport& report) {
+                  const std::function<void(const Text&)>& note, PickUpReport& report, Afterwards& after) {
   const Text listing = files.Read(flow);
   for (const Text& raw : SplitLines(listing)) {
     const Text line = TrimRight(raw);
@@ -155,10 +167,10 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
       continue;
     }
     ++report.packets;
-    if (prefix == '^' || prefix == '-') files.Remove(path);
-    else if (prefix == '#') files.Write(path, "");
+    if (prefix == '^' || prefix == '-') after.remove.push_back(path);
+    else if (prefix == '#') after.truncate.push_back(path);
   }
-  files.Remove(flow);
+  after.flows.push_back(flow);
 }
 
 }  // namespace
@@ -184,7 +196,7 @@ bool InsideMailFolders(const Settings& settings, std::string_view path) {
 
 PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
                            const std::function<Taken(const Text&, std::string_view)>& take,
-                           const std::function<void(const Text&)>& note) {
+                           const std::function<void()>& store, const std::function<void(const Text&)>& note) {
   PickUpReport report;
   const PointFolder point = PointFolderOf(settings);
   if (LinkOnTheWay(files, settings, point.folder)) {
@@ -229,12 +241,15 @@ PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
     files.Rename(from, to);
     flows.push_back(to);
   }
-  for (const Text& flow : flows) TakeFlowFile(files, settings, flow, take, note, report);
+  Afterwards after;
+  for (const Text& flow : flows) TakeFlowFile(files, settings, flow, take, note, report, after);
   std::vector<Text> packets;
   for (const Text& name : names)
     if (IsQueued(Lower(name), point.base, kPacketExtensions)) packets.push_back(point.folder + "/" + name);
   std::sort(packets.begin(), packets.end());
-  for (const Text& packet : packets) TakeQueuedPacket(files, packet, take, note, report);
+  for (const Text& packet : packets) TakeQueuedPacket(files, packet, take, note, report, after);
+  store();
+  after.Apply(files);
   return report;
 }
 

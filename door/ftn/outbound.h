@@ -33,15 +33,20 @@ struct PickUpReport {
   bool busy = false;  // the .bsy was held by another: nothing was done
 };
 
-// Hands each queued packet to `take`, then deletes, truncates or leaves it
-// as its flow line says; a packet `take` finds damaged is renamed to
-// <name>.bad and kept for the sysop. The roots the settings name may be
-// links; a symbolic link anywhere below them (a folder on a flow line's
-// path, the packet, the flow file, the point's folder) is refused. Everything
-// refused and set aside is told to `note`. Never waits; file errors end the pick-up with gw::Error,
-// with the .bsy released.
+// Hands each queued packet to `take`, then calls `store` once, then deletes,
+// truncates or leaves each packet `take` read as its flow line says and
+// removes the flow files: what `take` gathers from all of them is stored in
+// one go, and a pick-up that fails or is killed before it is stored leaves
+// every packet to be read again the next time (their lines come twice then;
+// MSGIDs keep them out). A packet `take` finds damaged is renamed to
+// <name>.bad at once and kept for the sysop. The roots the settings name may
+// be links; a symbolic link anywhere below them (a folder on a flow line's
+// path, the packet, the flow file, the point's folder) is refused.
+// Everything refused and set aside is told to `note`. Never waits; file
+// errors (in `store` too) end the pick-up with gw::Error, with the .bsy
+// released.
 PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
                            const std::function<Taken(const Text& name, std::string_view bytes)>& take,
-                           const std::function<void(const Text&)>& note);
+                           const std::function<void()>& store, const std::function<void(const Text&)>& note);
 
 }  // namespace gw::ftn

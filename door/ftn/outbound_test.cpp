@@ -75,6 +75,7 @@ struct PickUp {
   std::vector<Text> notes;
   std::set<Text> damaged;  // names `take` calls damaged
   PickUpReport report;
+  std::function<void()> store = [] {};
   void Run() {
     report = PickUpPackets(
         files, Point(),
@@ -82,7 +83,7 @@ struct PickUp {
           taken.push_back(name + "=" + Text(bytes));
           return damaged.count(name) ? Taken::kDamaged : Taken::kRead;
         },
-        [this](const Text& note) { notes.push_back(note); });
+        store, [this](const Text& note) { notes.push_back(note); });
   }
   bool Has(const Text& name) const { return files.files.count(name) != 0; }
 };
@@ -243,6 +244,41 @@ TEST(OutboundTest, AFlowFileLeftByAnInterruptedPickUpIsReadFirst) {
   p.taken.clear();
   p.Run();
   EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/new.pkt=new"});
+}
+
+TEST(OutboundTest, NothingIsRemovedBeforeWhatThePacketsBroughtIsStored) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n#/ftn/out/p/2.pkt\n";
+  p.files.files[kFolder + "/00000001.out"] = "3";
+  for (const char* name : {"1", "2"}) p.files.files[Text("/ftn/out/p/") + name + ".pkt"] = name;
+  std::map<Text, Text> when_stored;
+  p.store = [&] { when_stored = p.files.files; };
+  p.Run();
+  EXPECT_EQ(p.taken.size(), 3u);
+  // Every packet whole and the flow file kept while the store ran...
+  EXPECT_EQ(when_stored["/ftn/out/p/1.pkt"], "1");
+  EXPECT_EQ(when_stored["/ftn/out/p/2.pkt"], "2");
+  EXPECT_EQ(when_stored[kFolder + "/00000001.out"], "3");
+  EXPECT_TRUE(when_stored.count(kFolder + "/00000001.flo.gwpick"));
+  // ...and done with after it.
+  EXPECT_FALSE(p.Has("/ftn/out/p/1.pkt"));
+  EXPECT_EQ(p.files.files["/ftn/out/p/2.pkt"], "");
+  EXPECT_FALSE(p.Has(kFolder + "/00000001.out"));
+  EXPECT_TRUE(p.files.List(kFolder).empty());
+
+  // A store that fails leaves everything to be read again next time.
+  PickUp q;
+  q.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
+  q.files.files["/ftn/out/p/1.pkt"] = "1";
+  q.store = [] { throw Error("disk full"); };
+  EXPECT_THROW(q.Run(), Error);
+  EXPECT_TRUE(q.Has("/ftn/out/p/1.pkt"));
+  EXPECT_FALSE(q.Has(kFolder + "/00000001.bsy"));
+  q.taken.clear();
+  q.store = [] {};
+  q.Run();
+  EXPECT_EQ(q.taken, std::vector<Text>{"/ftn/out/p/1.pkt=1"});
+  EXPECT_FALSE(q.Has("/ftn/out/p/1.pkt"));
 }
 
 TEST(OutboundTest, AFailureReleasesTheBusyFlagAndKeepsTheRenamedFlowFile) {

@@ -332,6 +332,27 @@ TEST(SharedWallVisit, AnOversizedMessageIsSkippedAndTheLinesBundledWithItArrive)
   EXPECT_NE(v.ErrorLog().find("bytes is over the limit of 65536"), Text::npos) << v.ErrorLog();
 }
 
+TEST(SharedWallVisit, AJournalPastFourMegabytesKeepsItsNewestLinesOnTheWall) {
+  Visit v;
+  // Lines of the last hours, oldest first, far more than a journal keeps.
+  std::vector<ftn::JournalEntry> entries;
+  const size_t count = 60000;
+  for (size_t i = 0; i < count; ++i)
+    entries.push_back({v.w.start_unix_time - static_cast<long long>(count - i), false,
+                       "99:99/3 " + ftn::Hex(static_cast<unsigned>(i), 8), "Peer",
+                       "line " + Decimal(static_cast<long long>(i)) + " of a long-grown journal", "Peer BBS"});
+  v.f["Wall.0.JNL"] = ftn::EncodeJournal(entries);
+  ASSERT_GT(v.f["Wall.0.JNL"].size(), size_t{4} << 20);
+  v.AddsLine("the newest line", "Tester");
+  const WallLines wall = v.Wall();
+  EXPECT_EQ(wall.WallText[10], "the newest line");
+  EXPECT_EQ(wall.WallText[9], "line 59999 of a long-grown journal");
+  EXPECT_EQ(wall.WallText[1], "line 59991 of a long-grown journal");
+  const auto journal = ftn::DecodeJournal(v.f["Wall.0.JNL"]);
+  EXPECT_EQ(journal.size(), ftn::kJournalMaxEntries);
+  EXPECT_EQ(journal.back().text, "the newest line");
+}
+
 TEST(SharedWallVisit, ABusyOutboundIsLeftForTheNextVisitWithoutWaiting) {
   Visit v;
   v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});

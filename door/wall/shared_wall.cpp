@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 
 #include "common/error.h"
 #include "common/version.h"
@@ -22,6 +23,7 @@ namespace gw::door {
 namespace {
 
 constexpr int kPacketNameTries = 64;
+constexpr size_t kJournalPiece = 64 * 1024;
 constexpr std::string_view kTempPrefix = "/.gw";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr const char* kForgeryName = "Possible forgery";
@@ -46,7 +48,15 @@ std::optional<ftn::Settings> LoadSettings(Door& door) {
 
 std::vector<ftn::JournalEntry> LoadJournal(platform::Files& files, const Text& wall_file, const WallLines& wall) {
   const Text name = ftn::JournalName(wall_file);
-  if (files.Exists(name)) return ftn::DecodeJournal(files.Read(name));
+  if (files.Exists(name)) {
+    // Streamed: a journal of any size is read whole, and only its newest
+    // entries stay in memory.
+    ftn::JournalReader reader;
+    const auto file = files.OpenToRead(name);
+    std::vector<char> piece(kJournalPiece);
+    while (const size_t got = file->ReadSome(piece.data(), piece.size())) reader.Feed({piece.data(), got});
+    return reader.Finish();
+  }
   // A wall that becomes shared keeps its lines: they go first, before
   // anything the network brings.
   std::vector<ftn::JournalEntry> journal;
@@ -108,8 +118,26 @@ void SendPacket(Door& door, const ftn::Settings& settings, const Text& area, std
   }
 }
 
+// The lines from other boards a pick-up gathers for one wall, each MSGID
+// once. However many packets bring them, only the newest kJournalMaxEntries
+// could stay in the journal, so no more are kept.
+struct Incoming {
+  std::vector<ftn::JournalEntry> entries;
+  std::unordered_set<Text> msgids;
+
+  void Add(const ftn::JournalEntry& entry, long long now) {
+    if (!msgids.insert(entry.msgid).second) return;
+    entries.push_back(entry);
+    if (entries.size() < 2 * ftn::kJournalMaxEntries) return;
+    entries = ftn::Pruned(std::move(entries), now);
+    msgids.clear();
+    for (const ftn::JournalEntry& e : entries) msgids.insert(e.msgid);
+  }
+};
+
 // Merges lines from other boards into one wall's journal and rewrites the
-// wall from it, under the wall's lock.
+// wall from it, under the wall's lock: one journal write and one wall write
+// for everything a pick-up brought.
 void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::JournalEntry>& entries,
                   long long now) {
   auto& files = door.env.files;
@@ -117,20 +145,23 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
   const auto lock = WaitForLock(door, wall_file);
   const Text old_bytes = files.Exists(wall_file) ? files.Read(wall_file) : Text();
   std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, DecodeWall(old_bytes));
+  std::unordered_set<Text> held;
+  for (const ftn::JournalEntry& e : journal) held.insert(e.msgid);
   // Another board's lines count against the caller's daily limit, per board.
   const long limit = door.visit.line_limit;
   ftn::BoardDayCounts counts = limit > 0 ? ftn::CountBoardDays(journal) : ftn::BoardDayCounts();
   bool added = false;
   for (const ftn::JournalEntry& e : entries) {
+    if (held.count(e.msgid) != 0) continue;
     const ftn::BoardDay day = ftn::BoardDayOf(e);
     if (limit > 0 && counts[day] >= limit) {
-      if (!ftn::HoldsMsgId(journal, e.msgid))
-        Note(door, "wall " + Decimal(wall_number) + ": refused " + e.msgid + ": " +
-                       (e.source.empty() ? Text("a board of no name") : e.source) + " has sent its " +
-                       Decimal(limit) + " lines of the day");
+      Note(door, "wall " + Decimal(wall_number) + ": refused " + e.msgid + ": " +
+                     (e.source.empty() ? Text("a board of no name") : e.source) + " has sent its " +
+                     Decimal(limit) + " lines of the day");
       continue;
     }
-    if (!ftn::AddEntry(journal, e)) continue;
+    held.insert(e.msgid);
+    journal.push_back(e);
     added = true;
     ++counts[day];
   }
@@ -278,6 +309,7 @@ void PickUpSharedLines(Door& door) {
     auto note = [&door](const Text& what) { Note(door, what); };
     // Read when the first line from outside needs it, and once.
     std::optional<std::vector<Text>> bad_words;
+    std::map<std::int16_t, Incoming> incoming;
     auto take = [&](const Text& name, std::string_view bytes) {
       ftn::Packet packet;
       try {
@@ -299,7 +331,6 @@ void PickUpSharedLines(Door& door) {
       // A line without a time zone has the packet's, though never a later
       // one than now: the packet has arrived.
       const long long packet_time = std::min(now, ftn::UnixFromUtc(packet.header.when));
-      std::map<std::int16_t, std::vector<ftn::JournalEntry>> by_wall;
       int own_address = 0;
       Text own_example;
       for (const ftn::PackedMessage& message : packet.messages) {
@@ -324,18 +355,22 @@ void PickUpSharedLines(Door& door) {
                              line->msgid_address->node != line->path_first->node);
         for (std::int16_t wall : walls) {
           if (forged) FlagForgery(door, wall, *line, *entry);
-          by_wall[wall].push_back(*entry);
+          incoming[wall].Add(*entry, now);
         }
       }
       if (own_address > 0)
         Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
                        (own_address == 1 ? "" : "s") + " with this board's own address in the MSGID, such as " +
                        own_example);
-      for (const auto& [wall, entries] : by_wall) MergeForeign(door, wall, entries, now);
       return ftn::Taken::kRead;
     };
+    // Everything picked up goes into each wall in one pass, however many
+    // packets brought it.
+    auto store = [&] {
+      for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines.entries, now);
+    };
     // A busy outbound (the mailer or tosser at work) waits for the next visit.
-    ftn::PickUpPackets(door.env.files, *settings, take, note);
+    ftn::PickUpPackets(door.env.files, *settings, take, store, note);
   } catch (const std::exception& e) {
     Note(door, Text("pick-up stopped: ") + e.what());
   }
