@@ -18,6 +18,8 @@ constexpr std::string_view kUsage =
     "  A  creates LINKTO.BBS (node 0) for CALLINFO.BBS, CHAIN.TXT, DORINFO1.DEF,\n"
     "     DOOR.SYS or DOOR32.SYS\n"
     "  B  loads, edits and saves the link file of any node (LINKTO.<n>)\n"
+    "ESC leaves a menu (twice at the main menu); Ctrl-C ends install at any\n"
+    "question, every link file as it was last saved.\n"
     "\n"
     "Options:\n"
     "  -h, -?, /?, --help  print this text and end\n"

@@ -35,7 +35,7 @@ void EraseBehindCursor(TextScreen& screen) {
 
 }  // namespace
 
-Text ReadLineInput(const platform::Env& env, size_t max_length) {
+std::optional<Text> ReadLineInput(const platform::Env& env, size_t max_length) {
   Text line;
   for (;;) {
     const Text key = env.keyboard.Poll();
@@ -46,6 +46,7 @@ Text ReadLineInput(const platform::Env& env, size_t max_length) {
     }
     if (key.size() != 1) continue;  // a special key
     const char c = key[0];
+    if (c == kCtrlC) return std::nullopt;
     if (c == kCR) {
       env.screen.NewLine();
       return line;

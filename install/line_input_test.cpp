@@ -58,6 +58,14 @@ TEST(ReadLineInput, IgnoresSpecialKeysAndControlCharacters) {
   EXPECT_EQ(w.Row(1), "A\x82");
 }
 
+TEST(ReadLineInput, CtrlCGivesNothingWhateverWasTyped) {
+  FakeWorld w;
+  Type(w, "half an answer\x03more\r");
+  EXPECT_EQ(ReadLineInput(w.env()), std::nullopt);
+  w.WaitForInput(10.0);
+  EXPECT_EQ(w.Poll(), "m");  // the keys after it are left for no one
+}
+
 TEST(ReadLineInput, BackspaceFollowsALineThatWrappedAndScrolled) {
   FakeWorld w;
   w.screen.SetScrollBottom(25);

@@ -65,7 +65,7 @@ bool EndsAsFolder(std::string_view path) { return path.ends_with('\\') || path.e
 // Polls until Y or N in either case; nothing is echoed.
 char AskYesOrNo(Installer& in) {
   for (;;) {
-    const Text key = in.env.keyboard.Poll();
+    const Text key = PollKey(in);
     if (key.empty()) {
       WaitForKey(in, kKeyWaitSeconds);
       continue;

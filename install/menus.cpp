@@ -86,10 +86,26 @@ void WaitForKey(Installer& in, double seconds) {
   if (in.env.waiter.StopRequested()) throw ProgramEnded{};
 }
 
+Text PollKey(Installer& in) {
+  Text key = in.env.keyboard.Poll();
+  if (key == Text(1, kCtrlC)) LeaveOnCtrlC(in);
+  return key;
+}
+
+void LeaveOnCtrlC(Installer& in) {
+  platform::TextScreen& s = in.env.screen;
+  s.NewLine();
+  s.SetFore(14);
+  s.SetBack(0);
+  s.PrintLine("Ctrl-C: install ends here. Every link file stays as it was last saved.");
+  throw ProgramEnded{};
+}
+
 Text ReadLine(Installer& in) {
-  Text line = ReadLineInput(in.env);
+  std::optional<Text> line = ReadLineInput(in.env);
   if (in.env.waiter.StopRequested()) throw ProgramEnded{};
-  return line;
+  if (!line) LeaveOnCtrlC(in);
+  return *line;
 }
 
 int PickFromMenu(Installer& in, int count, int top) {
@@ -111,7 +127,7 @@ int PickFromMenu(Installer& in, int count, int top) {
     }
     s.SetFore(colour);
     s.Put('$');
-    const Text key = in.env.keyboard.Poll();
+    const Text key = PollKey(in);
     if (key.empty()) {
       const double elapsed = std::fabs(in.env.clock.TimeOfDay() - remembered);
       WaitForKey(in, std::max(kColourStepSeconds - elapsed, 0.0) + kColourStepSlack);
@@ -137,13 +153,13 @@ int PickFromMenu(Installer& in, int count, int top) {
 }
 
 void WaitForEnter(Installer& in) {
-  for (int i = 0; i < kTypeAheadPolls; ++i) in.env.keyboard.Poll();
+  for (int i = 0; i < kTypeAheadPolls; ++i) PollKey(in);
   platform::TextScreen& s = in.env.screen;
   s.SetFore(12);
   s.SetBack(0);
   s.PrintLine(CenterText("Press <enter> to continue"));
   for (;;) {
-    const Text key = in.env.keyboard.Poll();
+    const Text key = PollKey(in);
     if (key == Text(1, kEnter)) return;
     if (key.empty()) WaitForKey(in, kIdleWaitSeconds);
   }

@@ -41,12 +41,22 @@ int PickFromMenu(Installer& in, int count, int top);
 // Drops keys typed ahead, asks for Enter and waits for it.
 void WaitForEnter(Installer& in);
 
-// A whole line typed at the cursor, echoed in the current colour.
+// A whole line typed at the cursor, echoed in the current colour; Ctrl-C ends
+// the program.
 Text ReadLine(Installer& in);
 
 // Waits for the next key or until `seconds` have passed; a stop signal ends
 // the program.
 void WaitForKey(Installer& in, double seconds);
+
+// The key typed, or empty when none is waiting. Every question reads its keys
+// here or through ReadLine, so that Ctrl-C leaves the program from any of
+// them (LeaveOnCtrlC).
+Text PollKey(Installer& in);
+
+// Says on the screen that Ctrl-C ended the run and ends it. Link files are
+// written whole at the last answer, so every one stays as last saved.
+[[noreturn]] void LeaveOnCtrlC(Installer& in);
 
 // Replaces a link file in one step, so it is never half written; a failure shows one line naming the file and the
 // system's reason and ends the program.

@@ -183,6 +183,43 @@ TEST(RunInstall, EscOnTheLinkMenuLeavesAnOldLinkFileAlone) {
   EXPECT_EQ(h.w.files.files["LINKTO.BBS"], "old");
 }
 
+// Ctrl-C at any question ends the run with status 0 and writes nothing: the
+// keys after it would have finished the file they began.
+TEST(RunInstall, CtrlCLeavesAtEveryQuestionAndKeepsTheOldLinkFiles) {
+  struct Case {
+    const char* where;
+    const char* before;  // the keys that reach the question
+    const char* after;   // what would have finished a file
+  };
+  const Case cases[] = {
+      {"main menu", "", "ad\r\r\r\r\r\r\r"},
+      {"package menu", "a", "d\r\r\r\r\r\r\r"},
+      {"folder question", "ad", "\r\r\r\r\r\r\r"},
+      {"Y/N question", "ad/srv/x\r", "y\r\r\r\r\r\r"},
+      {"last line question", "ad\r\r\r\r\r", "\r\r"},
+      {"node question", "b", "0\rs2\r"},
+      {"command prompt", "b0\r", "s2\r"},
+      {"an option's value", "b0\r1\r", "X\rs2\r"},
+      {"save question", "b0\rs\r", "2\r"},
+  };
+  const Text old_link = "/srv/bbs/DOOR.SYS\r\n10 01 25\r\n01 04 02\r\n19 01 06\r\n20 01 02 GR\r\n02 01 07\r\n"
+                        "N81\r\n0\r\n2\r\n1\r\n1\r\n";
+  for (const Case& c : cases) {
+    Harness h;
+    h.w.files.files["LINKTO.BBS"] = old_link;
+    h.Type(c.before);
+    h.Press("\x03");
+    h.Type(c.after);
+    EXPECT_EQ(h.Run(), 0) << c.where;
+    EXPECT_EQ(h.w.files.files["LINKTO.BBS"], old_link) << c.where;
+    EXPECT_FALSE(h.w.files.files.count("LINKTO.2")) << c.where;
+    EXPECT_NE(h.w.ScreenDump().find("Ctrl-C: install ends here. Every link file stays as it was last saved."),
+              Text::npos)
+        << c.where << "\n" << h.w.ScreenDump();
+    EXPECT_TRUE(h.KeysLeft()) << c.where;
+  }
+}
+
 TEST(RunInstall, AStopSignalEndsTheProgramWithStatusZero) {
   Harness h;
   h.w.stop_requested = true;

@@ -1,6 +1,7 @@
 # install on a real terminal: LINKTO.BBS for WILDCAT with every default, then
 # the node editor copies it to node 1, and two ESCs end with status 0 and the
-# terminal restored. Without a terminal it says so and ends at once; help and
+# terminal restored; Ctrl-C halfway through a new LINKTO.BBS ends install
+# there, status 0, the old file kept. Without a terminal it says so and ends at once; help and
 # version print and end without a terminal and without touching a file.
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "$BUILD" && pwd)
@@ -71,4 +72,20 @@ cmp "$expected" "$dir/LINKTO.1" || fail "LINKTO.1 differs: $(od -c "$dir/LINKTO.
 "${TMUX_CMD[@]}" respawn-pane -k -t inst "stty -a > '$dir/stty'; sleep 5"
 wait_for_file "$dir/stty"
 grep -q ' icanon' "$dir/stty" || fail "terminal left in raw mode"
+
+# Ctrl-C at a line question of a new LINKTO.BBS: the run ends, the old file stays.
+"${TMUX_CMD[@]}" respawn-pane -k -t inst -c "$dir" "'$BUILD/install'; echo EXIT:\$?; stty -a > '$dir/stty2'; sleep 30"
+wait_for inst "Configuration Menu"
+keys inst A
+wait_for inst "LINKTO.BBS Creation Menu"
+keys inst D
+wait_for inst "Path to Drop File"
+keys inst Enter
+wait_for inst "Your Modem SETUP? [N81]:"
+keys inst C-c
+wait_for inst "Ctrl-C: install ends here"
+wait_for inst "EXIT:0"
+cmp "$expected" "$dir/LINKTO.BBS" || fail "Ctrl-C changed LINKTO.BBS: $(od -c "$dir/LINKTO.BBS" | head -20)"
+wait_for_file "$dir/stty2"
+grep -q ' icanon' "$dir/stty2" || fail "terminal left in raw mode after Ctrl-C"
 echo "install_e2e: ok"
