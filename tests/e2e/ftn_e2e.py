@@ -129,6 +129,7 @@ class Node:
         self.folder = os.path.join(root, name)
         for sub in ("inbound", "insecure", "tmpin", "outbound", "createpkt", "tmp", "msg", "log"):
             os.makedirs(os.path.join(self.folder, sub))
+        self.areas = [AREA]  # the echoes it carries, each to every link and point
         self.links = []   # (node, session password, packet password, host:port or None)
         self.points = []  # (point address, packet password)
         self.last_toss = 0.0
@@ -175,9 +176,9 @@ class Node:
             'DOMAIN "%s"' % DOMAIN]
         prefs += ['NODE %s "" "%s"' % (address_text(o.address), pw) for o, _, pw, _ in self.links]
         prefs += ['NODE %s "" "%s"' % (address_text(p), pw) for p, pw in self.points]
-        prefs += ['AREA "BAD" %s JAM "%s"' % (me, self.path("msg", "BAD")),
-                  'AREA "%s" %s JAM "%s"' % (AREA, me, self.path("msg", AREA)),
-                  "EXPORT " + " ".join(export)]
+        prefs += ['AREA "BAD" %s JAM "%s"' % (me, self.path("msg", "BAD"))]
+        for area in self.areas:
+            prefs += ['AREA "%s" %s JAM "%s"' % (area, me, self.path("msg", area)), "EXPORT " + " ".join(export)]
         with open(self.path("crashmail.prefs"), "w") as f:
             f.write("\n".join(prefs) + "\n")
 
@@ -261,12 +262,12 @@ def stop_all():
 
 
 # ---------------------------------------------------------------- the doors
-def ftn_settings(folder, point, node, password, bbs):
+def ftn_settings(folder, point, node, password, bbs, area=AREA, more=()):
     lines = ["# this door is a point of the board's crashmail",
              "address = " + address_text(point), "uplink = " + address_text(node.address),
              "password = " + password, "inbound = " + node.path("inbound"),
              "outbound = " + node.path("outbound"), "zone = %d" % ZONE, "bbs = " + bbs,
-             "area.0 = " + AREA]
+             "area.0 = " + area] + list(more)
     with open(os.path.join(folder, "GLYPHWAL.FTN"), "w") as f:
         f.write("\n".join(lines) + "\n")
 
