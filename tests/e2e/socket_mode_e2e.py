@@ -1,0 +1,269 @@
+#!/usr/bin/env python3
+"""A BBS in "socket" mode, as Synchronet's is: a small BBS of this test's own
+on 127.0.0.1 takes a real telnet client (Debian's inetutils-telnet, on a pty
+whose screen pyte decodes), negotiates as a BBS does (WILL ECHO, WILL SGA,
+DO NAWS), writes DOOR32.SYS with 2 and the socket's descriptor on its lines 1
+and 2, and starts the door with the socket inherited and standard input and
+output on /dev/null. The caller sees the wall, 0xFF bytes of the art as
+CP437's glyph, adds a line, and the wall and the log hold exactly what he
+typed though his window size changed and he sent a command in the middle
+of it; his hang-up ends the door at once. The same with /H<n> on the command
+line, with a handle that is not open, and the door on /dev/null alone.
+
+    tests/e2e/socket_mode_e2e.py BUILD_DIR SOURCE_DIR
+"""
+import fcntl
+import os
+import pty
+import select
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
+from door_folder import copy_themes  # noqa: E402
+
+try:
+    import pyte
+except ImportError:
+    print("SKIPPED: python3-pyte is not installed")
+    sys.exit(77)
+
+TELNET = shutil.which("inetutils-telnet")
+if not TELNET:
+    print("SKIPPED: inetutils-telnet is not installed")
+    sys.exit(77)
+
+LIMIT = 10          # seconds any one thing may take
+HANG_UP_LIMIT = 1.5  # "at once": the door is gone this soon after the caller
+IAC, WILL, DO, SB, SE = 255, 251, 253, 250, 240
+ECHO, SGA, NAWS = 1, 3, 31
+ART = b"\x1b[0m\x1b[2J\x1b[1;1H\xdb\xff\xdb\xff\xff\xdbFF-ART"  # 0xFF: CP437's no-break space
+ART_ROW = "\u2588\u00a0\u2588\u00a0\u00a0\u2588FF-ART"
+TYPED = "Hello wall, from telnet"
+ALIAS = "Sparky"
+
+
+def wait_until(check, what, limit=LIMIT):
+    deadline = time.monotonic() + limit
+    while not check():
+        if time.monotonic() > deadline:
+            raise AssertionError("never happened: " + what)
+        time.sleep(0.01)
+
+
+def set_size(fd, rows, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+class Caller:
+    """inetutils-telnet on a pty of 80 x 25, its screen decoded by pyte."""
+
+    def __init__(self, port):
+        self.master, slave = pty.openpty()
+        set_size(slave, 25, 80)
+        self.proc = subprocess.Popen([TELNET, "-8", "127.0.0.1", str(port)], stdin=slave, stdout=slave,
+                                     stderr=slave, start_new_session=True)
+        os.close(slave)
+        self.screen = pyte.Screen(80, 25)
+        self.stream = pyte.Stream(self.screen)
+        self.seen = b""
+
+    def pump(self, seconds=0.0):
+        if select.select([self.master], [], [], seconds)[0]:
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                data = b""
+            self.seen += data
+            self.stream.feed(data.decode("cp437"))
+
+    def wait_for(self, text):
+        """Until the door has sent `text` (CP437) since the last wait."""
+        want = text.encode("cp437")
+        deadline = time.monotonic() + LIMIT
+        while want not in self.seen:
+            if time.monotonic() > deadline:
+                raise AssertionError("the caller never got %r; his screen:\n%s" % (text, self.dump()))
+            self.pump(0.05)
+        self.seen = self.seen[self.seen.index(want) + len(want):]
+
+    def types(self, text):
+        os.write(self.master, text.encode("cp437"))
+
+    def resize(self, rows, columns):
+        """The caller makes his window another size: the client reports it (NAWS)."""
+        set_size(self.master, rows, columns)
+        os.kill(self.proc.pid, signal.SIGWINCH)
+
+    def command(self, line):
+        """The client's escape (^]), one of its own commands, and back to the session."""
+        self.types("\x1d")
+        self.wait_for("telnet>")
+        self.types(line + "\r")
+
+    def row(self, n):
+        return self.screen.display[n - 1].rstrip()
+
+    def dump(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def hang_up(self):
+        self.proc.kill()
+        self.proc.wait()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.hang_up()
+        os.close(self.master)
+
+
+class Bbs:
+    """Listens on 127.0.0.1; for each caller, negotiates and hands the socket on."""
+
+    def __init__(self):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+
+    def answer(self):
+        self.listener.settimeout(LIMIT)
+        conn, _ = self.listener.accept()
+        conn.sendall(bytes([IAC, WILL, ECHO, IAC, WILL, SGA, IAC, DO, NAWS]))
+        return conn
+
+
+def write_folder(folder, source, kind, handle):
+    os.makedirs(folder, exist_ok=True)
+    copy_themes(folder, source)
+    with open(os.path.join(folder, "GWT.DAT"), "ab") as f:
+        f.write(b"4 FFART\r\n")
+    shutil.copy(os.path.join(folder, "GLYPHWAL.POS"), os.path.join(folder, "FFART.POS"))
+    with open(os.path.join(folder, "FFART.ANS"), "wb") as f:
+        f.write(ART)
+    drop = os.path.join(folder, "DOOR32.SYS")
+    # The DOOR32 preset of install: alias on 7, node on 11, minutes on 9, emulation on 10.
+    link = [drop, "07 01 25", "11 01 03", "09 01 06", "10 01 01 1", "03 01 07", "N81", "0", "2", "1", "1"]
+    with open(os.path.join(folder, "LINKTO.BBS"), "w") as f:
+        f.write("".join(line + "\r\n" for line in link))
+    lines = [str(kind), str(handle), "38400", "Socket BBS", "12", "John Smith", ALIAS, "50", "45", "1", "1"]
+    with open(drop, "w") as f:
+        f.write("".join(line + "\r\n" for line in lines))
+
+
+def start_door(build, folder, options, pass_fds=()):
+    return subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G4", "/R", *options], cwd=folder,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                            pass_fds=pass_fds, start_new_session=True)
+
+
+def read(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except FileNotFoundError:
+        return b""
+
+
+def visit(build, source, folder, by_option):
+    """One caller on the BBS's socket, named by DOOR32.SYS or by /H<n>."""
+    bbs = Bbs()
+    caller = Caller(bbs.port)
+    conn = bbs.answer()
+    fd = conn.fileno()
+    if by_option:
+        write_folder(folder, source, 0, -1)   # the drop file says stdio; %H says otherwise
+        door = start_door(build, folder, ["/H%d" % fd], pass_fds=(fd,))
+    else:
+        write_folder(folder, source, 2, fd)
+        door = start_door(build, folder, [], pass_fds=(fd,))
+    try:
+        caller.wait_for("_\b")                      # the menu's key prompt, below the wall
+        assert caller.row(1) == ART_ROW, "the art's row reads %r" % caller.row(1)
+        caller.types("a")
+        caller.wait_for("\u2590\b")                 # the line editor's cursor glyph
+        half = len(TYPED) // 2
+        caller.types(TYPED[:half])
+        caller.wait_for(TYPED[:half])
+        caller.resize(30, 100)                      # a window-size report in the middle of the line
+        caller.command("send ayt")                  # and a command of the client's
+        caller.types(TYPED[half:])
+        caller.wait_for(TYPED[half:])
+        caller.types("\r")
+        caller.wait_for("_\b")                      # the wall again, with the new line
+        shown = caller.dump()
+        assert TYPED in shown and ALIAS in shown, "the new line is not on the wall:\n" + shown
+        wall = read(os.path.join(folder, "Wall.0"))
+        newest = wall[9 * 80:10 * 80]
+        assert newest[13:67].rstrip(b" ") == TYPED.encode(), "the wall's newest record is %r" % newest
+        log = read(os.path.join(folder, "GLYPHWAL.LOG"))
+        assert TYPED.encode() in log and bytes([IAC]) not in log, "the log holds %r" % log
+        # He hangs up at the menu: the door ends at once.
+        caller.hang_up()
+        gone = time.monotonic()
+        door.wait(timeout=LIMIT)
+        took = time.monotonic() - gone
+        assert took < HANG_UP_LIMIT, "the door ended %.2f s after the hang-up" % took
+        assert door.returncode == 0, "exit status %s" % door.returncode
+        assert not read(os.path.join(folder, "GLYPHWAL.ERR")), read(os.path.join(folder, "GLYPHWAL.ERR"))
+    finally:
+        if door.poll() is None:
+            os.killpg(door.pid, signal.SIGKILL)
+            door.wait()
+        caller.close()
+        conn.close()
+        bbs.listener.close()
+
+
+def handle_not_open(build, source, folder):
+    """/H of a descriptor the door does not have: the error log names it."""
+    write_folder(folder, source, 0, -1)
+    door = start_door(build, folder, ["/H77"])
+    door.wait(timeout=LIMIT)
+    assert door.returncode == 0, "exit status %s" % door.returncode
+    log = read(os.path.join(folder, "GLYPHWAL.ERR"))
+    assert b"handle 77 is not open" in log and b"/H77" in log, "GLYPHWAL.ERR: %r" % log
+
+
+def nothing_to_read(build, source, folder):
+    """/dev/null and no handle: a BBS in socket mode that did not say where the socket is."""
+    write_folder(folder, source, 0, -1)
+    door = start_door(build, folder, [])
+    door.wait(timeout=LIMIT)
+    assert door.returncode == 0, "exit status %s" % door.returncode
+    log = read(os.path.join(folder, "GLYPHWAL.ERR"))
+    for words in (b"Standard input is /dev/null or closed", b"\"socket\" mode", b"/H<n>", b"DOOR32.SYS"):
+        assert words in log, "GLYPHWAL.ERR lacks %r: %r" % (words, log)
+
+
+def main():
+    build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="glyphwall-socket-")
+    problems = []
+    try:
+        for name, run in (("DOOR32.SYS", lambda f: visit(build, source, f, False)),
+                          ("/H<n>", lambda f: visit(build, source, f, True)),
+                          ("a handle not open", lambda f: handle_not_open(build, source, f)),
+                          ("/dev/null alone", lambda f: nothing_to_read(build, source, f))):
+            try:
+                run(os.path.join(work, "".join(c for c in name if c.isalnum())))
+            except AssertionError as e:
+                problems.append("%s: %s" % (name, e))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if problems:
+        print("\n".join(problems))
+        sys.exit(1)
+    print("socket_mode_e2e: ok")
+
+
+if __name__ == "__main__":
+    main()
