@@ -24,6 +24,7 @@ import re
 import select
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -435,6 +436,103 @@ def measure_memory(children):
             report_failure(what, e)
 
 
+# ---------------------------------------------------------------- a shared wall
+
+FTN_SETTINGS = """address = 99:99/1.1
+uplink = 99:99/1
+password = doorpw
+inbound = {folder}/in
+outbound = {folder}/out
+bbs = Bench BBS
+area.0 = GLYPHWALL
+"""
+POINT_FOLDER = "out/00630001.pnt"   # the door's point, 99:99/1.1, in the tosser's outbound
+PEER = (99, 99, 3, 0)
+JOURNAL_CAP = 5000                   # the entries a journal keeps at most
+
+
+def ftn_packet(serial, sig, text, when):
+    """A packet from the tosser to the door's point with one wall line of PEER."""
+    t = time.gmtime(when)
+    head = struct.pack("<12H", 1, 1, t.tm_year, t.tm_mon - 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                       0, 2, 99, 99)
+    head += bytes([0xFE, 0]) + b"doorpw\0\0"
+    head += struct.pack("<3H", 99, 99, 0) + struct.pack(">H", 1) + bytes([0, 0]) + struct.pack("<H", 1)
+    head += struct.pack("<4H", 99, 99, 0, 1) + b"\0" * 4
+    me = "%d:%d/%d" % PEER[:3]
+    body = "".join(row + "\r" for row in [
+        "AREA:GLYPHWALL", "\x01MSGID: %s %08x" % (me, serial), "\x01GLYPHWALL: 1 0 %d" % int(when), text,
+        "--- bench", " * Origin: Peer BBS (%s)" % me])
+    stamp = time.strftime("%d %b %y  %H:%M:%S", t).encode()
+    message = struct.pack("<7H", 2, PEER[2], 1, PEER[1], 99, 0, 0) + stamp + b"\0"
+    message += b"All\0" + sig.encode() + b"\0Glyphwall 0\0" + body.encode() + b"\0"
+    return head + message + b"\0\0"
+
+
+def shared_wall_folder(folder, packets=0, journal=False):
+    """A door folder whose wall 0 is shared, with `packets` small packets
+    queued for the door (one line each, as a tosser left them after a day
+    away) and, when `journal`, a journal at its cap of the widest lines."""
+    door_folder(folder, REPO, "COM1:", CALLER)
+    with open(os.path.join(folder, "GLYPHWAL.FTN"), "w") as f:
+        f.write(FTN_SETTINGS.format(folder=folder))
+    os.makedirs(os.path.join(folder, "in"))
+    os.makedirs(os.path.join(folder, POINT_FOLDER))
+    os.makedirs(os.path.join(folder, "out", "packets"))
+    now = int(time.time())
+    flow = []
+    for i in range(packets):
+        path = os.path.join(folder, "out", "packets", "%08x.pkt" % i)
+        with open(path, "wb") as f:
+            f.write(ftn_packet(0x10000 + i, "peer%d" % (i % 100), "waiting line %05d from a peer" % i,
+                               now - packets + i))
+        flow.append("^" + path + "\r\n")
+    if flow:
+        with open(os.path.join(folder, POINT_FOLDER, "00000001.flo"), "w") as f:
+            f.write("".join(flow))
+    if journal:
+        # Every field as wide as the door keeps it: an 80-byte MSGID, a
+        # 13-byte signature, a 54-byte text, a 79-byte board name.
+        rows = []
+        for i in range(JOURNAL_CAP):
+            msgid = ("99:99/3 %08x " % i).ljust(80, "m")
+            rows.append("%d\tf\t%s\t%s\t%s\t%s\r\n" % (now - JOURNAL_CAP + i, msgid, ("s%d" % i).ljust(13, "s"),
+                                                      ("journal line %d" % i).ljust(54, "t"), "B" * 79))
+        with open(os.path.join(folder, "Wall.0.JNL"), "w") as f:
+            f.write("".join(rows))
+
+
+def measure_shared_wall(children, runs):
+    print("A shared wall with mail waiting (median of %d runs, each in a fresh folder)" % runs)
+    starts = {}
+    for packets in (1, 1000):
+        what = "first wall screen, %d packet%s waiting" % (packets, "" if packets == 1 else "s")
+        try:
+            times = []
+            for _ in range(runs):
+                with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+                    shared_wall_folder(folder, packets=packets)
+                    times.append(first_screen_remote(children, folder))
+                    if os.listdir(os.path.join(folder, POINT_FOLDER)):
+                        raise Failure("the packets were not all picked up")
+            starts[packets] = statistics.median(times)
+            target = "(the reference)" if packets == 1 else "<= 10 x one packet's"
+            passed = None if packets == 1 else starts[packets] <= 10 * starts[1]
+            report(what, "%.1f ms" % (starts[packets] * 1000), target, passed)
+        except Failure as e:
+            report_failure(what, e)
+    print("Peak memory of a visit on a shared wall that adds a line")
+    for what, packets, journal in (("with the journal at its cap", 0, True),
+                                   ("with 1,000 packets waiting", 1000, False)):
+        try:
+            with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+                shared_wall_folder(folder, packets=packets, journal=journal)
+                mb = visit_adding_a_line(children, folder, ["/N0"])
+            report(what, "%.1f MB" % mb, "< 8 MB", mb < 8)
+        except Failure as e:
+            report_failure(what, e)
+
+
 def timed_read(children, argv, folder, done, limit=60):
     """Runs argv with a raw pty as its standard input and output and reads the
     master until done(bytes seen) holds. Returns (bytes, seconds from the first
@@ -524,6 +622,7 @@ def main():
         measure_start(children, args.runs)
         measure_output(children, max(3, args.runs // 2))
         measure_memory(children)
+        measure_shared_wall(children, args.runs)
     finally:
         children.stop_all()
     over = [r[0] for r in RESULTS if r[3] is False]

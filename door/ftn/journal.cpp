@@ -17,6 +17,7 @@ constexpr char kTab = '\t';
 constexpr size_t kFieldsBefore = 5;  // journals before the source field
 constexpr size_t kFields = 6;
 constexpr size_t kKeptOnWall = 10;
+constexpr size_t kLongestTime = 20;  // digits and sign of a long long
 // A reader lets this many more entries than the cap gather before it drops
 // the oldest, so that it sorts seldom.
 constexpr size_t kKeepNewestSlack = 1024;
@@ -108,13 +109,27 @@ std::vector<JournalEntry> DecodeJournal(std::string_view bytes) {
 }
 
 Text EncodeJournal(const std::vector<JournalEntry>& entries) {
+  // Sized once: a journal at its cap is a megabyte or more, and a string
+  // that grows by doubling would hold twice that on the way.
+  size_t size = 0;
+  for (const JournalEntry& e : entries)
+    size += kLongestTime + 2 + e.msgid.size() + 1 + e.sig.size() + 1 + e.text.size() + 1 + e.source.size() + 2;
   Text out;
+  out.reserve(size);
   for (const JournalEntry& e : entries) {
     out += Decimal(e.time);
     out += kTab;
     out += e.own ? "o" : "f";
-    out += kTab + e.msgid + kTab + e.sig + kTab + e.text;
-    if (!e.source.empty()) out += kTab + e.source;
+    out += kTab;
+    out += e.msgid;
+    out += kTab;
+    out += e.sig;
+    out += kTab;
+    out += e.text;
+    if (!e.source.empty()) {
+      out += kTab;
+      out += e.source;
+    }
     out += kCRLF;
   }
   return out;
@@ -129,13 +144,18 @@ bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry) {
 
 std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now) {
   std::sort(journal.begin(), journal.end(), Before);
-  std::vector<JournalEntry> kept;
-  for (size_t i = 0; i < journal.size(); ++i) {
-    const bool on_wall = journal.size() - i <= kKeptOnWall;
-    if (on_wall || TimeAccepted(journal[i].time, now)) kept.push_back(std::move(journal[i]));
+  // In place: a second vector would be a second journal in memory.
+  const size_t count = journal.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < count; ++i) {
+    const bool on_wall = count - i <= kKeptOnWall;
+    if (!on_wall && !TimeAccepted(journal[i].time, now)) continue;
+    if (kept != i) journal[kept] = std::move(journal[i]);
+    ++kept;
   }
-  if (kept.size() > kJournalMaxEntries) kept.erase(kept.begin(), kept.end() - kJournalMaxEntries);
-  return kept;
+  journal.resize(kept);
+  if (kept > kJournalMaxEntries) journal.erase(journal.begin(), journal.end() - kJournalMaxEntries);
+  return journal;
 }
 
 std::vector<JournalEntry> Newest(const std::vector<JournalEntry>& journal, size_t count) {
@@ -166,9 +186,11 @@ bool TimeAccepted(long long time, long long now) { return time <= now + kFutureA
 
 std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now) {
   std::uint32_t serial = static_cast<std::uint32_t>(now);
+  // Only a MSGID of this address can be one the door would write.
+  const Text prefix = FormatAddress(address) + " ";
   std::unordered_set<std::string_view> taken;
   for (const JournalEntry& e : journal) {
-    taken.insert(e.msgid);
+    if (std::string_view(e.msgid).substr(0, prefix.size()) == prefix) taken.insert(e.msgid);
     if (!e.own) continue;
     const auto used = SerialOf(e.msgid);
     if (used && *used >= serial) serial = *used + 1;
