@@ -148,7 +148,7 @@ class Admin {
     // Kept first: whatever fails later, the line is not lost.
     files_.Append(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
     files_.ReplaceWhole(wall_file_, after);
-    const Text what = "Removed line " + Decimal(k) + ": " + RecordSaid(record);
+    const Text what = Text(door::kRemovedLine) + Decimal(k) + Text(door::kLineSaid) + RecordSaid(record);
     Log(what, "line " + Decimal(k) + " removed and kept in " + RemovedFileName(wall_file_));
     return Cp437ToUtf8(what) + "\n";
   }
@@ -169,7 +169,8 @@ class Admin {
                                   Decimal(last->place) + " was removed: nothing restored");
     files_.ReplaceWhole(wall_file_, RestoreLine(wall, last->place, last->record));
     files_.ReplaceWhole(removed_file, kept.substr(0, kept.size() - kRemovedRecordSize));
-    const Text what = "Restored line " + Decimal(last->place) + ": " + RecordSaid(last->record);
+    const Text what =
+        Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
     Log(what, "line " + Decimal(last->place) + " restored to " + wall_file_);
     return Cp437ToUtf8(what) + "\n";
   }

@@ -22,6 +22,9 @@ class Clock {
   // Whole seconds since 1970-01-01 00:00 UTC: what lines shared with other
   // boards are stamped and ordered by, whatever each board's time zone.
   virtual long long UnixTime() = 0;
+  // The local calendar time of such a stamp, in the machine's time zone as
+  // it was then (summer time included).
+  virtual LocalTime LocalTimeOf(long long unix_time) = 0;
 };
 
 }  // namespace gw::platform

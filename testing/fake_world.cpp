@@ -78,7 +78,10 @@ class PositionReader : public platform::FileReader {
 std::unique_ptr<platform::FileReader> MemoryFiles::OpenToRead(const Text& name) {
   if (fail_reads.count(Normal(name))) throw Error(Failure("read", name, "Input/output error"));
   if (const auto g = generated.find(Normal(name)); g != generated.end())
-    return std::make_unique<PositionReader>(g->second.size, g->second.byte_at);
+    return std::make_unique<PositionReader>(g->second.size, [this, byte_at = g->second.byte_at](size_t at) {
+      ++generated_bytes_read;
+      return byte_at(at);
+    });
   const auto found = Find(name);
   if (!found) throw Error(Failure("read", name, "No such file or directory"));
   // A copy: the file may change while it is read, as a real one may.
@@ -181,6 +184,26 @@ platform::LocalTime FakeWorld::Now() {
   const sys_days base = year_month_day{year{start_date.year}, month{static_cast<unsigned>(start_date.month)},
                                        day{static_cast<unsigned>(start_date.day)}};
   const year_month_day ymd{base + std::chrono::days{days}};
+  platform::LocalTime t;
+  t.year = static_cast<int>(ymd.year());
+  t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  t.hour = static_cast<int>(secs / 3600);
+  t.minute = static_cast<int>(secs / 60 % 60);
+  t.second = static_cast<int>(secs % 60);
+  return t;
+}
+
+platform::LocalTime FakeWorld::LocalTimeOf(long long unix_time) {
+  using namespace std::chrono;
+  const sys_days start_day = year_month_day{year{start_date.year}, month{static_cast<unsigned>(start_date.month)},
+                                            day{static_cast<unsigned>(start_date.day)}};
+  const long long start_local = duration_cast<seconds>(start_day.time_since_epoch()).count() +
+                                static_cast<long long>(std::floor(start_time_of_day));
+  const long long local = unix_time + (start_local - start_unix_time);
+  const long long days_since = static_cast<long long>(std::floor(static_cast<double>(local) / 86400.0));
+  const long long secs = local - days_since * 86400;
+  const year_month_day ymd{sys_days{days{days_since}}};
   platform::LocalTime t;
   t.year = static_cast<int>(ymd.year());
   t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
@@ -329,6 +352,7 @@ int FakeWorld::ReadChar() {
   if (!port_open || received_.empty()) return -1;
   const int c = static_cast<unsigned char>(received_.front());
   received_.pop_front();
+  if (on_caller_byte) on_caller_byte(static_cast<char>(c));
   Deliver();
   return c;
 }

@@ -35,6 +35,9 @@ class MemoryFiles : public platform::Files {
   bool IsFolder(const Text& name) override;
   Text Read(const Text& name) override;
   std::unique_ptr<platform::FileReader> OpenToRead(const Text& name) override;
+  // Bytes handed out of generated files, by every kind of read: what a
+  // large file cost to read.
+  size_t generated_bytes_read = 0;
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
@@ -76,6 +79,8 @@ class FakeWorld : public platform::Clock,
   platform::LocalTime Now() override;
   long long start_unix_time = 1797940800;  // 2026-12-22 12:00 UTC, the start date at noon
   long long UnixTime() override { return start_unix_time + static_cast<long long>(now); }
+  // The zone is fixed: local time stands as far from UTC as at the start.
+  platform::LocalTime LocalTimeOf(long long unix_time) override;
 
   // --- the caller ---
   // Queues bytes that arrive together (one chunk) `delay` seconds after the
@@ -92,6 +97,9 @@ class FakeWorld : public platform::Clock,
   // only counted and hashed (FNV-1a from sent_hash's start) instead of kept.
   bool keep_sent = true;
   std::uint64_t sent_hash = 14695981039346656037u;
+  // Runs as the door takes each byte the caller sent: a test sees the
+  // screen the caller answered.
+  std::function<void(char)> on_caller_byte;
   std::optional<double> carrier_drop_at;
   std::optional<size_t> carrier_drop_after_sent;
   bool port_open = false;

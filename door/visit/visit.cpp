@@ -16,6 +16,7 @@
 #include "door/core/timer.h"
 #include "door/wall/add_line.h"
 #include "door/wall/colour_help.h"
+#include "door/wall/history.h"
 #include "door/wall/theme.h"
 #include "door/wall/shared_wall.h"
 #include "door/wall/wall_store.h"
@@ -177,6 +178,7 @@ void MainLoop(Door& door) {
       }
     }
     if (entry == Entry::kPrompt) {
+      ShowHistoryHint(door);
       GotoXY(door, layout.KeyColumn, layout.KeyRow);
       SendText(door, kHotKeyPrompt);
       key = Upper(GetKey(door));
@@ -191,6 +193,9 @@ void MainLoop(Door& door) {
     }
     if (key == "C") {
       ShowColourHelp(door);
+      entry = Entry::kTop;
+    } else if (key == "H") {
+      ShowHistory(door);
       entry = Entry::kTop;
     } else if (key == "G") {
       GotoXY(door, layout.PromptColumn + 1, layout.PromptRow);

@@ -105,7 +105,8 @@ TEST(Visit, GameKeyShowsItsMessageAndWaitsWithoutRedrawing) {
   v.w.CallerTypes("q");
   v.Run();
   EXPECT_TRUE(v.Sent("\x1b[22;10H\x1b[0;32;40mCurrently, no game is designed. :(  \x1b[1;30;40mPress any key"));
-  EXPECT_TRUE(v.Sent("continuez\x1b[22;9H\x1b[0;37;40m" + Text(64, ' ') + "\x1b[20;71H"));
+  // The prompt line is erased, and the menu's hint on it comes back.
+  EXPECT_TRUE(v.Sent("continuez\x1b[22;9H\x1b[0;37;40m" + Text(64, ' ') + "\x1b[22;10H\x1b[1;30;40m[\x1b[1;36;40mH"));
   EXPECT_EQ(v.Clears(), 2u);  // "z" was the any key, "q" the menu key
 }
 

@@ -28,6 +28,11 @@ Text LogSaid(const Text& sig, const Text& text);
 // the same three lines. Line 2 starts with this mark, which no caller's entry
 // can: StripCodes drops every asterisk a caller types.
 inline constexpr const char* kSysopMark = "*SYSOP*";
+// What follows the mark when gwadmin took line K off the wall or put it
+// back: these words, K, ": " and the line as a caller's entry says it.
+inline constexpr std::string_view kRemovedLine = "Removed line ";
+inline constexpr std::string_view kRestoredLine = "Restored line ";
+inline constexpr std::string_view kLineSaid = ": ";
 Text SysopLogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& name,
                    std::string_view what);
 // Drops the bytes below 32 and byte 127: stored lines are drawn for every

@@ -279,6 +279,12 @@ WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const W
   return facts;
 }
 
+std::optional<std::vector<ftn::JournalEntry>> SharedJournal(Door& door) {
+  const auto settings = LoadSettings(door);
+  if (!settings || !ftn::AreaOfWall(*settings, door.visit.WallNumber)) return std::nullopt;
+  return LoadJournal(door.env.files, door.visit.WallFile, door.wall);
+}
+
 bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
   const auto settings = LoadSettings(door);
   if (!settings) return false;

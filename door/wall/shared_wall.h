@@ -40,6 +40,11 @@ std::vector<std::optional<ftn::JournalEntry>> JournalEntriesOfWall(const std::ve
 // read tells nothing: the facts are a courtesy of the listing.
 WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const WallLines& wall);
 
+// The journal of the visit's wall when the wall is shared; nothing for a
+// wall of this board alone. A wall just made shared has its lines in it,
+// without times.
+std::optional<std::vector<ftn::JournalEntry>> SharedJournal(Door& door);
+
 // The wall's ten lines as the journal's last ten show them.
 WallLines WallOfJournal(const std::vector<ftn::JournalEntry>& journal);
 

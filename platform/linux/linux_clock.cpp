@@ -55,16 +55,28 @@ long long MonotonicMilliseconds() { return MonotonicNanoseconds() / kNanosPerMil
 
 double LinuxClock::Monotonic() { return MonotonicSeconds(); }
 
-LocalTime LinuxClock::Now() {
-  const WallNow now = ReadWallClock();
+namespace {
+
+LocalTime FromTm(const std::tm& local) {
   LocalTime out;
-  out.year = now.local.tm_year + 1900;
-  out.month = now.local.tm_mon + 1;
-  out.day = now.local.tm_mday;
-  out.hour = now.local.tm_hour;
-  out.minute = now.local.tm_min;
-  out.second = now.local.tm_sec > 59 ? 59 : now.local.tm_sec;
+  out.year = local.tm_year + 1900;
+  out.month = local.tm_mon + 1;
+  out.day = local.tm_mday;
+  out.hour = local.tm_hour;
+  out.minute = local.tm_min;
+  out.second = local.tm_sec > 59 ? 59 : local.tm_sec;
   return out;
+}
+
+}  // namespace
+
+LocalTime LinuxClock::Now() { return FromTm(ReadWallClock().local); }
+
+LocalTime LinuxClock::LocalTimeOf(long long unix_time) {
+  const auto seconds = static_cast<std::time_t>(unix_time);
+  std::tm local{};
+  if (localtime_r(&seconds, &local) == nullptr) ThrowSystemError("local time");
+  return FromTm(local);
 }
 
 long long LinuxClock::UnixTime() {

@@ -11,6 +11,7 @@ class LinuxClock : public Clock {
   double Monotonic() override;
   LocalTime Now() override;
   long long UnixTime() override;
+  LocalTime LocalTimeOf(long long unix_time) override;
 };
 
 // CLOCK_MONOTONIC, the one clock every deadline of the Linux side is

@@ -26,5 +26,16 @@ TEST(LinuxClock, ReadsTheMachineClock) {
   EXPECT_TRUE(now.day >= 1 && now.day <= 31);
 }
 
+TEST(LinuxClock, AStampReadsAsTheLocalTimeItWasTaken) {
+  LinuxClock clock;
+  // Read twice in case a second turns in between.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const LocalTime before = clock.Now();
+    const LocalTime stamped = clock.LocalTimeOf(clock.UnixTime());
+    if (stamped == before) return;
+  }
+  ADD_FAILURE() << "LocalTimeOf(UnixTime()) is not Now()";
+}
+
 }  // namespace
 }  // namespace gw::platform

@@ -14,6 +14,15 @@ start_session caller "$dir" "trap '' HUP; $BUILD/glyphwal /N0 /G2; echo \$? > '$
 wait_for caller "Do you have ANSI?"
 keys caller y
 wait_for caller "[A]"
+# The history: H opens its page on the caller's terminal, Q brings the wall back.
+printf '12-22-2026 - 09:30:00 - Conversation 0 - SOMEONE\r\nHistorian  - an earlier line \r\n \r\n' \
+  >"$dir/GLYPHWAL.LOG"
+keys caller h
+wait_for caller "an earlier line"
+screen_of caller | head -1 | grep -q "Earlier lines of the wall" || fail "the history's title is not on row 1"
+keys caller q
+wait_for caller "[A]"
+cp "$dir/Wall.0" "$dir/Wall.0.before" 2>/dev/null || true
 "${TMUX_CMD[@]}" kill-session -t caller   # the caller hangs up: SIGHUP to the door
 wait_for_file "$dir/status" 3
 [ "$(cat "$dir/status")" = 0 ] || fail "exit status $(cat "$dir/status") after the hang-up"
