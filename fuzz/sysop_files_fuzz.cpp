@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   const door::DayCounts counts = door::ParseDayCounts(bytes, "20261222");
   if (door::ParseDayCounts(door::EncodeDayCounts(counts), "20261222") != counts) std::abort();
 
-  (void)door::HoldsBadWord(bytes, door::ParseBadWords(bytes));
+  (void)door::HoldsBadWord(bytes.substr(0, 80), bytes);
 
   // Whatever the wall holds, every tag of the page is one the page itself
   // is made of: a caller's "<" never opens one.

@@ -34,7 +34,7 @@ bool RefuseOverLimit(Door& door) {
 }
 
 bool RefuseBadWords(Door& door, std::string_view typed) {
-  if (!HoldsBadWord(typed, LoadBadWords(door))) return false;
+  if (!HoldsBadWord(door, typed)) return false;
   TellOnPromptLine(door, "`!This wall does not take that word. `3Nothing was stored.");
   if (!door.visit.NoLog) {
     door.env.files.Append(kLogFile, SysopLogEntry(door.env.clock.Now(), door.visit.WallNumber,

@@ -17,8 +17,7 @@ namespace gw::door {
 namespace {
 
 TEST(WordFilter, MatchesBlindToCaseAndColourCodes) {
-  const std::vector<Text> words = ParseBadWords("bad\r\n  Two Words \nb`4oo\r\n\r\n   \r\n");
-  ASSERT_EQ(words, (std::vector<Text>{"BAD", "TWO WORDS", "BOO"}));
+  const Text list = "bad\r\n  Two Words \nb`4oo\r\n\r\n   \r\n";
   struct Case {
     Text typed;
     bool refused;
@@ -36,17 +35,54 @@ TEST(WordFilter, MatchesBlindToCaseAndColourCodes) {
       {"boo", true},              // the sysop's own codes are ignored as well
       {"``bad", true},            // a code whose character is a backtick
       {"ba`", false},
+      {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(HoldsBadWord(c.typed, words), c.refused) << c.typed;
+  for (const Case& c : cases) {
+    EXPECT_EQ(HoldsBadWord(c.typed, list), c.refused) << c.typed;
+    // The file comes in pieces of any size, down to one byte.
+    BadWordScan scan(c.typed);
+    for (const char byte : list) scan.Feed(std::string_view(&byte, 1));
+    EXPECT_EQ(scan.Found(), c.refused) << c.typed << " fed a byte at a time";
+  }
+}
+
+TEST(WordFilter, LinesOfEveryShape) {
+  const struct {
+    const char* what;
+    Text list;
+    bool refused;  // of "a bad day"
+  } cases[] = {
+      {"the last line without its end", "good\r\nbad", true},
+      {"CR alone ends a line", "good\rbad\r", true},
+      {"a megabyte of blanks around the word", Text(1 << 20, ' ') + "bad" + Text(1 << 20, ' ') + "\n", true},
+      {"a word longer than the line", "a bad day indeed\n", false},
+      {"a word cut by a line end", "xba\ndx\n", false},
+      {"a code mark at a line's end", "bad`\nday\n", true},
+      {"blanks inside a phrase count", "bad  day\n", false},
+      {"nothing but blank lines", "\r\n \r\n\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HoldsBadWord("a bad day", c.list), c.refused) << c.what;
 }
 
 TEST(WordFilter, NoFileNoWordsAndNoNote) {
   testing::FakeWorld w;
   Door d{w.env()};
-  EXPECT_TRUE(LoadBadWords(d).empty());
+  EXPECT_FALSE(HoldsBadWord(d, "spam"));
   w.files.files["badwords.txt"] = "spam\n";  // DOS names are case-blind
-  EXPECT_EQ(LoadBadWords(d), std::vector<Text>{"SPAM"});
+  EXPECT_TRUE(HoldsBadWord(d, "spam"));
   EXPECT_FALSE(w.files.files.count("GLYPHWAL.ERR"));
+}
+
+TEST(WordFilter, AWordPastTheFirstMegabytesOfAHugeListIsFound) {
+  // Half a million words and more, the sysop's word last.
+  Text list;
+  for (int i = 0; list.size() <= platform::kMaxReadBytes + 1000; ++i) list += "word" + Decimal(i) + "\r\n";
+  list += "spam\r\n";
+  testing::FakeWorld w;
+  Door d{w.env()};
+  w.files.files[kBadWordsFile] = list;
+  EXPECT_TRUE(HoldsBadWord(d, "buy spam now"));
+  EXPECT_FALSE(HoldsBadWord(d, "a clean line"));
 }
 
 TEST(DayCounts, DamagedOrOldCountsAreNoCounts) {
@@ -191,7 +227,7 @@ TEST_F(KeepCleanTest, AWordFileThatCannotBeReadIsNotedAndTheLineGoesOn) {
          files.files[kBadWordsFile] = "spam\r\n";
          files.fail_reads.insert(kBadWordsFile);
        },
-       "cannot read BADWORDS.TXT in /door: No such file or directory; no word is filtered"},
+       "cannot read BADWORDS.TXT in /door: Input/output error; no word is filtered"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

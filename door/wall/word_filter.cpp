@@ -1,11 +1,20 @@
 #include "door/wall/word_filter.h"
 
+#include <memory>
+
 #include "common/colour_codes.h"
-#include "common/text_file.h"
+#include "common/error.h"
 #include "door/core/error_log.h"
-#include "door/wall/sysop_file.h"
 
 namespace gw::door {
+
+namespace {
+
+constexpr size_t kPiece = 64 * 1024;
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
 
 Text MatchForm(std::string_view text) {
   Text out;
@@ -15,34 +24,81 @@ Text MatchForm(std::string_view text) {
       ++i;  // the code's character goes with it
       continue;
     }
-    out += text[i];
+    out += UpperAscii(text[i]);
   }
-  return Upper(out);
+  return out;
 }
 
-std::vector<Text> ParseBadWords(std::string_view file) {
-  std::vector<Text> words;
-  for (const Text& line : SplitLines(file)) {
-    Text word = Trim(MatchForm(line));
-    if (!word.empty()) words.push_back(std::move(word));
+BadWordScan::BadWordScan(std::string_view typed) : form_(MatchForm(typed)) {}
+
+void BadWordScan::Feed(std::string_view bytes) {
+  for (const char c : bytes) {
+    if (found_) return;
+    if (c == '\r' || c == '\n') {
+      EndLine();
+      continue;
+    }
+    if (after_mark_) {  // a code's character goes with its mark
+      after_mark_ = false;
+      continue;
+    }
+    if (c == kCodeMark) {
+      after_mark_ = true;
+      continue;
+    }
+    if (too_long_) continue;
+    if (c == ' ') {
+      if (!word_.empty()) ++blanks_;
+      continue;
+    }
+    if (word_.size() + blanks_ + 1 > form_.size()) {
+      too_long_ = true;
+      continue;
+    }
+    word_.append(blanks_, ' ');
+    blanks_ = 0;
+    word_ += UpperAscii(c);
   }
-  return words;
 }
 
-bool HoldsBadWord(std::string_view text, const std::vector<Text>& words) {
-  const Text form = MatchForm(text);
-  for (const Text& word : words)
-    if (form.find(word) != Text::npos) return true;
-  return false;
+void BadWordScan::EndLine() {
+  if (!too_long_ && !word_.empty() && form_.find(word_) != Text::npos) found_ = true;
+  word_.clear();
+  blanks_ = 0;
+  too_long_ = after_mark_ = false;
 }
 
-std::vector<Text> LoadBadWords(Door& door) {
-  const SysopFile file = ReadSysopFile(door.env.files, kBadWordsFile);
-  if (!file.problem.empty() && !door.visit.bad_words_noted) {
-    NoteError(door, "Word filter", file.problem + "; no word is filtered");
+bool BadWordScan::Found() {
+  EndLine();
+  return found_;
+}
+
+bool HoldsBadWord(std::string_view typed, std::string_view word_list) {
+  BadWordScan scan(typed);
+  scan.Feed(word_list);
+  return scan.Found();
+}
+
+bool HoldsBadWord(Door& door, std::string_view typed) {
+  platform::Files& files = door.env.files;
+  Text problem;
+  try {
+    if (files.Exists(kBadWordsFile)) {
+      BadWordScan scan(typed);
+      const std::unique_ptr<platform::FileReader> file = files.OpenToRead(kBadWordsFile);
+      Text piece(kPiece, '\0');
+      while (const size_t n = file->ReadSome(piece.data(), piece.size())) scan.Feed(std::string_view(piece).substr(0, n));
+      return scan.Found();
+    }
+    if (files.IsTaken(kBadWordsFile)) problem = Text(kBadWordsFile) + ": not a regular file";
+  } catch (const Error& e) {
+    problem = e.what();
+  }
+  if (!problem.empty() && !door.visit.bad_words_noted) {
+    NoteError(door, "Word filter", problem + "; no word is filtered");
     door.visit.bad_words_noted = true;
   }
-  return file.bytes ? ParseBadWords(*file.bytes) : std::vector<Text>();
+  return false;
 }
 
 }  // namespace gw::door
