@@ -6,8 +6,9 @@ caller who sends nothing, install's menu in a pseudo-terminal), the output
 road's throughput and the sysop view's cost (Google Benchmark programs), the
 time from start to the first full wall screen (local and remote), the rate at
 which a 2 MB theme art reaches a caller on a pty beside cat's rate for the
-same file through the same kind of pty, and the peak memory of a visit that
-adds a line, with the bundled themes and with a 4 MB art file.
+same file through the same kind of pty, the peak memory of a visit that
+adds a line, with the bundled themes, with a 4 MB art file and with a 4 MB
+word list, and gwadmin list on a 1 GB log beside a 1 MB one.
 
     bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10]
 
@@ -199,8 +200,8 @@ def idle_cost_measured(proc, line, seconds):
     return (cpu1 - cpu0) / elapsed, (woke1 - woke0) / elapsed, (taken1 - taken0) / elapsed
 
 
-def report_idle(what, share, wakeups, preempted, wakeup_target):
-    report(what + ": CPU", "%.4f%% of a core" % (share * 100), "< 0.1%", share < 0.001)
+def report_idle(what, share, wakeups, preempted, wakeup_target, cpu_target=0.001):
+    report(what + ": CPU", "%.4f%% of a core" % (share * 100), "< %g%%" % (cpu_target * 100), share < cpu_target)
     report(what + ": wake-ups", "%.1f /s" % wakeups, "<= about %g /s" % wakeup_target,
            wakeups <= wakeup_target * 1.1)
     report(what + ": preempted", "%.1f /s" % preempted, "(no target)", None)
@@ -231,7 +232,10 @@ def measure_idle(children, seconds):
             proc, line, _ = in_pty(children, [os.path.join(BUILD, "install")], folder)
             try:
                 line.wait_for(b"Configuration Menu", why="install's menu")
-                report_idle(what, *idle_cost(proc, line, seconds), 10)
+                # Its menu steps its colours ten times a second, each step a
+                # write to the terminal: ten times the door's wake-ups, and
+                # the room a loaded machine needs over their cost (0.1% when idle).
+                report_idle(what, *idle_cost(proc, line, seconds), 10, cpu_target=0.005)
             finally:
                 leave(children, proc, line, b"\x1b")
         except Failure as e:
@@ -419,10 +423,24 @@ def visit_adding_a_line(children, folder, argv):
     return peak.megabytes()
 
 
+def big_word_list(folder, megabytes):
+    """BADWORDS.TXT of `megabytes` MB: half a million words and more, none of
+    them in the line the visit adds."""
+    words, size, i = [], 0, 0
+    while size < megabytes * MEGABYTE:
+        word = b"zq%07d\r\n" % i
+        words.append(word)
+        size += len(word)
+        i += 1
+    with open(os.path.join(folder, "BADWORDS.TXT"), "wb") as f:
+        f.write(b"".join(words))
+
+
 def measure_memory(children):
     print("Peak memory (read while the door runs)")
-    for what, art_megabytes in (("remote visit that adds a line", None),
-                                ("the same with a 4 MB theme art", 4)):
+    for what, art_megabytes, words_megabytes in (("remote visit that adds a line", None, None),
+                                                 ("the same with a 4 MB theme art", 4, None),
+                                                 ("the same with a 4 MB word list", None, 4)):
         try:
             with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
                 door_folder(folder, REPO, "COM1:", CALLER)
@@ -430,6 +448,8 @@ def measure_memory(children):
                 if art_megabytes:
                     big_art_theme(folder, art_megabytes)
                     argv.append("/G1")
+                if words_megabytes:
+                    big_word_list(folder, words_megabytes)
                 mb = visit_adding_a_line(children, folder, argv)
             report(what, "%.1f MB" % mb, "< 8 MB", mb < 8)
         except Failure as e:
@@ -531,6 +551,59 @@ def measure_shared_wall(children, runs):
             report(what, "%.1f MB" % mb, "< 8 MB", mb < 8)
         except Failure as e:
             report_failure(what, e)
+# ---------------------------------------------------------------- gwadmin
+
+def grow_log(folder, megabytes):
+    """Puts `megabytes` MB of old entries, as years of callers leave them,
+    before what the log holds now."""
+    path = os.path.join(folder, "GLYPHWAL.LOG")
+    with open(path, "rb") as f:
+        newest = f.read()
+    entry = (b"01-01-2020 - 08:00:00 - Conversation 0 - OLD CALLER\r\n"
+             b"Old  - a line from long ago \r\n \r\n")
+    chunk = entry * (MEGABYTE // len(entry))
+    with open(path + ".new", "wb") as f:
+        for _ in range(megabytes):
+            f.write(chunk)
+        f.write(newest)
+    os.replace(path + ".new", path)
+
+
+def time_admin_list(folder):
+    start = time.monotonic()
+    done = subprocess.run([os.path.join(BUILD, "gwadmin"), "list"], cwd=folder, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+    seconds = time.monotonic() - start
+    if done.returncode != 0:
+        raise Failure("gwadmin list ended with status %d: %s" % (done.returncode, done.stderr.decode().strip()))
+    if CALLER.encode() not in done.stdout:
+        raise Failure("gwadmin list did not name the line's writer")
+    return seconds
+
+
+def measure_admin_list(children, runs):
+    print("gwadmin list on a 1 GB log beside a 1 MB one (median of %d)" % runs)
+    what = "gwadmin list, 1 GB log against 1 MB"
+    if not os.access(os.path.join(BUILD, "gwadmin"), os.X_OK):
+        report_failure(what, "no gwadmin in %s" % BUILD)
+        return
+    try:
+        with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as small, \
+                tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as big:
+            for folder, megabytes in ((small, 1), (big, 1024)):
+                door_folder(folder, REPO, "COM1:", CALLER)
+                visit_adding_a_line(children, folder, ["/N0"])
+                grow_log(folder, megabytes)
+            small_times, big_times = [], []
+            for _ in range(runs):
+                # In turns, so both see the same machine.
+                small_times.append(time_admin_list(small))
+                big_times.append(time_admin_list(big))
+        small_ms, big_ms = statistics.median(small_times) * 1000, statistics.median(big_times) * 1000
+        report("gwadmin list, 1 MB log", "%.1f ms" % small_ms, "(reference)", None)
+        report("gwadmin list, 1 GB log", "%.1f ms" % big_ms, "<= 3 x the 1 MB log's", big_ms <= 3 * small_ms)
+    except (Failure, OSError, subprocess.SubprocessError) as e:
+        report_failure(what, e)
 
 
 def timed_read(children, argv, folder, done, limit=60):
@@ -623,6 +696,7 @@ def main():
         measure_output(children, max(3, args.runs // 2))
         measure_memory(children)
         measure_shared_wall(children, args.runs)
+        measure_admin_list(children, args.runs)
     finally:
         children.stop_all()
     over = [r[0] for r in RESULTS if r[3] is False]

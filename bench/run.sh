@@ -1,9 +1,9 @@
 #!/bin/sh
-# Every performance figure in one run: builds the door, install and the
-# benchmarks in a Release build, runs each benchmark program in full, then
+# Every performance figure in one run: builds the door, install, gwadmin and
+# the benchmarks in a Release build, runs each benchmark program in full, then
 # bench/measure.py, which prints every figure beside its target (what waiting
 # costs, output throughput, the sysop view, the time to the first wall screen,
-# the peak memory of a visit).
+# the peak memory of a visit, gwadmin list on a huge log).
 # Usage: bench/run.sh [build-folder]   (default: build-bench beside this folder)
 # Exit status 0 when everything ran and every figure met its target.
 set -u
@@ -18,7 +18,7 @@ limit=600
 cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHWALL_BENCH=ON -DGLYPHWALL_WERROR=ON \
   -DCMAKE_CXX_FLAGS=-Wno-error=restrict >/dev/null || exit 1
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" \
-  --target glyphwal install_program output_bench terminal_view_bench serial_bench wait_cost || exit 1
+  --target glyphwal install_program gwadmin output_bench terminal_view_bench serial_bench wait_cost || exit 1
 
 results=$(mktemp -d)
 trap 'rm -rf "$results"' EXIT
