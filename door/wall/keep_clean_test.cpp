@@ -40,9 +40,12 @@ TEST(WordFilter, MatchesBlindToCaseAndColourCodes) {
   for (const Case& c : cases) {
     EXPECT_EQ(HoldsBadWord(c.typed, list), c.refused) << c.typed;
     // The file comes in pieces of any size, down to one byte.
-    BadWordScan scan(c.typed);
-    for (const char byte : list) scan.Feed(std::string_view(&byte, 1));
-    EXPECT_EQ(scan.Found(), c.refused) << c.typed << " fed a byte at a time";
+    const Text form = MatchForm(c.typed);
+    bool found = false;
+    WordListReader reader(form.size(), [&](std::string_view word) { found = found || form.find(word) != Text::npos; });
+    for (const char byte : list) reader.Feed(std::string_view(&byte, 1));
+    reader.Finish();
+    EXPECT_EQ(found, c.refused) << c.typed << " fed a byte at a time";
   }
 }
 
@@ -73,16 +76,38 @@ TEST(WordFilter, NoFileNoWordsAndNoNote) {
   EXPECT_FALSE(w.files.files.count("GLYPHWAL.ERR"));
 }
 
-TEST(WordFilter, AWordPastTheFirstMegabytesOfAHugeListIsFound) {
-  // Half a million words and more, the sysop's word last.
-  Text list;
-  for (int i = 0; list.size() <= platform::kMaxReadBytes + 1000; ++i) list += "word" + Decimal(i) + "\r\n";
-  list += "spam\r\n";
+TEST(WordFilter, AListHeldOrStreamedFindsTheSameWords) {
+  // A list just small enough to hold and one too large, the sysop's words
+  // last: past the first megabytes of the large one.
+  for (const size_t size : {kHeldWordListBytes - 100, kHeldWordListBytes + 1, platform::kMaxReadBytes + 1000}) {
+    SCOPED_TRACE(size);
+    Text list;
+    for (int i = 0; list.size() + 20 < size; ++i) list += "word" + Decimal(i) + "\r\n";
+    list += "sp`4am\r\nTwo  Words";
+    testing::FakeWorld w;
+    Door d{w.env()};
+    w.files.files[kBadWordsFile] = list;
+    BadWords words = BadWords::Load(d);
+    EXPECT_TRUE(words.Holds("buy SPAM now"));
+    EXPECT_TRUE(words.Holds("two  words"));
+    EXPECT_FALSE(words.Holds("two words"));
+    EXPECT_FALSE(words.Holds("a clean line"));
+    EXPECT_TRUE(HoldsBadWord(d, "spam"));
+    EXPECT_FALSE(w.files.files.count("GLYPHWAL.ERR"));
+  }
+}
+
+TEST(WordFilter, AStreamedListThatGoesIsNotedOnce) {
   testing::FakeWorld w;
   Door d{w.env()};
-  w.files.files[kBadWordsFile] = list;
-  EXPECT_TRUE(HoldsBadWord(d, "buy spam now"));
-  EXPECT_FALSE(HoldsBadWord(d, "a clean line"));
+  w.files.files[kBadWordsFile] = Text(kHeldWordListBytes + 1, ' ') + "\nspam\n";
+  BadWords words = BadWords::Load(d);
+  w.files.fail_reads.insert(kBadWordsFile);
+  EXPECT_FALSE(words.Holds("spam"));
+  EXPECT_FALSE(words.Holds("spam"));
+  const Text err = w.files.files["GLYPHWAL.ERR"];
+  EXPECT_NE(err.find("Word filter - cannot read BADWORDS.TXT"), Text::npos) << err;
+  EXPECT_EQ(err.find("\r\n"), err.size() - 2) << err;
 }
 
 TEST(DayCounts, DamagedOrOldCountsAreNoCounts) {

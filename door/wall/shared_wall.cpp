@@ -205,7 +205,7 @@ std::optional<ftn::ReceivedLine> ReadMessage(const ftn::Settings& settings, cons
 }  // namespace
 
 std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now,
-                                              const std::vector<Text>& bad_words, Text& why) {
+                                              BadWords& bad_words, Text& why) {
   ftn::JournalEntry entry;
   entry.time = line.time;
   entry.msgid = RemoveControlBytes(line.msgid);
@@ -221,7 +221,7 @@ std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, lon
     why = line.time > now ? "stamped too far in the future" : "too old";
     return std::nullopt;
   }
-  if (HoldsBadWord(entry.text, bad_words) || HoldsBadWord(entry.sig, bad_words)) {
+  if (bad_words.Holds(entry.text) || bad_words.Holds(entry.sig)) {
     why = "a word of the word filter";
     return std::nullopt;
   }
@@ -314,7 +314,7 @@ void PickUpSharedLines(Door& door) {
     const long long now = door.env.clock.UnixTime();
     auto note = [&door](const Text& what) { Note(door, what); };
     // Read when the first line from outside needs it, and once.
-    std::optional<std::vector<Text>> bad_words;
+    std::optional<BadWords> bad_words;
     std::map<std::int16_t, Incoming> incoming;
     auto take = [&](const Text& name, std::string_view bytes) {
       ftn::Packet packet;
@@ -349,7 +349,7 @@ void PickUpSharedLines(Door& door) {
           if (own_address++ == 0) own_example = RemoveControlBytes(line->msgid);
           continue;
         }
-        if (!bad_words) bad_words = LoadBadWords(door);
+        if (!bad_words) bad_words = BadWords::Load(door);
         Text why;
         const auto entry = ForeignEntry(*line, now, *bad_words, why);
         if (!entry) {

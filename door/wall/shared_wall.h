@@ -8,6 +8,7 @@
 #include "door/ftn/echomail.h"
 #include "door/ftn/journal.h"
 #include "door/wall/wall_export.h"
+#include "door/wall/word_filter.h"
 
 namespace gw::door {
 
@@ -27,7 +28,7 @@ void PickUpSharedLines(Door& door);
 // length, the word filter), or nullopt with `why` when it may not join a
 // wall: that too when it is stamped outside the time window.
 std::optional<ftn::JournalEntry> ForeignEntry(const ftn::ReceivedLine& line, long long now,
-                                              const std::vector<Text>& bad_words, Text& why);
+                                              BadWords& bad_words, Text& why);
 
 // For lines 1-10 of a shared wall (index 1-10; 0 unused), the journal entry
 // that put each there: the newest line takes the newest entry with its

@@ -1,5 +1,6 @@
 #include "door/wall/word_filter.h"
 
+#include <limits>
 #include <memory>
 
 #include "common/colour_codes.h"
@@ -13,6 +14,35 @@ namespace {
 constexpr size_t kPiece = 64 * 1024;
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void NoteOnce(Door& door, const Text& problem) {
+  if (door.visit.bad_words_noted) return;
+  NoteError(door, "Word filter", problem + "; no word is filtered");
+  door.visit.bad_words_noted = true;
+}
+
+// Feeds the file to the reader a piece at a time.
+void ReadThrough(platform::FileReader& file, WordListReader& reader) {
+  Text piece(kPiece, '\0');
+  while (const size_t n = file.ReadSome(piece.data(), piece.size())) reader.Feed(std::string_view(piece).substr(0, n));
+  reader.Finish();
+}
+
+// One pass over the list, stopping at the first word the text holds.
+bool ScanHolds(platform::FileReader& file, const Text& form) {
+  bool found = false;
+  WordListReader reader(form.size(), [&](std::string_view word) {
+    if (form.find(word) != Text::npos) found = true;
+  });
+  Text piece(kPiece, '\0');
+  while (!found) {
+    const size_t n = file.ReadSome(piece.data(), piece.size());
+    if (n == 0) break;
+    reader.Feed(std::string_view(piece).substr(0, n));
+  }
+  reader.Finish();
+  return found;
+}
 
 }  // namespace
 
@@ -29,11 +59,8 @@ Text MatchForm(std::string_view text) {
   return out;
 }
 
-BadWordScan::BadWordScan(std::string_view typed) : form_(MatchForm(typed)) {}
-
-void BadWordScan::Feed(std::string_view bytes) {
+void WordListReader::Feed(std::string_view bytes) {
   for (const char c : bytes) {
-    if (found_) return;
     if (c == '\r' || c == '\n') {
       EndLine();
       continue;
@@ -51,7 +78,7 @@ void BadWordScan::Feed(std::string_view bytes) {
       if (!word_.empty()) ++blanks_;
       continue;
     }
-    if (word_.size() + blanks_ + 1 > form_.size()) {
+    if (word_.size() + blanks_ + 1 > longest_) {
       too_long_ = true;
       continue;
     }
@@ -61,44 +88,73 @@ void BadWordScan::Feed(std::string_view bytes) {
   }
 }
 
-void BadWordScan::EndLine() {
-  if (!too_long_ && !word_.empty() && form_.find(word_) != Text::npos) found_ = true;
+void WordListReader::EndLine() {
+  if (!too_long_ && !word_.empty()) take_(word_);
   word_.clear();
   blanks_ = 0;
   too_long_ = after_mark_ = false;
 }
 
-bool BadWordScan::Found() {
-  EndLine();
-  return found_;
-}
+void WordListReader::Finish() { EndLine(); }
 
 bool HoldsBadWord(std::string_view typed, std::string_view word_list) {
-  BadWordScan scan(typed);
-  scan.Feed(word_list);
-  return scan.Found();
+  const Text form = MatchForm(typed);
+  bool found = false;
+  WordListReader reader(form.size(), [&](std::string_view word) {
+    if (form.find(word) != Text::npos) found = true;
+  });
+  reader.Feed(word_list);
+  reader.Finish();
+  return found;
 }
 
-bool HoldsBadWord(Door& door, std::string_view typed) {
+BadWords BadWords::Load(Door& door) {
+  BadWords words(&door);
   platform::Files& files = door.env.files;
-  Text problem;
   try {
-    if (files.Exists(kBadWordsFile)) {
-      BadWordScan scan(typed);
-      const std::unique_ptr<platform::FileReader> file = files.OpenToRead(kBadWordsFile);
-      Text piece(kPiece, '\0');
-      while (const size_t n = file->ReadSome(piece.data(), piece.size())) scan.Feed(std::string_view(piece).substr(0, n));
-      return scan.Found();
+    if (!files.Exists(kBadWordsFile)) {
+      if (files.IsTaken(kBadWordsFile)) NoteOnce(door, Text(kBadWordsFile) + ": not a regular file");
+      return words;
     }
-    if (files.IsTaken(kBadWordsFile)) problem = Text(kBadWordsFile) + ": not a regular file";
+    const std::unique_ptr<platform::FileReader> file = files.OpenToRead(kBadWordsFile);
+    if (file->Size() > kHeldWordListBytes) {
+      words.streamed_ = true;
+      return words;
+    }
+    Text held;
+    WordListReader reader(std::numeric_limits<size_t>::max(), [&held](std::string_view word) {
+      held += word;
+      held += '\n';
+    });
+    ReadThrough(*file, reader);
+    words.held_ = std::move(held);
   } catch (const Error& e) {
-    problem = e.what();
+    NoteOnce(door, e.what());
   }
-  if (!problem.empty() && !door.visit.bad_words_noted) {
-    NoteError(door, "Word filter", problem + "; no word is filtered");
-    door.visit.bad_words_noted = true;
-  }
-  return false;
+  return words;
 }
+
+bool BadWords::Holds(std::string_view typed) {
+  const Text form = MatchForm(typed);
+  if (held_) {
+    const std::string_view held = *held_;
+    for (size_t at = 0; at < held.size();) {
+      const size_t end = held.find('\n', at);
+      if (form.find(held.substr(at, end - at)) != Text::npos) return true;
+      at = end + 1;
+    }
+    return false;
+  }
+  if (!streamed_) return false;
+  try {
+    const std::unique_ptr<platform::FileReader> file = door_->env.files.OpenToRead(kBadWordsFile);
+    return ScanHolds(*file, form);
+  } catch (const Error& e) {
+    NoteOnce(*door_, e.what());
+    return false;
+  }
+}
+
+bool HoldsBadWord(Door& door, std::string_view typed) { return BadWords::Load(door).Holds(typed); }
 
 }  // namespace gw::door

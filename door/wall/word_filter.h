@@ -3,11 +3,15 @@
 // phrase a line. Matching is blind to case and to colour codes, so that
 // "b`4a`3d" is "bad".
 //
-// The list is never held: a sysop's list may run to megabytes (lists of
-// half a million words are shared), so each check streams the file once and
-// keeps of each line only what could still be found in the typed text, which
-// is never longer than a wall line. A word anywhere in a file of any size is
-// found, in the memory of one piece of the file.
+// Every word of a list of any size counts. A sysop's list may run to
+// megabytes (lists of half a million words are shared), so one larger than
+// kHeldWordListBytes is never held but streamed once for each check, keeping
+// of each line only what could still be in the checked text (never longer
+// than a wall line). A smaller list, the usual few kilobytes, is held in its
+// match form, so the lines of a packet from other boards are checked at
+// memory speed.
+#include <functional>
+#include <optional>
 #include <string_view>
 
 #include "door/core/door.h"
@@ -15,34 +19,52 @@
 namespace gw::door {
 
 inline constexpr const char* kBadWordsFile = "BADWORDS.TXT";
+inline constexpr size_t kHeldWordListBytes = 256 * 1024;
 
 // The form both sides are compared in: codes removed, a-z upper-cased.
 Text MatchForm(std::string_view text);
 
-// One pass over a word list's bytes, fed a piece at a time (lines end with
-// CR LF, LF or CR; blanks around a word do not count; blank lines hold no
-// word), looking for a word the typed text holds.
-class BadWordScan {
+// The words of a list's bytes, fed a piece at a time: each line (ended by
+// CR LF, LF or CR) in its match form without the blanks around it; blank
+// lines hold no word. A word longer than `longest` is passed over unseen,
+// so what is kept of a line never grows beyond that.
+class WordListReader {
  public:
-  explicit BadWordScan(std::string_view typed);
+  using Take = std::function<void(std::string_view word)>;
+  WordListReader(size_t longest, Take take) : longest_(longest), take_(std::move(take)) {}
   void Feed(std::string_view bytes);
-  // Whether a word was found; ends the last line, so it comes after the last Feed.
-  bool Found();
+  // Ends the last line; comes after the last Feed.
+  void Finish();
 
  private:
   void EndLine();
-  Text form_;             // the typed text's match form
-  Text word_;             // the line's word so far, in match form, without the blanks around it
-  size_t blanks_ = 0;     // blanks after word_ that count once a letter follows
-  bool too_long_ = false; // the line's word is longer than the text: it cannot be in it
+  size_t longest_;
+  Take take_;
+  Text word_;              // the line's word so far, without the blanks around it
+  size_t blanks_ = 0;      // blanks after word_ that count once a letter follows
+  bool too_long_ = false;  // the line's word is longer than `longest`
   bool after_mark_ = false;
-  bool found_ = false;
 };
 
 // The same over a whole list in memory.
 bool HoldsBadWord(std::string_view typed, std::string_view word_list);
-// Over the door folder's file: false when there is no file, and false with a
-// note in the error log (once a visit) when it is there but cannot be read.
+
+// The door folder's list as one visit or one pick-up of mail checks it.
+class BadWords {
+ public:
+  // None when there is no file; none, with a note in the error log (once a
+  // visit), when it is there but cannot be read.
+  static BadWords Load(Door& door);
+  bool Holds(std::string_view typed);
+
+ private:
+  explicit BadWords(Door* door) : door_(door) {}
+  Door* door_;
+  std::optional<Text> held_;  // the words in match form, each ended by '\n'
+  bool streamed_ = false;     // too large to hold: read again for each check
+};
+
+// Over the door folder's file, read once for this check.
 bool HoldsBadWord(Door& door, std::string_view typed);
 
 }  // namespace gw::door
