@@ -215,6 +215,10 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
   if (source && !source->empty()) line.origin = Trim(IbolTextToLine(*source, false));
   const auto date = ParseMessageDate(message.date_time);
   line.time = date && tz_minutes ? UnixFromUtc(*date) - *tz_minutes * 60 : packet_time;
+  if (line.msgid.size() > kMsgIdMax) {  // junk, not an id: known by its content instead
+    line.msgid.clear();
+    line.msgid_address.reset();
+  }
   if (line.msgid.empty()) line.msgid = MadeMsgId(line);
   return line;
 }

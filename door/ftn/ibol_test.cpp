@@ -172,6 +172,11 @@ TEST(IbolTest, ALineWithoutMsgidIsKnownByAuthorSourceTextAndTime) {
   };
   for (const Text& other : others) EXPECT_NE(ReadIbolMessage(Message(other), kPacketTime)->msgid, id) << other;
   EXPECT_NE(ReadIbolMessage(Message(body), kPacketTime + 1)->msgid, id);
+  const auto junk_id = ReadIbolMessage(Message("AREA:FSX_DAT\r\x01MSGID: 21:1/1 " + Text(100, 'f') + "\r" +
+                                               body.substr(body.find('\r') + 1)),
+                                       kPacketTime);
+  EXPECT_EQ(junk_id->msgid, id);
+  EXPECT_FALSE(junk_id->msgid_address);
 }
 
 TEST(IbolTest, LongAndEmptyOnelinerLines) {
