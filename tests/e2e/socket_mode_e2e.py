@@ -103,11 +103,18 @@ class Caller:
         set_size(self.master, rows, columns)
         os.kill(self.proc.pid, signal.SIGWINCH)
 
+    def raw(self):
+        return not termios.tcgetattr(self.master)[3] & termios.ICANON
+
     def command(self, line):
-        """The client's escape (^]), one of its own commands, and back to the session."""
+        """The client's escape (^]), one of its own commands, and back to the
+        session: keys typed before the client has its terminal raw again
+        would be read as a line of the pty's."""
         self.types("\x1d")
         self.wait_for("telnet>")
+        wait_until(lambda: not self.raw(), "the client reading a command")
         self.types(line + "\r")
+        wait_until(self.raw, "the client back in the session")
 
     def row(self, n):
         return self.screen.display[n - 1].rstrip()
