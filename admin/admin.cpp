@@ -146,7 +146,7 @@ class Admin {
     if (BlankRecord(record)) throw Refused(kRefused, "line " + Decimal(k) + " of " + wall_file_ + " is blank: nothing to remove");
     const Text after = RemoveLine(wall, k);
     // Kept first: whatever fails later, the line is not lost.
-    files_.Append(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
+    files_.AppendOwn(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
     files_.ReplaceWhole(wall_file_, after);
     const Text what = Text(door::kRemovedLine) + Decimal(k) + Text(door::kLineSaid) + RecordSaid(record);
     Log(what, "line " + Decimal(k) + " removed and kept in " + RemovedFileName(wall_file_));
@@ -168,7 +168,7 @@ class Admin {
       throw Refused(kRefused, "lines were added to or removed from " + wall_file_ + " since line " +
                                   Decimal(last->place) + " was removed: nothing restored");
     files_.ReplaceWhole(wall_file_, RestoreLine(wall, last->place, last->record));
-    files_.ReplaceWhole(removed_file, kept.substr(0, kept.size() - kRemovedRecordSize));
+    files_.ReplaceOwn(removed_file, kept.substr(0, kept.size() - kRemovedRecordSize));
     const Text what =
         Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
     Log(what, "line " + Decimal(last->place) + " restored to " + wall_file_);

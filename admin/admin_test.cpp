@@ -10,6 +10,7 @@
 #include "door/wall/stored_record.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
+#include "platform/file_names.h"
 #include "testing/fake_world.h"
 
 namespace gw::admin {
@@ -238,6 +239,19 @@ TEST_F(AdminTest, AFailingSaveIsReportedAndTheLineStaysKept) {
   EXPECT_EQ(door::DecodeWall(f["Wall.0"]).WallSig[10], "`4Bob");
   // The wall did not change, so the kept record can never be restored over it.
   EXPECT_EQ(Run({"restore"}).status, kRefused);
+}
+
+// The BBS's user, who owns the door folder, put a link where the removals
+// are kept: nothing is written through it and the wall stays as it was.
+TEST_F(AdminTest, ALinkWhereTheRemovalsAreKeptIsRefusedAndTheWallStays) {
+  const Text before = f["Wall.0"];
+  f["Wall.0.DEL"] = "";
+  w.files.links.insert("Wall.0.DEL");
+  const AdminRun run = Run({"remove", "10"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.err, "gwadmin: cannot write Wall.0.DEL in /door: " + Text(platform::kOwnFileIsALink) + "\n");
+  EXPECT_EQ(f["Wall.0"], before);
+  EXPECT_EQ(f["Wall.0.DEL"], "");
 }
 
 TEST_F(AdminTest, AnUnwritableLogLeavesTheChangeMadeAndSaysSo) {

@@ -7,10 +7,20 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
 
+namespace {
+
+constexpr char kAsRootLine[] =
+    "gwadmin: running as root: run it as the BBS's user; it now follows no link in the door folder"
+    " that root does not own\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
   try {
     std::vector<gw::Text> args(argv + 1, argv + argc);
     gw::platform::LinuxFiles files;
+    // Files it creates now become root's, which the BBS's user cannot write.
+    if (gw::platform::RunningAsRoot()) files.ToStandardError(kAsRootLine, true);
     gw::platform::LinuxClock clock;
     const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);

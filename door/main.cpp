@@ -7,10 +7,15 @@
 #include "door/core/door.h"
 #include "door/visit/options.h"
 #include "door/visit/visit.h"
+#include "platform/linux/linux_files.h"
 #include "platform/linux/linux_system.h"
 #include "platform/linux/start_guard.h"
 
 namespace {
+
+constexpr char kAsRootLine[] =
+    "glyphwal: running as root: the door is meant to run as the BBS's user, and now follows no link"
+    " in its folder that root does not own\n";
 
 // The command line after the program's name, its words joined by blanks as
 // DOS handed a door its command tail.
@@ -36,6 +41,9 @@ int main(int argc, char** argv) {
       std::fwrite(text->data(), 1, text->size(), stdout);
       return 0;
     }
+    // A mistake, not a way to run it: everything it creates becomes root's,
+    // and the BBS's user can no longer write it. The visit goes on.
+    if (gw::platform::RunningAsRoot()) gw::platform::LinuxFiles().ToStandardError(kAsRootLine, true);
     gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
     door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };

@@ -75,6 +75,13 @@ inline Text FilePlace(std::string_view verb, const Text& name, const Text& curre
   return Text("cannot ") + Text(verb) + " " + parts.last + " in " + folder;
 }
 
+// Why a name was refused (after "cannot write <name> in <folder>: "): a
+// link under the name of a file the program makes for itself, and, running
+// as root, a link that another user owns ("a symbolic link owned by bbs
+// (uid 1000)" and this).
+inline constexpr std::string_view kOwnFileIsALink = "a symbolic link, and this file is never written through one";
+inline constexpr std::string_view kLinkOfAnotherUser = ", and running as root only links that root owns are followed";
+
 // "cannot rename .gw0001.tmp in /srv/in to 00000001.pkt": the new name's
 // last part when it stays in the same folder, else its whole path.
 inline Text RenamePlace(const Text& from, const Text& to, const Text& current_folder) {

@@ -65,6 +65,15 @@ class Files {
   // Replaces the file whole, or leaves it as it was: never half of each, even
   // when the process dies or the disk fills in the middle.
   virtual void ReplaceWhole(const Text& name, std::string_view bytes) = 0;
+  // Append and ReplaceWhole for a file the program makes for itself and
+  // never shares (its error log, a wall's removals, day counts and journal,
+  // the web export): a symbolic link under the name is refused, whoever runs
+  // the program, and nothing is written through it. The wall and the log
+  // may be links on purpose (a wall shared by several door folders); these
+  // never are, and the BBS's user, who owns the door folder, could aim one
+  // at a file of the sysop's.
+  virtual void AppendOwn(const Text& name, std::string_view bytes) = 0;
+  virtual void ReplaceOwn(const Text& name, std::string_view bytes) = 0;
   // An exclusive lock that several processes can share a file name by, held
   // until the returned object goes; none when another holds it now. Never
   // waits: the door waits between tries, where a tick, a stop signal or the

@@ -106,6 +106,18 @@ void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   files[found ? *found : Normal(name)] = Text(bytes);
 }
 
+void MemoryFiles::AppendOwn(const Text& name, std::string_view bytes) {
+  const Text found = Find(name).value_or(Normal(name));
+  if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+  Append(name, bytes);
+}
+
+void MemoryFiles::ReplaceOwn(const Text& name, std::string_view bytes) {
+  const Text found = Find(name).value_or(Normal(name));
+  if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+  ReplaceWhole(name, bytes);
+}
+
 std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name) {
   if (held_elsewhere.count(Normal(name))) return nullptr;
   return std::make_unique<NoLock>();

@@ -46,7 +46,7 @@ void NoteError(Door& door, std::string_view step, std::string_view reason) noexc
     const Text line = ErrorLogLine(door.env.clock.Now(), door.visit.NodeNumber, step, reason);
     Text why_not_logged;
     try {
-      files.Append(kErrorLogFile, line + "\r\n");
+      files.AppendOwn(kErrorLogFile, line + "\r\n");
     } catch (const std::exception& e) {
       why_not_logged = e.what();
     } catch (...) {

@@ -1,6 +1,7 @@
 #include "door/wall/add_line.h"
 
 #include "common/colour_codes.h"
+#include "common/error.h"
 #include "common/text_file.h"
 #include "door/core/error_log.h"
 #include "door/core/lock_wait.h"
@@ -23,6 +24,7 @@ constexpr int kSigFieldOffset = 44;   // after the signature question
 constexpr size_t kEraserWidth = 64;
 constexpr long kLogSigWidth = 13;
 constexpr long kLogNameWidth = 25;
+constexpr const char* kDailyLimitStep = "Daily limit";
 
 void ErasePromptLine(Door& door, int column, int row) {
   GotoXY(door, column, row);
@@ -109,7 +111,13 @@ bool AddWallLine(Door& door) {
   LoadWall(door);
   if (!AddToSharedWall(door, sig, text)) PushWallLine(door.wall, sig, text);
   SaveWall(door);
-  CountDailyLine(door.visit, door.env);
+  try {
+    CountDailyLine(door.visit, door.env);
+  } catch (const Error& e) {
+    // The line is on the wall; a count that cannot be kept only lets the
+    // caller write more today, and the sysop hears why.
+    NoteError(door, kDailyLimitStep, e.what());
+  }
 
   if (!door.visit.NoLog) {
     // One append per entry, so entries of several nodes never interleave.

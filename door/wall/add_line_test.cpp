@@ -283,6 +283,14 @@ class Recorder : public platform::Files {
     events.push_back("replace " + name);
     files_.ReplaceWhole(name, bytes);
   }
+  void AppendOwn(const Text& name, std::string_view bytes) override {
+    events.push_back("append " + name);
+    files_.AppendOwn(name, bytes);
+  }
+  void ReplaceOwn(const Text& name, std::string_view bytes) override {
+    events.push_back("replace " + name);
+    files_.ReplaceOwn(name, bytes);
+  }
   std::unique_ptr<platform::FileLock> TryLock(const Text& name) override {
     events.push_back("lock " + name);
     return std::make_unique<Held>(events, name);

@@ -73,12 +73,7 @@ void CountDailyLine(const VisitState& visit, const platform::Env& env) {
   if (visit.line_limit <= 0) return;
   DayCounts counts = Today(env, visit.WallFile);
   ++counts.lines[CountKey(visit.CallerName)];
-  try {
-    env.files.ReplaceWhole(DayCountsName(visit.WallFile), EncodeDayCounts(counts));
-  } catch (const Error&) {
-    // The line is on the wall; a count that cannot be kept only lets the
-    // caller write more today.
-  }
+  env.files.ReplaceOwn(DayCountsName(visit.WallFile), EncodeDayCounts(counts));
 }
 
 }  // namespace gw::door

@@ -29,7 +29,8 @@ Text CountKey(const Text& caller_name);
 
 // The caller has added his /L lines today (false without /L).
 bool OverDailyLimit(const VisitState& visit, const platform::Env& env);
-// One more line for the caller today; call under the wall's lock.
+// One more line for the caller today; call under the wall's lock. A count
+// that cannot be kept throws gw::Error.
 void CountDailyLine(const VisitState& visit, const platform::Env& env);
 
 }  // namespace gw::door

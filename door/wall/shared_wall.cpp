@@ -70,7 +70,7 @@ std::vector<ftn::JournalEntry> LoadJournal(platform::Files& files, const Text& w
 }
 
 void SaveJournal(platform::Files& files, const Text& wall_file, const std::vector<ftn::JournalEntry>& journal) {
-  files.ReplaceWhole(ftn::JournalName(wall_file), ftn::EncodeJournal(journal));
+  files.ReplaceOwn(ftn::JournalName(wall_file), ftn::EncodeJournal(journal));
 }
 
 // Drops the packet into the tosser's inbound under a name it skips, then

@@ -176,8 +176,8 @@ Text WallJson(std::int16_t wall_number, const WallLines& wall, const WallFacts& 
 
 void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall,
                 const WallFacts& facts) {
-  files.ReplaceWhole(InFolder(folder, ExportPageName(wall_number)), WallPage(wall_number, wall, facts));
-  files.ReplaceWhole(InFolder(folder, ExportListName(wall_number)), WallJson(wall_number, wall, facts));
+  files.ReplaceOwn(InFolder(folder, ExportPageName(wall_number)), WallPage(wall_number, wall, facts));
+  files.ReplaceOwn(InFolder(folder, ExportListName(wall_number)), WallJson(wall_number, wall, facts));
 }
 
 }  // namespace gw::door

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@ namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the sysop's umask
 constexpr size_t kReadChunk = 64 * 1024;
+// Every open of a name that FollowTrusted has resolved (see there).
+constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW;
 
 // Owns a descriptor: closed on every way out. -1 is none.
 class Descriptor {
@@ -92,6 +95,12 @@ int OpenRetrying(const Text& path, int flags, mode_t mode = kNewFileMode) {
   return fd;
 }
 
+}  // namespace
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+namespace {
+
 bool IsRegular(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
@@ -102,14 +111,44 @@ bool IsRegular(int fd) {
   throw Error(Place(verb, name) + ": not a regular file");
 }
 
-// The file a name stands for once symbolic links are followed: two door
-// folders may share one wall through a link, and its saves and its lock must
-// be the target's. A name that leads nowhere stays as it is.
-Text LinkTarget(const Text& path) {
+// The BBS's user owns the door folder and can plant a link in it under any
+// name the programs use. Run as root, a program that followed it would read
+// or write any file of the machine for him; so a link is followed then only
+// when root owns it (the sysop made it).
+[[noreturn]] void ThrowLinkOfAnother(const char* verb, const Text& name, uid_t owner) {
+  Text who = "uid " + Decimal(static_cast<long long>(owner));
+  if (const passwd* user = ::getpwuid(owner)) who = Text(user->pw_name) + " (" + who + ")";
+  throw Error(Place(verb, name) + ": a symbolic link owned by " + who + Text(kLinkOfAnotherUser));
+}
+
+constexpr int kMostLinkHops = 40;  // as the kernel's own limit
+
+// The file a name stands for once the links at its last part are followed,
+// hop by hop: two door folders may share one wall through a link, and its
+// saves and its lock must be the target's. Running as root, every hop must
+// be root's. A name that leads nowhere stays as far as it led. What this
+// returns is opened with O_NOFOLLOW, so that a link swapped in after the
+// check is refused, not followed.
+Text FollowTrusted(const Text& path, const char* verb, const Text& name) {
+  Text at = path;
+  for (int hop = 0; hop < kMostLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return at;
+    if (RunningAsRoot() && info.st_uid != 0) ThrowLinkOfAnother(verb, name, info.st_uid);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<size_t>(n) >= sizeof target) return at;
+    const Text next(target, static_cast<size_t>(n));
+    at = next.front() == '/' ? next : SplitPath(at).prefix + next;
+  }
+  ThrowFileError(verb, name, ELOOP);
+}
+
+// A file the program makes for itself is written through no link at all.
+void RefuseAnyLink(const Text& path, const char* verb, const Text& name) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? Text(real.get()) : path;
+  if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    throw Error(Place(verb, name) + ": " + Text(kOwnFileIsALink));
 }
 
 // Writes every byte, continuing after short writes and interruptions.
@@ -239,9 +278,10 @@ namespace {
 // The descriptor of an existing file opened for reading, found as Read finds it.
 Descriptor OpenExisting(const Text& name) {
   const Text exact = ForwardSlashes(name);
-  int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(exact, O_RDONLY);
+  int fd = name.empty() ? (errno = ENOENT, -1) : OpenRetrying(FollowTrusted(exact, "read", name), kReadFlags);
   if (fd < 0 && errno == ENOENT) {
-    if (const std::optional<Text> found = FindExisting(exact)) fd = OpenRetrying(*found, O_RDONLY);
+    if (const std::optional<Text> found = FindExisting(exact))
+      fd = OpenRetrying(FollowTrusted(*found, "read", name), kReadFlags);
     else errno = ENOENT;
   }
   if (fd < 0) ThrowFileError("read", name);
@@ -306,19 +346,20 @@ std::unique_ptr<FileReader> LinuxFiles::OpenToRead(const Text& name) {
 
 void LinuxFiles::Write(const Text& name, std::string_view bytes) {
   if (name.empty()) ThrowFileError("write", name, ENOENT);
-  Descriptor file(OpenRetrying(ForwardSlashes(name), O_WRONLY | O_CREAT | O_TRUNC));
+  Descriptor file(OpenRetrying(FollowTrusted(ForwardSlashes(name), "write", name),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW));
   if (file.get() < 0) ThrowFileError("write", name);
   if (!IsRegular(file.get())) ThrowNotAFile("write", name);
   WriteAll(file.get(), bytes, name);
   if (file.Close() != 0) ThrowFileError("write", name);
 }
 
-void LinuxFiles::Append(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowFileError("write", name, ENOENT);
-  // A log the sysop created as glyphwal.log goes on growing, not a second one beside it.
-  const Text path = ForwardSlashes(name);
-  Descriptor file(OpenRetrying(FindExisting(path).value_or(path), O_WRONLY | O_CREAT | O_APPEND));
-  if (file.get() < 0) ThrowFileError("write", name);
+namespace {
+
+// Appends to the file the name was found at (`target`, which is no link).
+void AppendAt(const Text& target, const Text& name, std::string_view bytes) {
+  Descriptor file(OpenRetrying(target, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW));
+  if (!file.open()) ThrowFileError("write", name);
   if (!IsRegular(file.get())) ThrowNotAFile("write", name);
   // The file's own lock, held for one entry: nodes of different walls write
   // the same log, and a failed entry is taken back before anyone appends.
@@ -335,13 +376,10 @@ void LinuxFiles::Append(const Text& name, std::string_view bytes) {
   if (file.Close() != 0) ThrowFileError("write", name);
 }
 
-void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowFileError("write", name, ENOENT);
-  // An existing file of another spelling is the one replaced, as reading finds it.
-  // Through a symbolic link the link's target is replaced, in its own folder,
-  // so that the link and the sharing stay.
-  const Text path = ForwardSlashes(name);
-  const Text target = LinkTarget(FindExisting(path).value_or(path));
+// Replaces the file the name was found at (`target`): a temporary in its
+// folder, renamed over it. The rename replaces whatever stands under the
+// name then and writes through nothing.
+void ReplaceAt(const Text& target, const Text& name, std::string_view bytes) {
   // The rename would put a plain file where a FIFO or a device was (as root,
   // even /dev/zero); such a name is refused as Write refuses it. A name that
   // leads nowhere (a dangling link, no file yet) is created.
@@ -354,8 +392,7 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   if (!file.open()) ThrowFileError("write", name);
   try {
     // The new file keeps the permissions the sysop gave the old one.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::fchmod(file.get(), old.st_mode & 07777);
+    if (S_ISREG(existing.st_mode)) ::fchmod(file.get(), existing.st_mode & 07777);
     WriteAll(file.get(), bytes, name);
     if (::fsync(file.get()) != 0) ThrowFileError("write", name);
     if (file.Close() != 0) ThrowFileError("write", name);
@@ -367,7 +404,43 @@ void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
   // The rename is only durable once the folder is on disk too; a failure
   // here leaves the new content in place, so it is not worth an error.
   Descriptor folder(OpenRetrying(parts.folder, O_RDONLY | O_DIRECTORY));
-  if (folder.get() >= 0) ::fsync(folder.get());
+  if (folder.open()) ::fsync(folder.get());
+}
+
+// An existing file of another spelling is the one updated, as reading finds
+// it: a log the sysop created as glyphwal.log goes on growing, not a second
+// one beside it.
+Text FoundOrAsGiven(const Text& name) {
+  const Text path = ForwardSlashes(name);
+  return FindExisting(path).value_or(path);
+}
+
+}  // namespace
+
+void LinuxFiles::Append(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  AppendAt(FollowTrusted(FoundOrAsGiven(name), "write", name), name, bytes);
+}
+
+void LinuxFiles::AppendOwn(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  const Text target = FoundOrAsGiven(name);
+  RefuseAnyLink(target, "write", name);
+  AppendAt(target, name, bytes);
+}
+
+void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  // Through a symbolic link the link's target is replaced, in its own folder,
+  // so that the link and the sharing stay.
+  ReplaceAt(FollowTrusted(FoundOrAsGiven(name), "write", name), name, bytes);
+}
+
+void LinuxFiles::ReplaceOwn(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  const Text target = FoundOrAsGiven(name);
+  RefuseAnyLink(target, "write", name);
+  ReplaceAt(target, name, bytes);
 }
 
 void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
@@ -389,9 +462,8 @@ void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
 
 std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name, double max_seconds) {
   // A wall shared through a link is locked where it lies.
-  const Text path = ForwardSlashes(name);
-  const Text lock_name = LinkTarget(FindExisting(path).value_or(path)) + ".LCK";
-  Descriptor file(OpenRetrying(lock_name, O_RDWR | O_CREAT));
+  const Text lock_name = FollowTrusted(FoundOrAsGiven(name), "lock", name) + ".LCK";
+  Descriptor file(OpenRetrying(FollowTrusted(lock_name, "lock", lock_name), O_RDWR | O_CREAT | O_NOFOLLOW));
   if (!file.open()) ThrowFileError("lock", lock_name);
   if (!FlockWithin(file.get(), max_seconds)) {
     if (errno == EWOULDBLOCK && max_seconds <= 0) return nullptr;

@@ -1,9 +1,11 @@
 #pragma once
 // Files on a Linux file system, with the DOS habits the programs and the
 // sysops' files bring along: "\" as a folder separator and a case-blind
-// fallback when an existing file is read under another spelling. Appending
-// and replacing find an existing file the same way, so that what is read is
-// what is updated; Write and Lock use the name as given.
+// fallback when an existing file is read under another spelling. Appending,
+// replacing and locking find an existing file the same way, so that what is
+// read is what is updated; Write uses the name as given. Running as root,
+// a symbolic link that root does not own is refused wherever a name is
+// followed (read, written, appended to, replaced or locked).
 #include <optional>
 
 #include "platform/files.h"
@@ -19,6 +21,8 @@ class LinuxFiles : public Files {
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
+  void AppendOwn(const Text& name, std::string_view bytes) override;
+  void ReplaceOwn(const Text& name, std::string_view bytes) override;
   std::unique_ptr<FileLock> TryLock(const Text& name) override;
   std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) override;
   std::vector<Text> List(const Text& folder) override;
@@ -35,6 +39,10 @@ class LinuxFiles : public Files {
 // else the one entry of its folder whose name matches the last part without
 // regard to case (the first in name order when several do); none otherwise.
 std::optional<Text> FindExisting(const Text& path);
+// The program runs as root (its effective user). Then a symbolic link is
+// followed only when root owns it: the BBS's user, who owns the door folder,
+// could otherwise aim one of its names at any file of the machine.
+bool RunningAsRoot();
 // The current folder as a full path ending in "/"; "./" when the system
 // cannot name it (a folder removed under the process).
 Text CurrentFolder();

@@ -17,11 +17,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 #include <set>
 
 #include "common/error.h"
+#include "platform/file_names.h"
 #include "testing/fake_world.h"
 
 namespace gw::platform {
@@ -696,6 +698,131 @@ TEST_F(LinuxFilesTest, RenameRefusesToReplaceAndRemoveToleratesAMissingFile) {
   EXPECT_FALSE(files.Exists(Path("moved")));
   EXPECT_NO_THROW(files.Remove(Path("moved")));
   EXPECT_THROW(files.Rename(Path("none"), Path("other")), Error);
+}
+
+}  // namespace
+}  // namespace gw::platform
+
+namespace gw::platform {
+namespace {
+
+// A door folder as the BBS's user may leave it: a file of the sysop's he
+// cannot read (mode 0600, root's when the test runs as root), and links he
+// planted towards it under the names the programs use.
+class PlantedLinkTest : public LinuxFilesTest {
+ protected:
+  static constexpr uid_t kBbsUser = 65534;  // nobody: any uid but root's
+  static constexpr const char* kSecret = "root:$y$secret:20000:0:99999:7:::\n";
+
+  void SetUp() override {
+    LinuxFilesTest::SetUp();
+    ASSERT_EQ(::mkdir(Path("etc").c_str(), 0700), 0);
+    secret_ = Path("etc/shadow");
+    const int fd = ::open(secret_.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, kSecret, std::strlen(kSecret)), static_cast<ssize_t>(std::strlen(kSecret)));
+    ::close(fd);
+  }
+  // A link `name` to `target`, owned by `owner`.
+  void Plant(const Text& name, const Text& target, uid_t owner) {
+    ASSERT_EQ(::symlink(target.c_str(), Path(name).c_str()), 0);
+    ASSERT_EQ(::lchown(Path(name).c_str(), owner, owner), 0);
+  }
+  // The sysop's file is as it was, and nothing was made beside it.
+  void ExpectSecretUntouched(const Text& step) {
+    struct stat info {};
+    ASSERT_EQ(::stat(secret_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << step;
+    EXPECT_EQ(files_.Read(secret_), kSecret) << step;
+    EXPECT_EQ(Entries(Path("etc")), (std::set<Text>{"shadow"})) << step;
+  }
+  Text secret_;
+};
+
+// Each way the programs change a file, as a table: the name, the step.
+struct Change {
+  const char* name;
+  std::function<void(Files&, const Text&)> step;
+};
+
+const Change kOwnFileChanges[] = {
+    {"GLYPHWAL.ERR", [](Files& f, const Text& n) { f.AppendOwn(n, "an error\r\n"); }},
+    {"Wall.0.DEL", [](Files& f, const Text& n) { f.AppendOwn(n, "GWRM"); }},
+    {"Wall.0.DAY", [](Files& f, const Text& n) { f.ReplaceOwn(n, "20261222\r\n1 JOHN\r\n"); }},
+    {"Wall.0.html", [](Files& f, const Text& n) { f.ReplaceOwn(n, "<html>"); }},
+};
+
+// Whoever runs the program: its own files are written through no link, not
+// even one the sysop made, and not one that leads nowhere yet.
+TEST_F(PlantedLinkTest, TheProgramsOwnFilesAreWrittenThroughNoLink) {
+  for (const Change& c : kOwnFileChanges) {
+    for (const Text& target : {secret_, Path("etc/made-by-the-door")}) {
+      ::unlink(Path(c.name).c_str());
+      Plant(c.name, target, ::geteuid());
+      try {
+        c.step(files_, Path(c.name));
+        ADD_FAILURE() << c.name << " was written through a link to " << target;
+      } catch (const Error& e) {
+        EXPECT_EQ(Text(e.what()), "cannot write " + Text(c.name) + " in " + dir_ + ": " + Text(kOwnFileIsALink));
+      }
+      struct stat link {};
+      ASSERT_EQ(::lstat(Path(c.name).c_str(), &link), 0);
+      EXPECT_TRUE(S_ISLNK(link.st_mode)) << c.name;
+      ExpectSecretUntouched(c.name);
+    }
+  }
+}
+
+// Run as root, a link the BBS's user planted is followed nowhere: read,
+// written, appended to, replaced or locked, the sysop's file stays as it was.
+TEST_F(PlantedLinkTest, RunAsRootALinkOfAnotherUserIsFollowedNowhere) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not root: a link of another user is the root case";
+  const Change changes[] = {
+      {"Wall.0", [](Files& f, const Text& n) { f.ReplaceWhole(n, Text(800, ' ')); }},
+      {"Wall.0", [](Files& f, const Text& n) { f.Write(n, ""); }},
+      {"Wall.0", [](Files& f, const Text& n) { f.TryLock(n); }},
+      {"Wall.1.LCK", [](Files& f, const Text& n) { f.TryLock(n.substr(0, n.size() - 4)); }},
+      {"GLYPHWAL.LOG", [](Files& f, const Text& n) { f.Append(n, "an entry\r\n"); }},
+      {"glyphwal.log", [](Files& f, const Text& n) { f.Append(n.substr(0, n.size() - 12) + "GLYPHWAL.LOG", "x"); }},
+      {"SEAFLOOR.ANS", [](Files& f, const Text& n) { f.Read(n); }},
+      {"DOOR.SYS", [](Files& f, const Text& n) { f.OpenToRead(n); }},
+  };
+  for (const Change& c : changes) {
+    std::system(("rm -f '" + dir_ + "'/[A-Za-z]*.*").c_str());
+    Plant(c.name, secret_, kBbsUser);
+    try {
+      c.step(files_, Path(c.name));
+      ADD_FAILURE() << "followed " << c.name;
+    } catch (const Error& e) {
+      EXPECT_NE(Text(e.what()).find(": a symbolic link owned by nobody (uid 65534)" + Text(kLinkOfAnotherUser)),
+                Text::npos)
+          << e.what();
+    }
+    ExpectSecretUntouched(c.name);
+  }
+  // A link of root's that leads on to one of the user's is refused at that hop.
+  std::system(("rm -f '" + dir_ + "'/[A-Za-z]*.*").c_str());
+  Plant("planted", secret_, kBbsUser);
+  Plant("Wall.0", Path("planted"), 0);
+  EXPECT_THROW(files_.ReplaceWhole(Path("Wall.0"), "x"), Error);
+  ExpectSecretUntouched("through root's link");
+}
+
+// The sysop's own link (root's) is followed as before: a wall shared by two
+// door folders stays shared when root runs the door.
+TEST_F(PlantedLinkTest, RunAsRootTheSysopsOwnLinkIsFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not root: a link of another user is the root case";
+  ASSERT_EQ(::mkdir(Path("shared").c_str(), 0700), 0);
+  files_.Write(Path("shared/Wall.0"), "old wall");
+  files_.Write(Path("shared/GLYPHWAL.LOG"), "old\r\n");
+  Plant("Wall.0", "shared/Wall.0", 0);
+  Plant("GLYPHWAL.LOG", Path("shared/GLYPHWAL.LOG"), 0);
+  files_.ReplaceWhole(Path("Wall.0"), "new wall");
+  files_.Append(Path("GLYPHWAL.LOG"), "new\r\n");
+  EXPECT_NE(files_.TryLock(Path("Wall.0")), nullptr);
+  EXPECT_EQ(files_.Read(Path("Wall.0")), "new wall");
+  EXPECT_EQ(files_.Read(Path("shared/GLYPHWAL.LOG")), "old\r\nnew\r\n");
+  EXPECT_EQ(Entries(Path("shared")), (std::set<Text>{"Wall.0", "Wall.0.LCK", "GLYPHWAL.LOG"}));
 }
 
 }  // namespace

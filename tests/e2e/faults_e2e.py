@@ -130,7 +130,8 @@ def folder_not_writable(build, source):
 
 
 def normal_visit(build, source):
-    """A visit that ends normally writes nothing on standard error."""
+    """A visit that ends normally writes nothing on standard error (run as
+    root, the one line that says so)."""
     with node(source) as folder:
         with tempfile.TemporaryFile() as err:
             door = start_door(build, folder, stderr=err)
@@ -140,6 +141,11 @@ def normal_visit(build, source):
             err.seek(0)
             stderr = err.read()
         problems = ["exit status %d" % status] if status else []
+        # Run as root (CI), the door says so in one line, and that is all.
+        if os.geteuid() == 0:
+            if not stderr.startswith(b"glyphwal: running as root:") or stderr.count(b"\n") != 1:
+                problems.append("run as root, standard error: %r" % stderr)
+            stderr = stderr[stderr.find(b"\n") + 1:]
         if stderr:
             problems.append("standard error: %r" % stderr)
         if os.path.exists(os.path.join(folder, "GLYPHWAL.ERR")):
