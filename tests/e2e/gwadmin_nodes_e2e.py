@@ -94,8 +94,13 @@ def main():
     if any(statuses):
         problems.append("door exit statuses %r" % statuses)
 
-    # What gwadmin said: done, or one of its refusals, each one line.
+    # What gwadmin said: done, or one of its refusals, each one line (run as
+    # root, after the one line that says so).
     for cmd, status, out, err in results:
+        if os.geteuid() == 0:
+            if not err.startswith("gwadmin: running as root:"):
+                problems.append("gwadmin %s run as root does not say so: %r" % (" ".join(cmd), err))
+            err = err[err.find("\n") + 1:]
         if status == 0 and cmd[0] == "list":
             rows = out.split("\n")[:-1]
             if len(rows) != 10 or any(row.split("\t")[0] != str(i + 1) or row.count("\t") != 4
