@@ -283,14 +283,19 @@ def symlinked_wall(build, source):
 # a process group of its own in the foreground, as a shell with job control
 # does: the terminal's ^C, ^\ and ^Z reach the door, and ^Z could stop it.
 FOREGROUND = r"""
-import fcntl, os, sys, termios
+import fcntl, os, signal, sys, termios
 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 child = os.fork()
 if child == 0:
+    # The door takes the terminal's foreground before it runs: were the
+    # wrapper to hand it over after the fork, a key typed as soon as the door
+    # has written its error log could still reach the wrapper on a loaded
+    # machine and end it instead.
     os.setpgid(0, 0)
+    signal.signal(signal.SIGTTOU, signal.SIG_IGN)
+    os.tcsetpgrp(0, os.getpgrp())
+    signal.signal(signal.SIGTTOU, signal.SIG_DFL)
     os.execv(sys.argv[1], sys.argv[1:])
-os.setpgid(child, child)
-os.tcsetpgrp(0, child)
 _, status = os.waitpid(child, 0)
 sys.exit(os.waitstatus_to_exitcode(status) % 256)
 """
