@@ -1,6 +1,5 @@
 #include "admin/admin.h"
 
-#include "admin/log_reader.h"
 #include "admin/moderation.h"
 #include "admin/removed_file.h"
 #include "common/cp437.h"
@@ -8,6 +7,7 @@
 #include "door/core/lock_wait.h"
 #include "door/term/output.h"
 #include "door/wall/add_line.h"
+#include "door/wall/log_tail.h"
 #include "door/wall/shared_wall.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
@@ -121,7 +121,7 @@ class Admin {
   Text List() {
     const auto lock = Lock();
     const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
-    const auto authors = FindAuthors(ReadLogIfAny(), line_.wall, wall);
+    const auto authors = door::FindAuthors(ReadLogIfAny(), line_.wall, wall);
     // A shared wall's journal knows every line's board, and the time of the
     // lines from other boards, which the log does not hold.
     const door::WallFacts facts = door::SharedWallFacts(files_, wall_file_, wall);
@@ -131,7 +131,7 @@ class Admin {
       out += Decimal(static_cast<long long>(k)) + "\t" + ShowField(wall.WallSig[k], colours.SigColour, line_.colour) +
              "\t" + ShowField(wall.WallText[k], colours.TextColour, line_.colour) + "\t";
       if (authors[k]) out += Cp437ToUtf8(authors[k]->name) + "\t" + authors[k]->when;
-      else if (k < facts.size() && facts[k].time) out += "\t" + door::UtcText(*facts[k].time);
+      else if (k < facts.size() && facts[k].time) out += "\t" + door::EntryTimeText(clock_.LocalTimeOf(*facts[k].time));
       else out += "\t";
       if (k < facts.size()) out += "\t" + Cp437ToUtf8(facts[k].board);
       out += "\n";
@@ -178,7 +178,7 @@ class Admin {
   Text Export(const Text& folder) {
     const auto lock = Lock();
     const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
-    door::ExportWall(files_, folder, line_.wall, wall, door::SharedWallFacts(files_, wall_file_, wall));
+    door::ExportWall(files_, folder, line_.wall, wall, door::FactsOfWall(files_, clock_, wall_file_, line_.wall, wall));
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
   }
@@ -238,7 +238,7 @@ Text AdminHelp() {
          "                line each, the fields separated by tabs; colour codes are\n"
          "                shown as typed, or in colour with --colour. A shared wall\n"
          "                adds the board each line came from; a line of another\n"
-         "                board has its time from the wall's journal, in UTC\n"
+         "                board has its time from the wall's journal, in local time\n"
          "  remove K      takes line K (1-10) off; the older lines close the gap and\n"
          "                the top line becomes blank. The line is kept in Wall.N.DEL\n"
          "                and the removal goes to GLYPHWAL.LOG as a sysop entry\n"

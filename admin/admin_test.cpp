@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "admin/log_reader.h"
+#include "door/wall/log_tail.h"
 #include "admin/removed_file.h"
 #include "door/ftn/journal.h"
 #include "door/wall/add_line.h"
@@ -58,7 +58,7 @@ TEST_F(AdminTest, ListOfASharedWallNamesEveryLinesBoard) {
   EXPECT_NE(run.out.find("9\tAnn\t<b>hello</b> & \u00DF\tANN REAL\t12-21-2026 09:00:00\tOwl's Nest\n"), Text::npos);
   EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\tAlpha BBS\n"), Text::npos);
   f["GLYPHWAL.LOG"] = "";
-  EXPECT_NE(Run({"list"}).out.find("9\tAnn\t<b>hello</b> & \u00DF\t\t2026-12-22T12:00:00Z\tOwl's Nest\n"), Text::npos);
+  EXPECT_NE(Run({"list"}).out.find("9\tAnn\t<b>hello</b> & \u00DF\t\t12-22-2026 12:00:00\tOwl's Nest\n"), Text::npos);
   ASSERT_EQ(Run({"export", "web"}).status, kDone);
   EXPECT_NE(f["web/Wall.0.json"].find("\"time\": \"2026-12-22T12:00:00Z\", \"board\": \"Owl's Nest\""), Text::npos);
 }
@@ -301,8 +301,13 @@ TEST_F(AdminTest, ExportWritesThePageAndTheListing) {
   ASSERT_EQ(run.status, kDone) << run.err;
   EXPECT_EQ(run.out, "Wrote Wall.0.html and Wall.0.json in /srv/www\n");
   const door::WallLines wall = door::DecodeWall(f["Wall.0"]);
-  EXPECT_EQ(f["/srv/www/Wall.0.html"], door::WallPage(0, wall));
-  EXPECT_EQ(f["/srv/www/Wall.0.json"], door::WallJson(0, wall));
+  // Each line with the time of its log entry, in UTC (the fake clock's zone).
+  door::WallFacts facts(door::kWallLines + 1);
+  facts[9].time = w.UnixTimeOf({2026, 12, 21, 9, 0, 0});
+  facts[10].time = w.UnixTimeOf({2026, 12, 21, 9, 5, 0});
+  EXPECT_EQ(f["/srv/www/Wall.0.html"], door::WallPage(0, wall, facts));
+  EXPECT_EQ(f["/srv/www/Wall.0.json"], door::WallJson(0, wall, facts));
+  EXPECT_NE(f["/srv/www/Wall.0.json"].find("\"time\": \"2026-12-21T09:05:00Z\", \"board\": null"), Text::npos);
   // A folder whose name looks like an option, after "--".
   ASSERT_EQ(Run({"export", "--", "-web"}).status, kDone);
   EXPECT_TRUE(f.count("-web/Wall.0.html"));

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "admin/log_reader.h"
+#include "door/wall/log_tail.h"
 #include "admin/moderation.h"
 #include "admin/removed_file.h"
 #include "door/wall/flood_guard.h"
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (const auto removed = admin::DecodeRemoved(bytes); removed && admin::EncodeRemoved(*removed) != bytes) std::abort();
 
   const door::WallLines wall = door::DecodeWall(bytes);
-  (void)admin::FindAuthors(door::ReadLog(bytes), 0, wall);
+  (void)door::FindAuthors(door::ReadLog(bytes), 0, wall);
 
   const door::DayCounts counts = door::ParseDayCounts(bytes, "20261222");
   if (door::ParseDayCounts(door::EncodeDayCounts(counts), "20261222") != counts) std::abort();

@@ -25,6 +25,9 @@ class Clock {
   // The local calendar time of such a stamp, in the machine's time zone as
   // it was then (summer time included).
   virtual LocalTime LocalTimeOf(long long unix_time) = 0;
+  // And back: the stamp of a local calendar time (one the log wrote). An hour
+  // that summer time skips or repeats gives one of its readings.
+  virtual long long UnixTimeOf(const LocalTime& local) = 0;
 };
 
 }  // namespace gw::platform

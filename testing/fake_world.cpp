@@ -206,13 +206,26 @@ platform::LocalTime FakeWorld::Now() {
   return t;
 }
 
+namespace {
+
+long long DaysSinceEpoch(int y, int m, int d) {
+  using namespace std::chrono;
+  return sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}.time_since_epoch().count();
+}
+
+}  // namespace
+
+// Local time stands as far from UTC as at the start.
+long long FakeWorld::UtcOffset() const {
+  const long long start_local =
+      DaysSinceEpoch(start_date.year, start_date.month, start_date.day) * 86400 +
+      static_cast<long long>(std::floor(start_time_of_day));
+  return start_local - start_unix_time;
+}
+
 platform::LocalTime FakeWorld::LocalTimeOf(long long unix_time) {
   using namespace std::chrono;
-  const sys_days start_day = year_month_day{year{start_date.year}, month{static_cast<unsigned>(start_date.month)},
-                                            day{static_cast<unsigned>(start_date.day)}};
-  const long long start_local = duration_cast<seconds>(start_day.time_since_epoch()).count() +
-                                static_cast<long long>(std::floor(start_time_of_day));
-  const long long local = unix_time + (start_local - start_unix_time);
+  const long long local = unix_time + UtcOffset();
   const long long days_since = static_cast<long long>(std::floor(static_cast<double>(local) / 86400.0));
   const long long secs = local - days_since * 86400;
   const year_month_day ymd{sys_days{days{days_since}}};
@@ -224,6 +237,11 @@ platform::LocalTime FakeWorld::LocalTimeOf(long long unix_time) {
   t.minute = static_cast<int>(secs / 60 % 60);
   t.second = static_cast<int>(secs % 60);
   return t;
+}
+
+long long FakeWorld::UnixTimeOf(const platform::LocalTime& local) {
+  return DaysSinceEpoch(local.year, local.month, local.day) * 86400 + local.hour * 3600LL + local.minute * 60LL +
+         local.second - UtcOffset();
 }
 
 void FakeWorld::CallerTypes(const Text& bytes, double delay) {

@@ -83,7 +83,9 @@ class FakeWorld : public platform::Clock,
   long long start_unix_time = 1797940800;  // 2026-12-22 12:00 UTC, the start date at noon
   long long UnixTime() override { return start_unix_time + static_cast<long long>(now); }
   // The zone is fixed: local time stands as far from UTC as at the start.
+  long long UtcOffset() const;
   platform::LocalTime LocalTimeOf(long long unix_time) override;
+  long long UnixTimeOf(const platform::LocalTime& local) override;
 
   // --- the caller ---
   // Queues bytes that arrive together (one chunk) `delay` seconds after the

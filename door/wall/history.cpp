@@ -64,23 +64,6 @@ std::chrono::sys_days DayOf(const platform::LocalTime& t) {
 
 Text TwoDigits(int value) { return Text(value < 10 ? "0" : "") + Decimal(value); }
 
-// An entry's "MM-DD-YYYY HH:MM:SS" (its digits checked when it was read);
-// none for a date no calendar has.
-std::optional<platform::LocalTime> TimeOfEntry(std::string_view when) {
-  constexpr std::string_view kShape = "99-99-9999 99:99:99";
-  if (when.size() != kShape.size()) return std::nullopt;
-  const auto number = [when](size_t at, size_t width) {
-    int value = 0;
-    for (char c : when.substr(at, width)) value = value * 10 + (c - '0');
-    return value;
-  };
-  const platform::LocalTime t{number(6, 4), number(0, 2), number(3, 2), number(11, 2), number(14, 2), number(17, 2)};
-  const std::chrono::year_month_day date{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
-                                         std::chrono::day{static_cast<unsigned>(t.day)}};
-  if (!date.ok() || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
-  return t;
-}
-
 // The sysop's removals still in force, as "sig - text" with how many times.
 std::map<Text, int> RemovedFromWall(const std::vector<LogRecord>& log, std::int16_t wall_number) {
   std::map<Text, int> removed;
@@ -225,7 +208,7 @@ std::vector<HistoryLine> LocalHistory(const std::vector<LogRecord>& log, std::in
     if (entry->wall != wall_number || entry->sysop) continue;
     if (TakeRemoved(removed, entry->said)) continue;
     HistoryLine line;
-    line.when = TimeOfEntry(entry->when);
+    line.when = EntryTime(entry->when);
     const auto found = coloured.find(entry->said);
     if (found != coloured.end()) {
       line.sig = CleanField(found->second.first);

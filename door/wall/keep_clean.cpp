@@ -46,7 +46,7 @@ bool RefuseBadWords(Door& door, std::string_view typed) {
 void ExportAfterSave(Door& door) {
   if (door.visit.export_folder.empty()) return;
   ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, door.wall,
-             SharedWallFacts(door.env.files, door.visit.WallFile, door.wall));
+             FactsOfWall(door.env.files, door.env.clock, door.visit.WallFile, door.visit.WallNumber, door.wall));
 }
 
 }  // namespace gw::door

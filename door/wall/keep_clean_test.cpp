@@ -280,11 +280,17 @@ TEST_F(KeepCleanTest, ExportFollowsEveryAddedLine) {
   d.visit.export_folder = "/srv/www";
   d.visit.WallNumber = 3;
   d.visit.WallFile = "Wall.3";
+  // Each line with the time of its log entry (the fake clock's zone is UTC).
+  WallFacts facts(kWallLines + 1);
   ASSERT_TRUE(Adds("<b>first</b>"));
-  EXPECT_EQ(File("/srv/www/Wall.3.html"), WallPage(3, DecodeWall(File("Wall.3"))));
+  facts[10].time = w.UnixTime();
+  EXPECT_EQ(File("/srv/www/Wall.3.html"), WallPage(3, DecodeWall(File("Wall.3")), facts));
   ASSERT_TRUE(Adds("second & last"));
-  EXPECT_EQ(File("/srv/www/Wall.3.json"), WallJson(3, DecodeWall(File("Wall.3"))));
+  facts[9] = facts[10];
+  facts[10].time = w.UnixTime();
+  EXPECT_EQ(File("/srv/www/Wall.3.json"), WallJson(3, DecodeWall(File("Wall.3")), facts));
   EXPECT_NE(File("/srv/www/Wall.3.json").find("second \\u0026 last"), Text::npos);
+  EXPECT_NE(File("/srv/www/Wall.3.json").find("\"time\": \"" + UtcText(w.UnixTime()) + "\""), Text::npos);
 }
 
 TEST_F(KeepCleanTest, NoExportWithoutTheOption) {

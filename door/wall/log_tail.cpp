@@ -1,10 +1,12 @@
 #include "door/wall/log_tail.h"
 
+#include <chrono>
 #include <memory>
 
 #include "common/error.h"
 #include "common/number.h"
 #include "common/text_file.h"
+#include "door/core/error_log.h"
 #include "door/wall/add_line.h"
 
 namespace gw::door {
@@ -125,6 +127,46 @@ Text ReadLogTail(platform::Files& files, const Text& name, size_t tail_bytes) {
 
 std::vector<LogRecord> ReadLogTailEntries(platform::Files& files, const Text& name, size_t tail_bytes) {
   return ReadLog(ReadLogTail(files, name, tail_bytes));
+}
+
+Text EntryTimeText(const platform::LocalTime& when) {
+  const Text logged = LogDateTime(when);
+  return logged.substr(0, kDateWidth) + " " + logged.substr(kTimeOffset, kTimeWidth);
+}
+
+std::optional<platform::LocalTime> EntryTime(std::string_view when) {
+  constexpr size_t kMonth = 0, kDay = 3, kYear = 6, kHour = 11, kMinute = 14, kSecond = 17;
+  if (!Shaped(when, "99-99-9999 99:99:99")) return std::nullopt;
+  const auto number = [when](size_t at, size_t width) {
+    int value = 0;
+    for (char c : when.substr(at, width)) value = value * 10 + (c - '0');
+    return value;
+  };
+  const platform::LocalTime t{number(kYear, 4),   number(kMonth, 2),  number(kDay, 2),
+                              number(kHour, 2),   number(kMinute, 2), number(kSecond, 2)};
+  const std::chrono::year_month_day date{std::chrono::year{t.year}, std::chrono::month{static_cast<unsigned>(t.month)},
+                                         std::chrono::day{static_cast<unsigned>(t.day)}};
+  if (!date.ok() || t.hour > 23 || t.minute > 59 || t.second > 59) return std::nullopt;
+  return t;
+}
+
+std::vector<std::optional<Author>> FindAuthors(const std::vector<LogRecord>& log, std::int16_t wall_number,
+                                               const WallLines& wall) {
+  std::vector<std::optional<Author>> authors(kWallLines + 1);
+  size_t before = log.size();  // entries at and after this one are taken
+  for (size_t line = kWallLines; line >= 1; --line) {
+    const Text& text = wall.WallText[line];
+    if (text.empty() || text.find_first_not_of('\0') == Text::npos) continue;
+    const Text said = LogSaid(wall.WallSig[line], text);
+    for (size_t i = before; i-- > 0;) {
+      const LogRecord& record = log[i];
+      if (record.sysop || record.wall != wall_number || record.said != said) continue;
+      authors[line] = Author{record.name, record.when};
+      before = i;
+      break;
+    }
+  }
+  return authors;
 }
 
 }  // namespace gw::door

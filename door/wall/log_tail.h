@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "common/text.h"
+#include "door/core/door.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace gw::door {
@@ -47,5 +49,21 @@ Text ReadLogTail(platform::Files& files, const Text& name, size_t tail_bytes = k
 // The entries of that tail, oldest first (ReadLog of ReadLogTail).
 std::vector<LogRecord> ReadLogTailEntries(platform::Files& files, const Text& name,
                                           size_t tail_bytes = kLogTailBytes);
+
+// An entry's time ("MM-DD-YYYY HH:MM:SS") as a calendar reading; none for a
+// date no calendar has.
+std::optional<platform::LocalTime> EntryTime(std::string_view when);
+// And the other way, for a time to stand beside the log's.
+Text EntryTimeText(const platform::LocalTime& when);
+
+struct Author {
+  Text name;
+  Text when;
+};
+// For lines 1-10 (index 1-10; 0 unused) of the wall, the caller entry that
+// put it there: the newest line takes the newest entry of its wall with the
+// same signature and text, the one above it an older one, and so on.
+std::vector<std::optional<Author>> FindAuthors(const std::vector<LogRecord>& log, std::int16_t wall_number,
+                                               const WallLines& wall);
 
 }  // namespace gw::door

@@ -133,5 +133,38 @@ TEST(ReadLogTail, AMissingLogIsAnError) {
   EXPECT_THROW(ReadLogTail(w.files, "GLYPHWAL.LOG"), Error);
 }
 
+TEST(FindAuthors, TheNewestLineTakesTheNewestEntry) {
+  WallLines wall;
+  for (size_t i = 1; i <= 10; ++i) {
+    wall.WallSig[i] = Text(13, '\0');
+    wall.WallText[i] = Text(55, '\0');
+  }
+  // The same line twice: written by Ann, then by Bob.
+  wall.WallSig[8] = wall.WallSig[9] = "Sig";
+  wall.WallText[8] = wall.WallText[9] = "same words";
+  wall.WallSig[10] = "`4Red";
+  wall.WallText[10] = "coloured `%line";
+  const platform::LocalTime later{2026, 12, 23, 1, 2, 3};
+  const Text log = LogEntry(kWhen, 0, "Ann", "Sig", "same words") +
+                   LogEntry(kWhen, 1, "Other Wall", "`4Red", "coloured `%line") +
+                   LogEntry(later, 0, "Bob", "Sig", "same words") +
+                   SysopLogEntry(later, 0, "SYSOP", "Sig  - same words ") +
+                   LogEntry(later, 0, "Cy", "`4Red", "coloured `%line");
+  const auto authors = FindAuthors(ReadLog(log), 0, wall);
+  ASSERT_TRUE(authors[10] && authors[9] && authors[8]);
+  EXPECT_EQ(authors[10]->name, "Cy");
+  EXPECT_EQ(authors[9]->name, "Bob");
+  EXPECT_EQ(authors[9]->when, "12-23-2026 01:02:03");
+  EXPECT_EQ(authors[8]->name, "Ann");
+  for (size_t i = 1; i <= 7; ++i) EXPECT_FALSE(authors[i]) << i;
+}
+
+TEST(EntryTime, ReadsTheLogsTimeAndRefusesNoDate) {
+  EXPECT_EQ(EntryTime("12-22-2026 21:04:17"), kWhen);
+  for (const char* bad : {"02-30-2026 21:04:17", "13-01-2026 00:00:00", "12-22-2026 24:00:00", "12-22-2026 21:04",
+                          "1x-22-2026 21:04:17", ""})
+    EXPECT_FALSE(EntryTime(bad)) << bad;
+}
+
 }  // namespace
 }  // namespace gw::door

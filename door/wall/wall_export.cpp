@@ -4,9 +4,13 @@
 #include <cstdio>
 
 #include "common/colour_codes.h"
+#include "common/error.h"
 #include "common/cp437.h"
 #include "door/ftn/packet.h"
 #include "door/term/output.h"
+#include "door/wall/add_line.h"
+#include "door/wall/log_tail.h"
+#include "door/wall/shared_wall.h"
 
 namespace gw::door {
 
@@ -115,6 +119,23 @@ Text UtcText(long long time) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", t.year % 10000, t.month % 100, t.day % 100,
                 t.hour % 100, t.minute % 100, t.second % 100);
   return text;
+}
+
+WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, const Text& wall_file,
+                      std::int16_t wall_number, const WallLines& wall) {
+  WallFacts facts = SharedWallFacts(files, wall_file, wall);
+  facts.resize(kWallLines + 1);
+  std::vector<LogRecord> log;
+  try {
+    if (files.Exists(kLogFile)) log = ReadLogTailEntries(files, kLogFile);
+  } catch (const Error&) {
+  }
+  const auto authors = FindAuthors(log, wall_number, wall);
+  for (size_t k = 1; k <= kWallLines; ++k) {
+    if (facts[k].time || !authors[k]) continue;
+    if (const auto when = EntryTime(authors[k]->when)) facts[k].time = clock.UnixTimeOf(*when);
+  }
+  return facts;
 }
 
 Text ExportPageName(std::int16_t wall_number) { return "Wall." + Decimal(wall_number) + ".html"; }

@@ -36,6 +36,11 @@ struct LineFacts {
 using WallFacts = std::vector<LineFacts>;
 // "2026-12-22T12:00:00Z".
 Text UtcText(long long time);
+// What is known of each line of a wall: the board and time a shared wall's
+// journal gives, else the time of the log's entry for the line. What cannot
+// be read tells nothing: the facts are a courtesy of the page and the list.
+WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, const Text& wall_file,
+                      std::int16_t wall_number, const WallLines& wall);
 
 // "Wall.<n>.html" and "Wall.<n>.json".
 Text ExportPageName(std::int16_t wall_number);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "door/ftn/journal.h"
+#include "door/wall/add_line.h"
+#include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
 
 namespace gw::door {
@@ -96,6 +99,48 @@ TEST(WallExport, ASharedWallNamesTheBoardAndTimeOfEachLine) {
   EXPECT_NE(page.find("<span class=\"from\">Alpha BBS</span></li>"), Text::npos);
   EXPECT_EQ(page.find("<b>"), Text::npos);
   EXPECT_EQ(WallPage(0, wall), WallPage(0, wall, WallFacts(kWallLines + 1)));
+}
+
+TEST(FactsOfWall, TheJournalFirstThenTheTimeOfTheLogsEntry) {
+  testing::FakeWorld w;
+  // The board's clock runs an hour ahead of UTC: 12:00 local is 11:00 UTC.
+  w.start_unix_time -= 3600;
+  WallLines wall;
+  for (size_t i = 1; i <= kWallLines; ++i) wall.WallSig[i] = wall.WallText[i] = "";
+  wall.WallSig[8] = "Old";
+  wall.WallText[8] = "on the wall before it was shared";
+  wall.WallSig[9] = "Zed";
+  wall.WallText[9] = "from another board";
+  wall.WallSig[10] = "`4Me";
+  wall.WallText[10] = "my own `%line";
+  const platform::LocalTime logged{2026, 12, 22, 9, 30, 0};
+  w.files.files["Wall.0"] = EncodeWall(wall, "");
+  const platform::LocalTime earlier{2026, 12, 1, 23, 59, 59};
+  w.files.files["GLYPHWAL.LOG"] = LogEntry(earlier, 0, "OLD", "Old", "on the wall before it was shared") +
+                                  LogEntry(logged, 0, "ME", "`4Me", "my own `%line") +
+                                  LogEntry(logged, 1, "OTHER", "Zed", "from another board");
+  // A local wall: the log's times, as UTC stamps.
+  WallFacts facts = FactsOfWall(w.files, w, "Wall.0", 0, wall);
+  ASSERT_EQ(facts.size(), kWallLines + 1);
+  EXPECT_FALSE(facts[9].time);  // the log's entry is of another wall
+  ASSERT_TRUE(facts[8].time && facts[10].time);
+  EXPECT_EQ(UtcText(*facts[8].time), "2026-12-01T22:59:59Z");
+  EXPECT_EQ(UtcText(*facts[10].time), "2026-12-22T08:30:00Z");
+  EXPECT_TRUE(facts[10].board.empty());
+  // Shared: the journal's board and time win; a line it holds without a
+  // time takes the log's.
+  w.files.files["Wall.0.JNL"] = ftn::EncodeJournal({
+      {0, true, "local.08", "Old", "on the wall before it was shared", ""},
+      {w.UnixTime() - 60, false, "1:2/3 00000001", "Zed", "from another board", "Owl's Nest"},
+      {w.UnixTime() - 30, true, "1:2/4 00000002", "`4Me", "my own `%line", "Alpha BBS"},
+  });
+  facts = FactsOfWall(w.files, w, "Wall.0", 0, wall);
+  EXPECT_EQ(UtcText(*facts[8].time), "2026-12-01T22:59:59Z");
+  EXPECT_EQ(facts[9], (LineFacts{w.UnixTime() - 60, "Owl's Nest"}));
+  EXPECT_EQ(facts[10], (LineFacts{w.UnixTime() - 30, "Alpha BBS"}));
+  // An unreadable log tells nothing more, and costs nothing.
+  w.files.fail_reads.insert("GLYPHWAL.LOG");
+  EXPECT_EQ(FactsOfWall(w.files, w, "Wall.0", 0, wall)[10], (LineFacts{w.UnixTime() - 30, "Alpha BBS"}));
 }
 
 TEST(ExportWall, BothFilesReplacedInTheFolder) {

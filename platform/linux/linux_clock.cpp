@@ -1,5 +1,6 @@
 #include "platform/linux/linux_clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/linux/system_error.h"
@@ -77,6 +78,21 @@ LocalTime LinuxClock::LocalTimeOf(long long unix_time) {
   std::tm local{};
   if (localtime_r(&seconds, &local) == nullptr) ThrowSystemError("local time");
   return FromTm(local);
+}
+
+long long LinuxClock::UnixTimeOf(const LocalTime& local) {
+  std::tm t{};
+  t.tm_year = local.year - 1900;
+  t.tm_mon = local.month - 1;
+  t.tm_mday = local.day;
+  t.tm_hour = local.hour;
+  t.tm_min = local.minute;
+  t.tm_sec = local.second;
+  t.tm_isdst = -1;  // the zone's rules say whether summer time was in force
+  errno = 0;
+  const std::time_t stamp = std::mktime(&t);
+  if (stamp == static_cast<std::time_t>(-1) && errno != 0) ThrowSystemError("local time");
+  return static_cast<long long>(stamp);
 }
 
 long long LinuxClock::UnixTime() {

@@ -12,6 +12,7 @@ class LinuxClock : public Clock {
   LocalTime Now() override;
   long long UnixTime() override;
   LocalTime LocalTimeOf(long long unix_time) override;
+  long long UnixTimeOf(const LocalTime& local) override;
 };
 
 // CLOCK_MONOTONIC, the one clock every deadline of the Linux side is

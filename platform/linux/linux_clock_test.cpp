@@ -37,5 +37,11 @@ TEST(LinuxClock, AStampReadsAsTheLocalTimeItWasTaken) {
   ADD_FAILURE() << "LocalTimeOf(UnixTime()) is not Now()";
 }
 
+TEST(LinuxClock, ALocalTimeGoesBackToItsStamp) {
+  LinuxClock clock;
+  for (const long long stamp : {clock.UnixTime(), 1797940800LL, 1782864000LL /* mid-summer */})
+    EXPECT_EQ(clock.UnixTimeOf(clock.LocalTimeOf(stamp)), stamp) << stamp;
+}
+
 }  // namespace
 }  // namespace gw::platform
