@@ -13,9 +13,14 @@
 
 namespace gw::platform {
 
-// Reads stop here: the rest of a larger file counts as not there. Every file
-// the programs read is a few kilobytes; the cap keeps junk from taking memory.
+// A whole read takes at most this much: a larger file is refused, never cut,
+// with gw::Error naming the file and this limit (kTooLargeToRead). The files
+// the programs read whole are a few kilobytes; those that grow (the log, art,
+// word lists, removed lines) are read piece by piece or only in their part
+// that is needed, through OpenToRead.
 inline constexpr size_t kMaxReadBytes = 4u << 20;
+inline constexpr std::string_view kTooLargeToRead = "larger than 4 MB, the most a whole read takes";
+static_assert(kMaxReadBytes == 4u << 20, "kTooLargeToRead names the limit");
 
 class FileLock {
  public:
@@ -51,7 +56,8 @@ class Files {
   // file, a folder, a FIFO, a device, a link even when it leads nowhere. With
   // Exists it tells "not there" from "there but not a file to read".
   virtual bool IsTaken(const Text& name) = 0;
-  // The whole file (at most kMaxReadBytes); a missing file is an error.
+  // The whole file; a missing file is an error, and so is one larger than
+  // kMaxReadBytes (it is refused, not cut).
   virtual Text Read(const Text& name) = 0;
   // The same file opened for reading piece by piece, without a cap; a
   // missing file is an error.

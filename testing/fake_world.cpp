@@ -16,8 +16,8 @@ Text Normal(const Text& name) { return platform::ForwardSlashes(name); }
 class NoLock : public platform::FileLock {};
 
 // As the real files word it: "cannot write Wall.0 in /door: No space left on device".
-Text Failure(const char* verb, const Text& name, const char* why) {
-  return platform::FilePlace(verb, name, MemoryFiles::kFolder) + ": " + why;
+Text Failure(const char* verb, const Text& name, std::string_view why) {
+  return platform::FilePlace(verb, name, MemoryFiles::kFolder) + ": " + Text(why);
 }
 
 }  // namespace
@@ -47,10 +47,13 @@ bool MemoryFiles::IsFolder(const Text& name) {
 }
 
 Text MemoryFiles::Read(const Text& name) {
+  if (const auto g = generated.find(Normal(name)); g != generated.end() && g->second.size > platform::kMaxReadBytes)
+    throw Error(Failure("read", name, platform::kTooLargeToRead));
   const auto found = Find(name);
   if (!found || fail_reads.count(Normal(name))) throw Error(Failure("read", name, "No such file or directory"));
   const Text& bytes = files.at(*found);
-  return bytes.substr(0, platform::kMaxReadBytes);
+  if (bytes.size() > platform::kMaxReadBytes) throw Error(Failure("read", name, platform::kTooLargeToRead));
+  return bytes;
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "common/cp437.h"
 #include "common/telnet.h"
+#include "door/wall/wall_store.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
@@ -330,6 +331,47 @@ TEST(OneLinkFile, AMissingDropFileIsReportedUnderTheGivenPath) {
   v.Run("/N4 /D/bbs/node4/DOOR.SYS");
   EXPECT_EQ(v.w.Row(2), "Possible: Where's /bbs/node4/DOOR.SYS Door file?");
   EXPECT_EQ(v.w.open_count, 0);
+}
+
+TEST(ReadCap, AFileTooLargeToReadWholeIsRefusedAndTheErrorLogNamesItAndTheLimit) {
+  // Each file is what the door expects, then padding that takes it past the
+  // cap: a cut read would take the sound part for the whole file.
+  const Text padding(platform::kMaxReadBytes, ' ');
+  const struct {
+    const char* name;
+    const char* options;
+    bool adds;  // the caller adds a line (the day's counts are read then)
+  } cases[] = {
+      {"DOOR.SYS", "", false},
+      {"LINKTO.BBS", "", false},
+      {"Wall.0", "", false},
+      {"GWT.DAT", "", false},
+      {"GLYPHWAL.FTN", "", false},
+      {"Wall.0.DAY", "/L5", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Visit v;
+    v.w.files.files["Wall.0"] = Text(kWallBytes, '\0');
+    v.w.files.files["GLYPHWAL.FTN"] = "; no walls shared\r\n";
+    v.w.files.files["Wall.0.DAY"] = "20261222\r\n1 JOHN DOE\r\n";
+    Text& file = v.w.files.files[c.name];
+    file += padding;
+    const Text before = file;
+    if (c.adds) {
+      v.w.CallerTypes("a");
+      TypesLine(v.w, "a line of mine");
+      TypesLine(v.w, "me");
+    }
+    v.Run(c.options);
+    const Text err = v.w.files.files["GLYPHWAL.ERR"];
+    EXPECT_NE(err.find("cannot read " + Text(c.name) + " in /door: " + Text(platform::kTooLargeToRead)), Text::npos)
+        << err;
+    // Never cut short: the list of themes alone is written anew, as when missing.
+    if (Text(c.name) != "GWT.DAT") {
+      EXPECT_EQ(v.w.files.files[c.name], before);
+    }
+  }
 }
 
 TEST(UnixCommandLine, DashNTwoReadsNodeTwosLinkFile) {

@@ -18,17 +18,15 @@ bool AllDigits(std::string_view text) {
   return true;
 }
 
+// A file that is there but cannot be read (too large, a failing disk)
+// throws gw::Error: the caller decides whether the sysop hears of it.
 DayCounts Today(const platform::Env& env, const Text& wall_file) {
   const Text today = DayOf(env.clock.Now());
   const Text name = DayCountsName(wall_file);
-  try {
-    // The door writes the file whole and plain; anything else in its place
-    // (a FIFO would hang the read) is no count of ours.
-    if (!env.files.IsPlainFile(name)) return DayCounts{today, {}};
-    return ParseDayCounts(env.files.Read(name), today);
-  } catch (const Error&) {
-    return DayCounts{today, {}};
-  }
+  // The door writes the file whole and plain; anything else in its place
+  // (a FIFO would hang the read) is no count of ours.
+  if (!env.files.IsPlainFile(name)) return DayCounts{today, {}};
+  return ParseDayCounts(env.files.Read(name), today);
 }
 
 }  // namespace
@@ -71,7 +69,14 @@ bool OverDailyLimit(const VisitState& visit, const platform::Env& env) {
 
 void CountDailyLine(const VisitState& visit, const platform::Env& env) {
   if (visit.line_limit <= 0) return;
-  DayCounts counts = Today(env, visit.WallFile);
+  DayCounts counts;
+  try {
+    counts = Today(env, visit.WallFile);
+  } catch (const Error&) {
+    // Heard of when the limit was checked; a file not read whole is not
+    // written over.
+    return;
+  }
   ++counts.lines[CountKey(visit.CallerName)];
   env.files.ReplaceOwn(DayCountsName(visit.WallFile), EncodeDayCounts(counts));
 }

@@ -5,7 +5,9 @@
 //   line 1: the day, YYYYMMDD
 //   then one line per caller: the count, a blank, the name upper-cased
 // A count of another day, a damaged file or one that cannot be read or
-// written counts as no lines yet: the guard never blocks a visit.
+// written counts as no lines yet: the guard never blocks a visit. One that
+// is there but cannot be read is the sysop's to hear of (OverDailyLimit
+// throws) and is left as it is.
 #include <map>
 #include <string_view>
 
@@ -27,7 +29,9 @@ DayCounts ParseDayCounts(std::string_view bytes, const Text& today);
 Text EncodeDayCounts(const DayCounts& counts);
 Text CountKey(const Text& caller_name);
 
-// The caller has added his /L lines today (false without /L).
+// The caller has added his /L lines today (false without /L). A count file
+// that is there but cannot be read (one too large to read whole) throws
+// gw::Error naming it.
 bool OverDailyLimit(const VisitState& visit, const platform::Env& env);
 // One more line for the caller today; call under the wall's lock. A count
 // that cannot be kept throws gw::Error.

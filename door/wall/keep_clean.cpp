@@ -1,5 +1,7 @@
 #include "door/wall/keep_clean.h"
 
+#include "common/error.h"
+#include "door/core/error_log.h"
 #include "door/term/output.h"
 #include "door/wall/add_line.h"
 #include "door/wall/flood_guard.h"
@@ -27,7 +29,12 @@ void TellOnPromptLine(Door& door, const Text& message) {
 }  // namespace
 
 bool RefuseOverLimit(Door& door) {
-  if (!OverDailyLimit(door.visit, door.env)) return false;
+  try {
+    if (!OverDailyLimit(door.visit, door.env)) return false;
+  } catch (const Error& e) {
+    NoteError(door, "Daily limit", Text(e.what()) + "; no line is counted");
+    return false;
+  }
   TellOnPromptLine(door, "`!You have written your `3" + Decimal(door.visit.line_limit) +
                              "`! lines on this wall today.");
   return true;

@@ -6,6 +6,7 @@
 #include "common/error.h"
 #include "common/number.h"
 #include "common/text_file.h"
+#include "door/core/error_log.h"
 #include "door/term/ansi_file.h"
 #include "door/term/output.h"
 
@@ -101,7 +102,10 @@ void LoadTheme(Door& door) {
   bool readable = true;
   try {
     files.Read(kThemeListFile);
-  } catch (const Error&) {
+  } catch (const Error& e) {
+    // Missing, or there and unreadable (one too large to read whole): the
+    // standard list takes its place, and the sysop hears of one he had.
+    if (files.IsTaken(kThemeListFile)) NoteError(door, "Theme", Text(e.what()) + "; written anew with the standard themes");
     readable = false;
   }
   if (!readable) {
@@ -109,7 +113,8 @@ void LoadTheme(Door& door) {
     files.Write(kThemeListFile, JoinLines(lines));  // a failure here is the trap's
   }
   // Every problem with the list or the layout ends quietly in the built-in
-  // theme: a caller should see a wall, not an error, over a sysop's typo.
+  // theme: a caller should see a wall, not an error, over a sysop's typo. A
+  // file that cannot be read is no typo: the sysop hears of that one.
   try {
     const std::optional<Text> name = FindTheme(files.Read(kThemeListFile), door.visit.ThemeNumber);
     if (!name) return UseBuiltInTheme(door.layout, door.ThemeName);
@@ -117,7 +122,8 @@ void LoadTheme(Door& door) {
     if (!layout) return UseBuiltInTheme(door.layout, door.ThemeName);
     door.ThemeName = *name;
     door.layout = *layout;
-  } catch (const Error&) {
+  } catch (const Error& e) {
+    NoteError(door, "Theme", Text(e.what()) + "; the built-in theme is used");
     UseBuiltInTheme(door.layout, door.ThemeName);
   }
 }

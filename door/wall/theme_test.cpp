@@ -125,9 +125,10 @@ TEST_F(ThemeTest, RewritesAListThatCannotBeRead) {
   w.files.fail_reads.insert("GWT.DAT");
   LoadTheme(d);
   EXPECT_EQ(w.files.files["GWT.DAT"], kStandardList);
-  // The list still cannot be read: the built-in theme, quietly.
+  // The list still cannot be read: the built-in theme.
   EXPECT_EQ(d.ThemeName, "GLYPHWAL");
   EXPECT_EQ(d.layout, ThemeLayout{});
+  EXPECT_NE(w.files.files["GLYPHWAL.ERR"].find("Theme - cannot read GWT.DAT in /door"), Text::npos);
 }
 
 TEST_F(ThemeTest, AListThatCannotBeCreatedGoesToTheTrap) {

@@ -31,8 +31,8 @@ Text EncodeWall(const WallLines& wall, std::string_view old_bytes);
 void LoadWall(Door& door);
 // Writes door.wall to visit.WallFile in one replacement (another node reads
 // the old wall or the new one, never half), keeping whatever bytes lie past
-// record 10. A wall file of kMaxReadBytes or more is refused with gw::Error
-// and left as it is: the door has not read all of it.
+// record 10. A wall file larger than kMaxReadBytes is refused with gw::Error
+// (as reading it is) and left as it is.
 void SaveWall(Door& door);
 // Adds a line as the newest (line 10); every other line moves up one and the
 // oldest (line 1) drops off. The sig and text may be entries of the wall

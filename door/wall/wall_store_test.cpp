@@ -150,16 +150,27 @@ TEST_F(WallFileTest, SaveKeepsTheTailOfALongerFile) {
   EXPECT_EQ(file.substr(9 * kRecordSize, kRecordSize), StoredRecord("new", "line"));
 }
 
-TEST_F(WallFileTest, AWallAtTheReadCapIsNeverShortened) {
-  // Past the cap lie bytes the door never read: a save would cut them off.
-  for (size_t extra : {size_t{0}, size_t{1}, size_t{1} << 20}) {
+TEST_F(WallFileTest, AWallPastTheReadCapIsRefusedAndNeverShortened) {
+  // A wall of the cap's size is read whole and saved with all of its bytes.
+  Text whole(platform::kMaxReadBytes, 'x');
+  whole.replace(0, kRecordSize, StoredRecord("old", "wall"));
+  w.files.files["Wall.3"] = whole;
+  LoadWall(d);
+  PushWallLine(d.wall, "new", "line");
+  SaveWall(d);
+  EXPECT_EQ(w.files.files["Wall.3"].size(), whole.size());
+  // Past the cap lie bytes no read takes: refused, never cut off.
+  for (size_t extra : {size_t{1}, size_t{1} << 20}) {
     Text old(platform::kMaxReadBytes + extra, 'x');
     old.replace(0, kRecordSize, StoredRecord("old", "wall"));
     w.files.files["Wall.3"] = old;
-    LoadWall(d);
-    PushWallLine(d.wall, "new", "line");
+    try {
+      LoadWall(d);
+      ADD_FAILURE() << "a wall past the cap was read " << extra;
+    } catch (const Error& e) {
+      EXPECT_EQ(Text(e.what()), "cannot read Wall.3 in /door: " + Text(platform::kTooLargeToRead)) << extra;
+    }
     EXPECT_THROW(SaveWall(d), Error) << extra;
-    EXPECT_EQ(w.files.files["Wall.3"].size(), old.size()) << extra;
     EXPECT_EQ(w.files.files["Wall.3"], old) << extra;
   }
 }

@@ -322,9 +322,13 @@ class LinuxFileReader : public FileReader {
 
 Text LinuxFiles::Read(const Text& name) {
   const Descriptor file = OpenExisting(name);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) ThrowFileError("read", name);
+  if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes) throw Error(Place("read", name) + ": " + Text(kTooLargeToRead));
+  // One byte past the cap tells a file that grew meanwhile from one that fits.
   Text out;
-  while (out.size() < kMaxReadBytes) {
-    const size_t want = std::min(kReadChunk, kMaxReadBytes - out.size());
+  while (out.size() <= kMaxReadBytes) {
+    const size_t want = std::min(kReadChunk, kMaxReadBytes + 1 - out.size());
     const size_t had = out.size();
     out.resize(had + want);
     size_t n = 0;
@@ -337,6 +341,7 @@ Text LinuxFiles::Read(const Text& name) {
     out.resize(had + n);
     if (n == 0) break;
   }
+  if (out.size() > kMaxReadBytes) throw Error(Place("read", name) + ": " + Text(kTooLargeToRead));
   return out;
 }
 

@@ -349,13 +349,26 @@ TEST(LinuxStandardError, NeverTheCallersLineAndATerminalOnlyWhenAsked) {
   for (int fd : {null, pipe_fds[0], pipe_fds[1], socket_fds[0], socket_fds[1], master, slave}) ::close(fd);
 }
 
-TEST_F(LinuxFilesTest, ReadsStopAtTheCap) {
-  Text big(kMaxReadBytes + 100, 'a');
-  big.back() = 'z';
-  files_.Write(Path("big"), big);
-  const Text read = files_.Read(Path("big"));
-  EXPECT_EQ(read.size(), kMaxReadBytes);
-  EXPECT_EQ(read.find('z'), Text::npos);
+TEST_F(LinuxFilesTest, AFileLargerThanTheCapIsRefusedNeverCut) {
+  Text whole(kMaxReadBytes, 'a');
+  files_.Write(Path("whole"), whole);
+  EXPECT_EQ(files_.Read(Path("whole")), whole);
+  files_.Write(Path("big"), whole + "z");
+  testing::MemoryFiles memory;
+  memory.files["big"] = whole + "z";
+  Text real = "read", in_memory = "read";
+  try {
+    files_.Read(Path("big"));
+  } catch (const Error& e) {
+    real = e.what();
+  }
+  try {
+    memory.Read("big");
+  } catch (const Error& e) {
+    in_memory = e.what();
+  }
+  EXPECT_EQ(real, "cannot read big in " + dir_ + ": " + Text(kTooLargeToRead));
+  EXPECT_EQ(in_memory, "cannot read big in /door: " + Text(kTooLargeToRead));
 }
 
 TEST_F(LinuxFilesTest, AReaderHasNoCapAndFindsAnyCase) {
