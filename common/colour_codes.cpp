@@ -6,7 +6,6 @@ namespace {
 
 // Code characters of colours 1 to 15: the one table of the backtick codes.
 constexpr std::string_view kCodeCharacters = "1234567890!@#$%";
-constexpr size_t kPipeCodeLength = 3;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -22,10 +21,14 @@ char CodeOfColour(int colour) {
   return kCodeCharacters[static_cast<size_t>(colour - 1)];
 }
 
+int PipeNumber(std::string_view text) {
+  if (text.size() < kPipeCodeLength || text[0] != kPipeMark || !IsDigit(text[1]) || !IsDigit(text[2])) return -1;
+  return (text[1] - '0') * 10 + (text[2] - '0');
+}
+
 int ColourOfPipeCode(std::string_view text) {
-  if (text.size() < kPipeCodeLength || text[0] != kPipeMark || !IsDigit(text[1]) || !IsDigit(text[2])) return 0;
-  const int colour = (text[1] - '0') * 10 + (text[2] - '0');
-  return colour <= kMaxCodeColour ? colour : 0;
+  const int colour = PipeNumber(text);
+  return colour >= 1 && colour <= kMaxCodeColour ? colour : 0;
 }
 
 Text PipeCodesToBackticks(std::string_view text) {
@@ -49,6 +52,23 @@ Text PipeCodesToBackticks(std::string_view text) {
     out += kCodeMark;
     out += CodeOfColour(colour);
     i += kPipeCodeLength;
+  }
+  return out;
+}
+
+Text BackticksToPipeCodes(std::string_view text) {
+  Text out;
+  out.reserve(text.size() + text.size() / 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != kCodeMark) {
+      out += text[i];
+      continue;
+    }
+    if (i + 1 == text.size()) break;
+    const int colour = ColourOfCode(text[++i]);
+    out += kPipeMark;
+    out += static_cast<char>('0' + colour / 10);
+    out += static_cast<char>('0' + colour % 10);
   }
   return out;
 }

@@ -27,6 +27,10 @@ int ColourOfCode(char code);
 // The code character that selects a colour 1-15; 0 for any other number.
 char CodeOfColour(int colour);
 
+// A bar and two digits: the length of every pipe code.
+inline constexpr size_t kPipeCodeLength = 3;
+// The number of the bar and two digits `text` starts with (0-99), else -1.
+int PipeNumber(std::string_view text);
 // The colour a pipe code names when `text` starts with one (a bar and two
 // digits, 01 to 15), else 0: |00, |16, |1 and a lone bar are no codes.
 int ColourOfPipeCode(std::string_view text);
@@ -34,5 +38,9 @@ int ColourOfPipeCode(std::string_view text);
 // a time. A backtick keeps its code character whatever it is, so a pipe
 // right after a backtick is that code's character, not a pipe code.
 Text PipeCodesToBackticks(std::string_view text);
+// The other way, for boards that read pipe codes: every backtick code as the
+// pipe code of its colour (a code of no colour as |07); a backtick at the
+// very end shows nothing and goes.
+Text BackticksToPipeCodes(std::string_view text);
 
 }  // namespace gw

@@ -60,5 +60,23 @@ TEST(PipeCodes, ReadsOnlyTheCodeAtTheStart) {
   EXPECT_EQ(ColourOfPipeCode(""), 0);
 }
 
+TEST(PipeCodes, BacktickCodesLeaveAsThePipeCodesOfTheirColours) {
+  const std::pair<Text, Text> cases[] = {
+      {"`1a`2b`3c`4d`5e`6f`7g`8h`9i", "|01a|02b|03c|04d|05e|06f|07g|08h|09i"},
+      {"`0j`!k`@l`#m`$n`%o", "|10j|11k|12l|13m|14n|15o"},
+      {"`Xplain`&`` end", "|07plain|07|07 end"},  // codes that name no colour are light grey
+      {"no codes | at all", "no codes | at all"},
+      {"trailing`", "trailing"},
+      {"", ""},
+  };
+  for (const auto& [line, ibol] : cases) EXPECT_EQ(BackticksToPipeCodes(line), ibol) << line;
+}
+
+TEST(PipeCodes, TheNumberOfABarAndTwoDigits) {
+  const std::pair<const char*, int> cases[] = {{"|00", 0}, {"|07x", 7}, {"|23", 23}, {"|99", 99},
+                                               {"|9", -1}, {"|a1", -1}, {"x|01", -1}, {"", -1}};
+  for (const auto& [text, number] : cases) EXPECT_EQ(PipeNumber(text), number) << text;
+}
+
 }  // namespace
 }  // namespace gw

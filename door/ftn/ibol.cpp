@@ -14,7 +14,6 @@ constexpr std::string_view kOnelinerPrefix = "ONELINER:";
 constexpr std::string_view kTzutcKludge = "TZUTC:";
 constexpr char kDelete = '\x7f';
 constexpr char kApostrophe = '\'';
-constexpr size_t kPipeCodeLength = 3;
 // Pipe codes of colours backtick codes cannot name: black and the eight
 // backgrounds. They go from the text rather than stay as bars and digits.
 constexpr int kPipeBlack = 0;
@@ -28,12 +27,6 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 constexpr const char* kMadeMsgIdPrefix = "IBOL ";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The number of a bar and two digits at the start of `text`, or -1.
-int PipeValue(std::string_view text) {
-  if (text.size() < kPipeCodeLength || text[0] != kPipeMark || !IsDigit(text[1]) || !IsDigit(text[2])) return -1;
-  return (text[1] - '0') * 10 + (text[2] - '0');
-}
 
 // Whether the row starts with `prefix`, in any case; the value after it.
 std::optional<std::string_view> Field(std::string_view row, std::string_view prefix) {
@@ -79,22 +72,6 @@ Text MadeMsgId(const ReceivedLine& line) {
 
 }  // namespace
 
-Text BackticksToPipeCodes(std::string_view text) {
-  Text out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != kCodeMark) {
-      out += text[i];
-      continue;
-    }
-    if (i + 1 == text.size()) break;
-    const int colour = ColourOfCode(text[++i]);
-    out += kPipeMark;
-    out += static_cast<char>('0' + colour / 10);
-    out += static_cast<char>('0' + colour % 10);
-  }
-  return out;
-}
-
 Text IbolTextToLine(std::string_view text, bool colours) {
   enum class State { kText, kEscape, kSequence };
   State state = State::kText;
@@ -122,7 +99,7 @@ Text IbolTextToLine(std::string_view text, bool colours) {
       out += kApostrophe;
       continue;
     }
-    const int value = PipeValue(text.substr(i));
+    const int value = PipeNumber(text.substr(i));
     if (value < 0 || value > kPipeBackgroundLast) {
       out += c;
       continue;
@@ -141,7 +118,7 @@ PackedMessage IbolMessage(const OutgoingLine& line, std::string_view version) {
   body += Text(kAreaPrefix) + line.area + cr;
   body += StandardKludges(line, version);
   body += Text(1, kKludgeStart) + kExactLineKludge + ": " + line.text + cr;
-  body += "Author: " + line.sig + cr;
+  body += "Author: " + BackticksToPipeCodes(line.sig) + cr;
   body += "Source: " + line.bbs + cr;
   body += "Oneliner: " + BackticksToPipeCodes(line.text) + cr;
   body += Text(kTearPrefix) + " Glyphwall " + Text(version) + cr;
@@ -154,7 +131,7 @@ PackedMessage IbolMessage(const OutgoingLine& line, std::string_view version) {
   m.dest_net = line.uplink.net;
   m.date_time = MessageDateText(UtcFromUnix(line.time));
   m.to = kIbolTo;
-  m.from = line.sig;
+  m.from = IbolTextToLine(BackticksToPipeCodes(line.sig), false);
   m.subject = kIbolSubject;
   m.text = body;
   return m;
@@ -204,13 +181,8 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
     }
   }
 
-  if (exact && !exact->empty()) {
-    line.text = *exact;
-    line.sig = author ? *author : message.from;
-  } else {
-    line.text = IbolTextToLine(oneliner);
-    line.sig = IbolTextToLine(author ? *author : message.from);
-  }
+  line.text = exact && !exact->empty() ? *exact : IbolTextToLine(oneliner);
+  line.sig = IbolTextToLine(author ? *author : message.from);
   // The board the line came from: what the writer says, else its origin line.
   if (source && !source->empty()) line.origin = Trim(IbolTextToLine(*source, false));
   const auto date = ParseMessageDate(message.date_time);

@@ -32,10 +32,6 @@ inline constexpr const char* kExactLineKludge = "GLYPHWALL-LINE";
 // line comes near it, and the wall's own cut comes later.
 inline constexpr size_t kOnelinerMax = 1024;
 
-// Backtick codes as the pipe codes of the same colours: `1-`9 |01-|09,
-// `0 |10, `! `@ `# `$ `% |11-|15, any other code |07; a backtick at the very
-// end shows nothing and goes.
-Text BackticksToPipeCodes(std::string_view text);
 // An IBOL text as a wall line: pipe codes |01-|15 become the backtick codes
 // of their colours, |00 and the backgrounds |16-|23 go (backtick codes have
 // none), ANSI sequences and every other control byte go, and a backtick,

@@ -18,18 +18,6 @@ PackedMessage Message(const Text& body, const Text& date = "22 Dec 26  11:00:00"
   return m;
 }
 
-TEST(IbolTest, BacktickCodesLeaveAsThePipeCodesOfTheirColours) {
-  const std::pair<Text, Text> cases[] = {
-      {"`1a`2b`3c`4d`5e`6f`7g`8h`9i", "|01a|02b|03c|04d|05e|06f|07g|08h|09i"},
-      {"`0j`!k`@l`#m`$n`%o", "|10j|11k|12l|13m|14n|15o"},
-      {"`Xplain`&`` end", "|07plain|07|07 end"},  // codes that name no colour are light grey
-      {"no codes | at all", "no codes | at all"},
-      {"trailing`", "trailing"},
-      {"", ""},
-  };
-  for (const auto& [line, ibol] : cases) EXPECT_EQ(BackticksToPipeCodes(line), ibol) << line;
-}
-
 TEST(IbolTest, EveryPipeCodeComesInAsItsBacktickCodeOrGoes) {
   const Text codes = "1234567890!@#$%";
   for (int value = 0; value <= 99; ++value) {
@@ -69,7 +57,7 @@ OutgoingLine Line() {
   line.serial = 0x1e240;
   line.bbs = "Alpha BBS";
   line.time = kNow;
-  line.sig = "Zed";
+  line.sig = "`%Zed";
   line.text = "`4red `!and `Xgrey";
   return line;
 }
@@ -83,13 +71,13 @@ TEST(IbolTest, AnOwnLineLeavesAsOneIbolMessage) {
             "\x01" "CHRS: CP437 2\r"
             "\x01PID: Glyphwall 1.0b\r"
             "\x01GLYPHWALL-LINE: `4red `!and `Xgrey\r"
-            "Author: Zed\r"
+            "Author: |15Zed\r"
             "Source: Alpha BBS\r"
             "Oneliner: |04red |11and |07grey\r"
             "--- Glyphwall 1.0b\r"
             " * Origin: Alpha BBS (21:1/100.7)\r");
   EXPECT_EQ(m.to, "IBBS1LINE");
-  EXPECT_EQ(m.from, "Zed");
+  EXPECT_EQ(m.from, "Zed");  // a name field: plain
   EXPECT_EQ(m.subject, "InterBBS Oneliner");
   EXPECT_EQ(m.date_time, "22 Dec 26  12:00:00");
   EXPECT_EQ(m.orig_net, 1);
@@ -105,7 +93,7 @@ TEST(IbolTest, AnOwnLineReadsBackExactlyAndWithoutItsKludgeAsOtherReadersSeeIt) 
   EXPECT_EQ(line->area, "FSX_DAT");
   EXPECT_EQ(line->msgid, "21:1/100.7 0001e240");
   EXPECT_EQ(line->msgid_address, (Address{21, 1, 100, 7}));
-  EXPECT_EQ(line->sig, "Zed");
+  EXPECT_EQ(line->sig, "`%Zed");
   EXPECT_EQ(line->text, "`4red `!and `Xgrey");
   EXPECT_EQ(line->origin, "Alpha BBS");
   EXPECT_EQ(line->time, kNow);
