@@ -8,7 +8,8 @@ time from start to the first full wall screen (local and remote), the rate at
 which a 2 MB theme art reaches a caller on a pty beside cat's rate for the
 same file through the same kind of pty, the peak memory of a visit that
 adds a line, with the bundled themes, with a 4 MB art file and with a 4 MB
-word list, and gwadmin list on a 1 GB log beside a 1 MB one.
+word list, and gwadmin list and the history page's first screen on a 1 GB
+log beside a 1 MB one.
 
     bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10]
 
@@ -606,6 +607,56 @@ def measure_admin_list(children, runs):
         report_failure(what, e)
 
 
+# ---------------------------------------------------------------- the history
+
+HISTORY_KEYS = b"back to the wall"   # the page's last row, drawn after its lines
+
+
+def history_page(line):
+    """Presses H at the menu; the seconds until the history's first page is
+    whole, then Q and the menu again."""
+    line.clear()
+    sent = time.monotonic()
+    line.send(b"h")
+    shown = line.wait_for(HISTORY_KEYS, why="the history's first page") - sent
+    if b"bench line" not in line.seen:
+        raise Failure("the history's first page does not show the newest line")
+    line.clear()
+    line.send(b"q")
+    line.wait_for(PROMPT, why="the wall after the history")
+    return shown
+
+
+def measure_history(children, runs):
+    print("The history page's first screen (H at the menu) on a 1 GB log beside a 1 MB one (median of %d)" % runs)
+    what = "history page, 1 GB log against 1 MB"
+    doors = []
+    try:
+        with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as small, \
+                tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as big:
+            for folder, megabytes in ((small, 1), (big, 1024)):
+                door_folder(folder, REPO, "COM1:", CALLER)
+                visit_adding_a_line(children, folder, ["/N0"])
+                grow_log(folder, megabytes)
+            for folder in (small, big):
+                proc, line, _ = remote_door(children, folder)
+                doors.append((proc, line))
+                line.wait_for(PROMPT, why="the menu's prompt", limit=60)
+            times = ([], [])
+            for _ in range(runs):
+                # In turns, so both see the same machine.
+                for (_, line), measured in zip(doors, times):
+                    measured.append(history_page(line))
+        small_ms, big_ms = (statistics.median(t) * 1000 for t in times)
+        report("history page, 1 MB log", "%.1f ms" % small_ms, "(reference)", None)
+        report("history page, 1 GB log", "%.1f ms" % big_ms, "<= 3 x the 1 MB log's", big_ms <= 3 * small_ms)
+    except (Failure, OSError, subprocess.SubprocessError) as e:
+        report_failure(what, e)
+    finally:
+        for proc, line in doors:
+            leave(children, proc, line)
+
+
 def timed_read(children, argv, folder, done, limit=60):
     """Runs argv with a raw pty as its standard input and output and reads the
     master until done(bytes seen) holds. Returns (bytes, seconds from the first
@@ -697,6 +748,7 @@ def main():
         measure_memory(children)
         measure_shared_wall(children, args.runs)
         measure_admin_list(children, args.runs)
+        measure_history(children, args.runs)
     finally:
         children.stop_all()
     over = [r[0] for r in RESULTS if r[3] is False]

@@ -3,7 +3,8 @@
 # the benchmarks in a Release build, runs each benchmark program in full, then
 # bench/measure.py, which prints every figure beside its target (what waiting
 # costs, output throughput, the sysop view, the time to the first wall screen,
-# the peak memory of a visit, gwadmin list on a huge log).
+# the peak memory of a visit, gwadmin list and the history page on a huge
+# log).
 # Usage: bench/run.sh [build-folder]   (default: build-bench beside this folder)
 # Exit status 0 when everything ran and every figure met its target.
 set -u
