@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "common/colour_codes.h"
 #include "common/cp437.h"
+#include "common/cursor_report.h"
 #include "common/telnet.h"
 #include "common/text.h"
 #include "platform/env.h"
@@ -58,6 +60,8 @@ struct VisitState {
   std::optional<int> handle_option;
   // /T0 and /T1: the line carries plain bytes, or telnet, whatever it is.
   platform::LineBytes line_bytes = platform::LineBytes::kAsTheLineIs;
+  // /E: ask the caller's terminal whether it speaks UTF-8 (it decides over /U).
+  bool ask_terminal = false;
 };
 
 // Whether the sysop may break in to chat with Ctrl-T, and whether he has.
@@ -111,6 +115,12 @@ struct TermState {
   bool speaks_telnet = false;
   TelnetReader caller_telnet;
   Text telnet_out;
+  // While the caller's terminal owes answers to the door's ESC[6n (until
+  // reports_until, monotonic seconds), they are taken out of his bytes.
+  CursorReportReader cursor_reports;
+  int reports_owed = 0;
+  double reports_until = 0;
+  std::vector<CursorPlace> reports;
   // The caller's bytes already taken from the line but not yet used: what
   // came after an Enter in the same chunk, for the next question.
   std::deque<char> typed_ahead;

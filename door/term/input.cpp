@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "door/term/output.h"
 #include "door/core/timer.h"
@@ -64,31 +66,70 @@ bool IdleTooLong(IdleBounds bounds, double passed) {
 // so a flooding caller cannot hold the door here.
 constexpr size_t kMostFlushedBytes = 64 * 1024;
 
-// A byte from the line through the telnet reader, then for a /U caller the
-// UTF-8 decoder: the caller's byte it gives, if any. Both read one byte at a
-// time and keep their place, so a read may end anywhere; a byte that cannot
-// go on what the decoder has begun ends it and is read as itself.
-std::optional<unsigned char> CallerByteOf(Door& door, unsigned char byte) {
-  if (door.term.speaks_telnet) {
-    const std::optional<unsigned char> data = door.term.caller_telnet.Feed(byte);
-    if (!data) return std::nullopt;
+// A byte from the line through the telnet reader and, while the caller's
+// terminal owes the door answers to "where is the cursor?", the reader of
+// those: what is the caller's own goes onto `passed`. Both readers take one
+// byte at a time and keep their place, so a read may end anywhere.
+void ReadLineByte(TermState& term, unsigned char byte, Text& passed) {
+  if (term.speaks_telnet) {
+    const std::optional<unsigned char> data = term.caller_telnet.Feed(byte);
+    if (!data) return;
     byte = *data;
   }
-  if (!door.visit.utf8_caller) return byte;
-  return door.term.caller_utf8.Feed(byte);
+  if (term.reports_owed <= 0) {
+    passed += static_cast<char>(byte);
+    return;
+  }
+  if (const std::optional<CursorPlace> place = term.cursor_reports.Feed(byte, passed)) {
+    term.reports.push_back(*place);
+    --term.reports_owed;
+  }
+}
+
+// The caller's bytes, for a /U caller through the UTF-8 decoder, into the
+// queue the questions read. A byte that cannot go on what the decoder has
+// begun ends it and is read as itself.
+void QueueCallerBytes(Door& door, std::string_view bytes) {
+  for (const char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    if (door.visit.utf8_caller) {
+      const std::optional<unsigned char> decoded = door.term.caller_utf8.Feed(byte);
+      if (!decoded) continue;
+      byte = *decoded;
+    }
+    door.term.typed_ahead.push_back(static_cast<char>(byte));
+  }
+}
+
+void TakeLineByte(Door& door, unsigned char byte) {
+  Text passed;
+  ReadLineByte(door.term, byte, passed);
+  QueueCallerBytes(door, passed);
+}
+
+// Answers that have not come by their time are not waited for again: what
+// was held of one goes on as the caller's.
+void EndOverdueReports(Door& door) {
+  TermState& term = door.term;
+  if (term.reports_owed <= 0 || door.env.clock.Monotonic() < term.reports_until) return;
+  term.reports_owed = 0;
+  Text passed;
+  term.cursor_reports.Release(passed);
+  QueueCallerBytes(door, passed);
 }
 
 // The one way the caller's bytes come in: first what an earlier chunk left
-// for the next question, then the line's through CallerByteOf. Bytes that
-// give nothing (a negotiation, a character CP437 lacks, a broken sequence)
-// are used up here, so a wait never wakes for them again.
+// for the next question, then the line's through TakeLineByte. Bytes that
+// give nothing (a negotiation, an answer of the terminal's, a character
+// CP437 lacks, a broken sequence) are used up here, so a wait never wakes
+// for them again.
 bool CallerByteWaiting(Door& door) {
   std::deque<char>& ahead = door.term.typed_ahead;
+  EndOverdueReports(door);
   while (ahead.empty() && door.env.line.DataWaiting()) {
     const int c = door.env.line.ReadChar();
     if (c < 0) break;
-    if (const std::optional<unsigned char> b = CallerByteOf(door, static_cast<unsigned char>(c)))
-      ahead.push_back(static_cast<char>(*b));
+    TakeLineByte(door, static_cast<unsigned char>(c));
   }
   return !ahead.empty();
 }
@@ -104,11 +145,13 @@ int ReadCallerByte(Door& door) {
 // Empties the kit's receive buffer. What the caller typed after an Enter in
 // the chunk that ended the last line is kept: it answers this question.
 void FlushCallerLine(platform::SerialKit& line, TermState& term) {
-  if (term.speaks_telnet) {
+  if (term.speaks_telnet || term.reports_owed > 0) {
+    Text dropped;
     for (size_t flushed = 0; flushed < kMostFlushedBytes && line.DataWaiting(); ++flushed) {
       const int c = line.ReadChar();
       if (c < 0) break;
-      term.caller_telnet.Feed(static_cast<unsigned char>(c));
+      ReadLineByte(term, static_cast<unsigned char>(c), dropped);
+      dropped.clear();
     }
   } else {
     line.FlushReceive();
@@ -291,6 +334,46 @@ void InputField(Door& door, int width) {
   SetColour(door, kFieldColour, kFieldBackground, 0);
   const size_t w = static_cast<size_t>(std::max(width, 0));
   SendText(door, Text(w, ' ') + Text(w, kBackspace));
+}
+
+void AskTerminal(Door& door) {
+  VisitState& visit = door.visit;
+  TermState& term = door.term;
+  if (visit.ComPort <= 0) return;  // the sysop's own console: nothing to ask
+  // The question goes out as the bytes it is, whatever /U said.
+  visit.utf8_caller = false;
+  term.reports.clear();
+  term.reports_owed = kProbeReports;
+  const double asked = door.env.clock.Monotonic();
+  term.reports_until = asked + kLateAnswerSeconds;
+  SendToLine(door, Text(kWhereIsTheCursor) + kProbeCharacter + kWhereIsTheCursor);
+  const double until = asked + kProbeAnswerSeconds;
+  for (;;) {
+    CarrierCheck(door);
+    // Every byte there is, also past a key the caller typed meanwhile.
+    for (size_t pulled = 0; pulled < kMostFlushedBytes && door.env.line.DataWaiting(); ++pulled) {
+      const int c = door.env.line.ReadChar();
+      if (c < 0) break;
+      TakeLineByte(door, static_cast<unsigned char>(c));
+    }
+    if (term.reports.size() >= static_cast<size_t>(kProbeReports)) break;
+    const double left = until - door.env.clock.Monotonic();
+    if (left <= 0) break;
+    LetDueEventsRun(door);
+    door.env.waiter.WaitForInput(std::min(left, SecondsToNextTick(door)));
+  }
+  if (term.reports.size() >= static_cast<size_t>(kProbeReports)) {
+    const CursorPlace before = term.reports[0];
+    const CursorPlace after = term.reports[1];
+    visit.utf8_caller = after.row == before.row && after.column - before.column == 1;
+    // Nothing of the question stays: its glyphs are blanked and the cursor
+    // goes back where it stood.
+    const Text back = Text(1, kESC) + "[" + Decimal(before.row) + ";" + Decimal(before.column) + "H";
+    SendToLine(door, back + "  " + back);
+  } else {
+    // No answer: a CP437 terminal, whose cursor went two columns on.
+    SendToLine(door, "\b\b  \b\b");
+  }
 }
 
 }  // namespace gw::door

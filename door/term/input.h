@@ -38,4 +38,18 @@ void Pause(Door& door);
 // cursor back at its start; the colours stay for what is typed into it.
 void InputField(Door& door, int width);
 
+// /E: asks the caller's terminal whether it speaks UTF-8 and sets
+// visit.utf8_caller. It sends a character of two bytes in UTF-8 between two
+// questions for the cursor's place (ESC[6n): one column moved is a UTF-8
+// terminal, two a CP437 one; no answer within kProbeAnswerSeconds is CP437.
+// The glyphs it leaves are blanked. An answer that comes later, up to
+// kLateAnswerSeconds after the question, is still taken out of what the
+// caller types, so it never reaches the menu or the line editor.
+inline constexpr double kProbeAnswerSeconds = 1;
+inline constexpr double kLateAnswerSeconds = 5;
+inline constexpr int kProbeReports = 2;
+inline constexpr char kWhereIsTheCursor[] = "\x1b[6n";
+inline constexpr char kProbeCharacter[] = "\xC3\xA9";  // U+00E9; in CP437 two glyphs
+void AskTerminal(Door& door);
+
 }  // namespace gw::door

@@ -21,7 +21,7 @@ constexpr size_t kOptionLetters = 2;
 
 // Every letter the door knows after "/"; "H" without a number and "?" ask
 // for the usage text.
-constexpr std::string_view kKnownLetters = "NGPARSWDULXHT?";
+constexpr std::string_view kKnownLetters = "NGPARSWDULXHTE?";
 // A descriptor number stops growing here: no process has that many open.
 constexpr int kHighestHandle = 99'999'999;
 // A command line of junk names no more than this many unknown options, each
@@ -191,6 +191,7 @@ void ReadStartOptions(VisitState& visit, std::string_view tail) {
   visit.line_limit = OptionNumber(tail, "/L", kLimitWindow);
   visit.handle_option = HandleOption(tail);
   visit.line_bytes = LineBytesOption(tail);
+  visit.ask_terminal = HasOption(tail, "/E");
 }
 
 void ReadWallOption(VisitState& visit, std::string_view tail) {
@@ -205,6 +206,7 @@ Text UsageText() {
          "  /D<path>  this caller's drop file, or the folder it lies in, instead of\n"
          "            line 1 of the link file; a node without LINKTO.<n> reads LINKTO.BBS\n"
          "  /U        the caller's terminal speaks UTF-8, not CP437\n"
+         "  /E        ask the caller's terminal whether it speaks UTF-8 (decides over /U)\n"
          "  /H<n>     the caller's socket is descriptor n, inherited from the BBS (%H)\n"
          "  /T0, /T1  the caller's line carries plain bytes, or telnet (by default:\n"
          "            telnet on a TCP socket, plain bytes on anything else)\n"

@@ -136,6 +136,7 @@ void StartUp(Door& door, std::string_view command_tail) {
   visit.LastStep = "Unknown.";
   ReleaseTimer(door);
 
+  if (visit.ask_terminal) AskTerminal(door);
   if (visit.GraphicsKnown != 1) AnsiCheck(door);
   LetDueEventsRun(door);
 

@@ -11,6 +11,7 @@
 #include "common/cp437.h"
 #include "common/telnet.h"
 #include "door/wall/wall_store.h"
+#include "testing/case_name.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
@@ -528,6 +529,74 @@ TEST(TelnetCaller, TheSysopCanForceEitherWay) {
     EXPECT_EQ(v.Sent("[\xFF\xFF]"), doubled) << tail;
     EXPECT_EQ(v.Sent("[\xFF]"), !doubled) << tail;
   }
+}
+
+// --- /E: asking the caller's terminal -------------------------------------------------
+
+const Text kProbe = "\x1b[6n\xC3\xA9\x1b[6n";
+
+struct ProbeCase {
+  const char* name;
+  const char* tail;
+  std::vector<std::pair<double, Text>> line;  // what reaches the door, at what virtual time
+  bool utf8;
+  Text after_probe;  // what the door sends right after the question
+};
+
+class TerminalProbe : public ::testing::TestWithParam<ProbeCase> {};
+
+// The terminal's answers never reach the menu or the line editor, however
+// late they come: a stray ESC there would end the visit or land on the wall.
+TEST_P(TerminalProbe, DecidesTheCharacterSetAndLeavesNoTrace) {
+  const ProbeCase& c = GetParam();
+  Visit v;
+  for (const auto& [at, bytes] : c.line) v.w.CallerSendsAt(at, bytes);
+  const Text typed = c.utf8 ? "Gr\u00FC\u00DFe\r" : "Gr\x81\xE1" "e\r";
+  v.w.CallerSendsAt(3, "a");
+  v.w.CallerSendsAt(4, typed);
+  v.w.CallerSendsAt(5, "Tester\r");
+  v.w.CallerSendsAt(6, "q");
+  v.Run(c.tail);
+  EXPECT_EQ(v.door.visit.utf8_caller, c.utf8);
+  EXPECT_EQ(v.w.sent.substr(0, kProbe.size() + c.after_probe.size()), kProbe + c.after_probe);
+  EXPECT_NE(v.w.files.files["Wall.0"].find("Gr\x81\xE1" "e"), Text::npos) << v.w.ScreenDump();
+  EXPECT_EQ(v.w.ScreenDump().find("\xC3\xA9"), Text::npos);  // the sysop's screen never saw it
+}
+
+const Text kUtf8Answers = "\x1b[5;10R\x1b[5;11R";
+const Text kCp437Answers = "\x1b[5;10R\x1b[5;12R";
+const Text kBlankAt5_10 = "\x1b[5;10H  \x1b[5;10H";
+const Text kBlankBack = "\b\b  \b\b";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalProbe,
+    ::testing::Values(
+        ProbeCase{"a UTF-8 terminal", "/E", {{0.1, kUtf8Answers}}, true, kBlankAt5_10},
+        ProbeCase{"a CP437 terminal", "/E", {{0.1, kCp437Answers}}, false, kBlankAt5_10},
+        ProbeCase{"a CP437 terminal overrules /U", "/E /U", {{0.1, kCp437Answers}}, false, kBlankAt5_10},
+        ProbeCase{"answers in pieces", "/E", {{0.1, "\x1b[5;1"}, {0.2, "0R\x1b"}, {0.3, "[5;11R"}}, true, kBlankAt5_10},
+        ProbeCase{"just in time", "/E", {{0.99, kUtf8Answers}}, true, kBlankAt5_10},
+        ProbeCase{"too late: at the menu", "/E", {{1.5, kUtf8Answers}}, false, kBlankBack},
+        ProbeCase{"too late: in the line editor", "/E", {{3.5, kUtf8Answers}}, false, kBlankBack},
+        ProbeCase{"one answer only", "/E", {{0.1, "\x1b[5;10R"}}, false, kBlankBack},
+        ProbeCase{"never", "/E", {}, false, kBlankBack},
+        ProbeCase{"never, with /U", "/E /U", {}, false, kBlankBack}),
+    [](const auto& c) { return testing::CaseName(c.param.name); });
+
+TEST(TerminalProbe, KeysTypedDuringTheQuestionStillCount) {
+  Visit v;
+  v.w.CallerSendsAt(0.1, "\x1b[5;10Rq\x1b[5;11R");
+  v.Run("/E");
+  EXPECT_TRUE(v.door.visit.utf8_caller);
+  EXPECT_EQ(v.Clears(), 2u);  // the wall, then the q that ended the visit
+}
+
+TEST(TerminalProbe, AnEscapeKeyLongAfterTheQuestionIsAKeyAgain) {
+  Visit v;
+  v.w.CallerSendsAt(7, "\x1b");
+  v.Run("/E");
+  EXPECT_EQ(v.Clears(), 2u);  // ESC at the menu leaves, as any other key
+  EXPECT_LT(v.w.now, 60);
 }
 
 // --- the clock --------------------------------------------------------------------
