@@ -110,7 +110,44 @@ if [ "$(id -u)" = 0 ] && id -u nobody >/dev/null 2>&1; then
   grep -q "nobody cannot reach it" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
   su -s /bin/sh nobody -c "touch '$(printf '%s' "$door" | sed "s/'/'\\\\''/g")/Wall.1'" ||
     fail "the BBS's user cannot write in the door folder"
+
+  # The BBS's user (nobody) owns the door folder and plants links in it
+  # towards a file of root's he cannot read (mode 0600), and the sysop runs
+  # newdoor again as root: the file is not written, its mode and owner stay.
+  mkdir -m 700 "$WORK/sysop"
+  printf 'root:$y$secret:20000:0:99999:7:::\n' > "$WORK/sysop/shadow"
+  chmod 600 "$WORK/sysop/shadow"
+  sum=$(sha256sum < "$WORK/sysop/shadow")
+  plant() { ln -s "$2" "$1" && chown -h nobody: "$1"; }
+  untouched() {
+    [ "$(sha256sum < "$WORK/sysop/shadow")" = "$sum" ] || fail "$1: root's file was written"
+    [ "$(stat -c %a:%U "$WORK/sysop/shadow")" = 600:root ] ||
+      fail "$1: root's file is now $(stat -c %a:%U "$WORK/sysop/shadow")"
+    [ "$(ls -A "$WORK/sysop")" = shadow ] || fail "$1: files made among root's: $(ls -A "$WORK/sysop")"
+  }
+  plant "$door/glyphwall.sh.new" "$WORK/sysop/shadow"
+  plant "$door/Wall.9" "$WORK/sysop/shadow"
+  rm -f "$door/REDBONE.POS"
+  plant "$door/REDBONE.POS" "$WORK/sysop/made-by-newdoor"
+  rm -f "$door/BRICKWAL.ANS"
+  "$newdoor" "$door" nobody >/dev/null || fail "newdoor among planted links failed"
+  untouched "newdoor among planted links"
+  [ -x "$door/glyphwall.sh" ] && [ ! -L "$door/glyphwall.sh" ] || fail "no wrapper of its own"
+  grep -qF "exec ./glyphwal" "$door/glyphwall.sh" || fail "the wrapper is not the door's"
+  cmp -s "$files/BRICKWAL.ANS" "$door/BRICKWAL.ANS" || fail "a missing theme file is not copied again"
+  [ "$(stat -c %U "$door/BRICKWAL.ANS")" = nobody ] || fail "a copied theme file is not the BBS's user's"
+  [ -z "$(find "$door" -maxdepth 1 -name '.*' ! -name . )" ] || fail "temporaries left: $(ls -A "$door")"
+  # The door folder itself a link of his, to an empty folder of root's: it is
+  # neither filled nor given to him.
+  mkdir -m 700 "$WORK/sysop-empty"
+  mkdir "$WORK/bbs"
+  chown nobody: "$WORK/bbs"
+  plant "$WORK/bbs/glyphwall" "$WORK/sysop-empty"
+  "$newdoor" "$WORK/bbs/glyphwall" nobody >/dev/null 2>"$WORK/err" && fail "a door folder that is the BBS's user's link was taken"
+  grep -qF "symbolic link that nobody owns" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
+  [ -z "$(ls -A "$WORK/sysop-empty")" ] && [ "$(stat -c %U "$WORK/sysop-empty")" = root ] ||
+    fail "root's folder behind the link was taken: $(ls -A "$WORK/sysop-empty"), $(stat -c %U "$WORK/sysop-empty")"
 else
-  echo "newdoor_test: not root: the hand-over to the BBS's user is not tried"
+  echo "newdoor_test: not root: the hand-over to the BBS's user and his planted links are not tried"
 fi
 echo "newdoor_test: ok"
