@@ -1,7 +1,8 @@
 # The Debian package: the programs and four themes read-only and root's in
 # /opt/glyphwall, only glyphwall-newdoor on the PATH, the manual pages where
 # man looks, a change log, no file a sysop writes; lintian finds no error or
-# warning in it.
+# warning in it. It owns /opt/glyphwall and below, not /opt: installed into
+# a scratch root with and without an /opt, then removed, it leaves /opt.
 set -euo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
 source "$(dirname "$0")/make_deb.sh"
@@ -38,9 +39,34 @@ on_path=$(grep -E ' /(usr/)?(local/)?s?bin/[^/]+$' "$WORK/list" | awk '{ print $
 awk '$1 ~ /^.....w|^........w/ || $2 != "root/root"' "$WORK/list" | grep . && fail "writable or not root's"
 grep -iE '/(wall\.[0-9]+|glyphwal\.(log|err)|linkto\.|[^/]*\.lck)$' "$WORK/list" && fail "the package holds a sysop's file"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './conffiles' && fail "the package has conffiles"
-for script in preinst postinst prerm postrm; do
+for script in postinst prerm postrm; do
   dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx "./$script" && fail "the package runs a $script script"
 done
+# Its one script makes the folder above its own where a system has none.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./preinst > "$WORK/preinst"
+grep -v '^ *#' "$WORK/preinst" | grep -qF 'mkdir -p "$DPKG_ROOT/opt"' || fail "preinst: $(cat "$WORK/preinst")"
+grep -qx 'drwxr-xr-x root/root /opt/' "$WORK/list" && fail "the package lists /opt: removing it would take an empty /opt away"
+
+# Into a scratch root as dpkg does it, with no /opt and with an empty one.
+if [ "$(id -u)" = 0 ]; then
+  for before in none empty; do
+    root=$WORK/root-$before
+    mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+    : > "$root/var/lib/dpkg/status"
+    [ "$before" = empty ] && mkdir -m 755 "$root/opt"
+    dpkg_root() { dpkg --root="$root" --force-depends --force-script-chrootless "$@" >>"$WORK/dpkg.log" 2>&1 ||
+      fail "dpkg $* (/opt: $before): $(tail -5 "$WORK/dpkg.log")"; }
+    dpkg_root -i "$deb"
+    [ -x "$root/opt/glyphwall/glyphwal" ] || fail "installed without an /opt ($before), there is no door"
+    [ "$(stat -c %a "$root/opt")" = 755 ] || fail "/opt was made with mode $(stat -c %a "$root/opt")"
+    grep -qx /opt "$root/var/lib/dpkg/info/glyphwall.list" && fail "dpkg counts /opt as the package's"
+    dpkg_root -r glyphwall
+    [ -d "$root/opt" ] || fail "removing the package took /opt away (it was $before before)"
+    [ ! -e "$root/opt/glyphwall" ] || fail "removing the package left $(ls -A "$root/opt/glyphwall")"
+  done
+else
+  echo "not root: the install into a scratch root is left out"
+fi
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/glyphwall/changelog.gz | zcat | head -1 | grep -q "^glyphwall ($(dpkg-deb -f "$deb" Version))" || fail "the change log does not start with this version"
 
