@@ -1,5 +1,7 @@
 #include "admin/admin.h"
 
+#include <memory>
+
 #include "admin/moderation.h"
 #include "admin/removed_file.h"
 #include "common/cp437.h"
@@ -156,19 +158,35 @@ class Admin {
   Text Restore() {
     const auto lock = Lock();
     const Text removed_file = RemovedFileName(wall_file_);
-    const Text kept = files_.Exists(removed_file) ? files_.Read(removed_file) : Text();
-    if (kept.empty()) throw Refused(kRefused, "no line was removed from " + wall_file_ + ": nothing to restore");
-    // The last record is read from the end, so damage further up (a torn
-    // append of old) does not keep the newest removal from coming back.
-    const std::optional<RemovedLine> last =
-        kept.size() < kRemovedRecordSize ? std::nullopt : DecodeRemoved(std::string_view(kept).substr(kept.size() - kRemovedRecordSize));
+    // Only the last record is read, from the end: the file keeps every
+    // removal ever made and may be of any size, and damage further up (a
+    // torn append of old) does not keep the newest removal from coming back.
+    std::uint64_t size = 0;
+    Text last_bytes;
+    if (files_.Exists(removed_file)) {
+      const std::unique_ptr<platform::FileReader> file = files_.OpenToRead(removed_file);
+      size = file->Size();
+      if (size >= kRemovedRecordSize) {
+        file->SeekTo(size - kRemovedRecordSize);
+        last_bytes.resize(kRemovedRecordSize);
+        size_t have = 0;
+        while (have < last_bytes.size()) {
+          const size_t n = file->ReadSome(last_bytes.data() + have, last_bytes.size() - have);
+          if (n == 0) break;
+          have += n;
+        }
+        last_bytes.resize(have);
+      }
+    }
+    if (size == 0) throw Refused(kRefused, "no line was removed from " + wall_file_ + ": nothing to restore");
+    const std::optional<RemovedLine> last = DecodeRemoved(last_bytes);
     if (!last) throw Refused(kRefused, removed_file + " is damaged: its last record is not whole");
     const Text wall = ReadWall(files_, wall_file_);
     if (TenRecords(wall) != last->wall_after)
       throw Refused(kRefused, "lines were added to or removed from " + wall_file_ + " since line " +
                                   Decimal(last->place) + " was removed: nothing restored");
     files_.ReplaceWhole(wall_file_, RestoreLine(wall, last->place, last->record));
-    files_.ReplaceOwn(removed_file, kept.substr(0, kept.size() - kRemovedRecordSize));
+    files_.ShortenOwn(removed_file, size - kRemovedRecordSize);
     const Text what =
         Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
     Log(what, "line " + Decimal(last->place) + " restored to " + wall_file_);

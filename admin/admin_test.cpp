@@ -124,6 +124,21 @@ TEST_F(AdminTest, TwoRemovalsComeBackNewestFirst) {
   EXPECT_EQ(f["Wall.0"], before);
 }
 
+TEST_F(AdminTest, RestoreWorksBehindThousandsOfRemovalsAndKeepsThemAll) {
+  // Years of removals before this one: more than any whole read takes.
+  Text old;
+  const Text record = EncodeRemoved({3, door::StoredRecord("Old", "an old removed line"), Text(door::kWallBytes, 'o')});
+  while (old.size() <= platform::kMaxReadBytes) old += record;
+  f["Wall.0.DEL"] = old;
+  const Text before = f["Wall.0"];
+  ASSERT_EQ(Run({"remove", "9"}).status, kDone);
+  ASSERT_EQ(f["Wall.0.DEL"].size(), old.size() + kRemovedRecordSize);
+  const AdminRun run = Run({"restore"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(f["Wall.0"], before);
+  EXPECT_EQ(f["Wall.0.DEL"], old);  // every older removal kept, byte for byte
+}
+
 TEST_F(AdminTest, RestoreAfterAnAddedLineSaysSoAndChangesNothing) {
   ASSERT_EQ(Run({"remove", "10"}).status, kDone);
   door::WallLines wall = door::DecodeWall(f["Wall.0"]);

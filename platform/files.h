@@ -80,6 +80,11 @@ class Files {
   // at a file of the sysop's.
   virtual void AppendOwn(const Text& name, std::string_view bytes) = 0;
   virtual void ReplaceOwn(const Text& name, std::string_view bytes) = 0;
+  // Cuts a file of the programs' own to its first `size` bytes, in place (a
+  // file of records giving back its last one, without reading the rest); a
+  // file no longer than that is left as it is. A link there is refused as by
+  // the writes above; a missing file is an error.
+  virtual void ShortenOwn(const Text& name, std::uint64_t size) = 0;
   // An exclusive lock that several processes can share a file name by, held
   // until the returned object goes; none when another holds it now. Never
   // waits: the door waits between tries, where a tick, a stop signal or the

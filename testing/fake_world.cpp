@@ -121,6 +121,15 @@ void MemoryFiles::ReplaceOwn(const Text& name, std::string_view bytes) {
   ReplaceWhole(name, bytes);
 }
 
+void MemoryFiles::ShortenOwn(const Text& name, std::uint64_t size) {
+  const Text found = Find(name).value_or(Normal(name));
+  if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+  if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
+  const auto file = files.find(found);
+  if (file == files.end()) throw Error(Failure("write", name, "No such file or directory"));
+  if (file->second.size() > size) file->second.resize(static_cast<size_t>(size));
+}
+
 std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name) {
   if (held_elsewhere.count(Normal(name))) return nullptr;
   return std::make_unique<NoLock>();

@@ -44,6 +44,7 @@ class MemoryFiles : public platform::Files {
   // Refuse a name in `links`, as the real files refuse a link there.
   void AppendOwn(const Text& name, std::string_view bytes) override;
   void ReplaceOwn(const Text& name, std::string_view bytes) override;
+  void ShortenOwn(const Text& name, std::uint64_t size) override;
   std::unique_ptr<platform::FileLock> TryLock(const Text& name) override;
   std::unique_ptr<platform::FileLock> Lock(const Text& name, double max_seconds) override;
   std::set<Text> held_elsewhere;  // lock names another node holds: TryLock gets none

@@ -287,6 +287,10 @@ class Recorder : public platform::Files {
     events.push_back("append " + name);
     files_.AppendOwn(name, bytes);
   }
+  void ShortenOwn(const Text& name, std::uint64_t size) override {
+    events.push_back("shorten " + name);
+    files_.ShortenOwn(name, size);
+  }
   void ReplaceOwn(const Text& name, std::string_view bytes) override {
     events.push_back("replace " + name);
     files_.ReplaceOwn(name, bytes);

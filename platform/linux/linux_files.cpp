@@ -448,6 +448,20 @@ void LinuxFiles::ReplaceOwn(const Text& name, std::string_view bytes) {
   ReplaceAt(target, name, bytes);
 }
 
+void LinuxFiles::ShortenOwn(const Text& name, std::uint64_t size) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  const Text target = FoundOrAsGiven(name);
+  RefuseAnyLink(target, "write", name);
+  const Descriptor file(OpenRetrying(target, O_WRONLY | O_NOFOLLOW));
+  if (!file.open()) ThrowFileError("write", name);
+  if (!IsRegular(file.get())) ThrowNotAFile("write", name);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) ThrowFileError("write", name);
+  if (static_cast<std::uint64_t>(info.st_size) <= size) return;
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) ThrowFileError("write", name, EINVAL);
+  if (::ftruncate(file.get(), static_cast<off_t>(size)) != 0) ThrowFileError("write", name);
+}
+
 void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
   struct stat err {};
   if (::fstat(STDERR_FILENO, &err) != 0 || S_ISSOCK(err.st_mode)) return;

@@ -23,6 +23,7 @@ class LinuxFiles : public Files {
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
   void AppendOwn(const Text& name, std::string_view bytes) override;
   void ReplaceOwn(const Text& name, std::string_view bytes) override;
+  void ShortenOwn(const Text& name, std::uint64_t size) override;
   std::unique_ptr<FileLock> TryLock(const Text& name) override;
   std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) override;
   std::vector<Text> List(const Text& folder) override;

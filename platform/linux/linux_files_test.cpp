@@ -410,6 +410,28 @@ TEST_F(LinuxFilesTest, AReaderSeeksAndTheFilesInMemoryDoTheSame) {
   EXPECT_THROW(reader->SeekTo(~std::uint64_t{0}), Error);
 }
 
+TEST_F(LinuxFilesTest, ShortenOwnCutsInPlaceAndRefusesALink) {
+  files_.Write(Path("Wall.0.DEL"), "0123456789");
+  testing::MemoryFiles memory;
+  memory.files[Path("Wall.0.DEL")] = "0123456789";
+  for (platform::Files* files : std::initializer_list<platform::Files*>{&files_, &memory}) {
+    files->ShortenOwn(Path("wall.0.del"), 20);  // no longer than that: as it was; found in any case
+    EXPECT_EQ(files->Read(Path("Wall.0.DEL")), "0123456789");
+    files->ShortenOwn(Path("Wall.0.DEL"), 4);
+    EXPECT_EQ(files->Read(Path("Wall.0.DEL")), "0123");
+    EXPECT_THROW(files->ShortenOwn(Path("none.DEL"), 0), Error);
+  }
+  files_.Write(Path("victim"), "keep me");
+  ASSERT_EQ(::symlink(Path("victim").c_str(), Path("Wall.1.DEL").c_str()), 0);
+  try {
+    files_.ShortenOwn(Path("Wall.1.DEL"), 0);
+    ADD_FAILURE() << "shortened through a link";
+  } catch (const Error& e) {
+    EXPECT_NE(Text(e.what()).find(kOwnFileIsALink), Text::npos) << e.what();
+  }
+  EXPECT_EQ(files_.Read(Path("victim")), "keep me");
+}
+
 TEST_F(LinuxFilesTest, AppendAddsAtTheEnd) {
   files_.Append(Path("GLYPHWAL.LOG"), "one\r\n");
   files_.Append(Path("GLYPHWAL.LOG"), "two\r\n");
