@@ -162,6 +162,7 @@ TEST(IbolWallVisit, TheGuardsOfACallersLineHoldForEveryBoard) {
   for (const auto& e : ftn::DecodeJournal(v.f["Wall.0.JNL"])) texts.push_back(e.text);
   EXPECT_EQ(texts, (std::vector<Text>{"busy one", "busy two", "quiet one"}));
   const Text err = v.ErrorLog();
+  EXPECT_NE(err.find("refused 1 line such as IBOL "), Text::npos) << err;
   EXPECT_NE(err.find("busy bbs has sent its 2 lines of the day"), Text::npos) << err;
   EXPECT_NE(err.find("a word of the word filter"), Text::npos) << err;
   EXPECT_NE(err.find("no text"), Text::npos) << err;

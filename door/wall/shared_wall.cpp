@@ -151,13 +151,14 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
   const long limit = door.visit.line_limit;
   ftn::BoardDayCounts counts = limit > 0 ? ftn::CountBoardDays(journal) : ftn::BoardDayCounts();
   bool added = false;
+  // One note for each board that flooded, however many lines it sent.
+  std::map<Text, std::pair<long, Text>> over;  // board -> lines refused, the first one's MSGID
   for (const ftn::JournalEntry& e : entries) {
     if (held.count(e.msgid) != 0) continue;
     const ftn::BoardDay day = ftn::BoardDayOf(e);
     if (limit > 0 && counts[day] >= limit) {
-      Note(door, "wall " + Decimal(wall_number) + ": refused " + e.msgid + ": " +
-                     (e.source.empty() ? Text("a board of no name") : e.source) + " has sent its " +
-                     Decimal(limit) + " lines of the day");
+      auto& [refused, first] = over[e.source];
+      if (refused++ == 0) first = e.msgid;
       continue;
     }
     held.insert(e.msgid);
@@ -165,6 +166,11 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
     added = true;
     ++counts[day];
   }
+  for (const auto& [board, refused] : over)
+    Note(door, "wall " + Decimal(wall_number) + ": refused " + Decimal(refused.first) + " line" +
+                   (refused.first == 1 ? "" : "s") + " such as " + refused.second + ": " +
+                   (board.empty() ? Text("a board of no name") : board) + " has sent its " + Decimal(limit) +
+                   " lines of the day");
   if (!added) return;
   journal = ftn::Pruned(std::move(journal), now);
   SaveJournal(files, wall_file, journal);
@@ -197,6 +203,7 @@ std::optional<ftn::ReceivedLine> ReadMessage(const ftn::Settings& settings, cons
   Text why;
   if (auto line = ftn::ReadWallMessage(message, why); line && walls_of(*line, ftn::WallFormat::kGlyphwall))
     return line;
+  if (settings.formats.empty()) return std::nullopt;  // no wall reads one-liners
   if (auto line = ftn::ReadIbolMessage(message, packet_time); line && walls_of(*line, ftn::WallFormat::kIbol))
     return line;
   return std::nullopt;
