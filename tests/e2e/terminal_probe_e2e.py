@@ -1,0 +1,171 @@
+#!/usr/bin/env python3
+"""/E: the door asks the caller's terminal what it speaks. Three callers on a
+pty as the door's inherited line, each with /E and nothing else to say what
+his terminal is: a pyte screen decoding UTF-8, one decoding CP437 (both
+answer ESC[6n as a terminal does) and a CP437 one that never answers. The
+UTF-8 caller sees the same cells as the CP437 one and his UTF-8 lands on the
+wall in CP437; nothing of the question stays on any screen; the silent
+terminal is taken for CP437 after a second.
+
+    tests/e2e/terminal_probe_e2e.py BUILD_DIR SOURCE_DIR
+"""
+import os
+import pty
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
+from door_folder import make_folder  # noqa: E402
+
+try:
+    import pyte
+except ImportError:
+    print("SKIPPED: python3-pyte is not installed")
+    sys.exit(77)
+
+LIMIT = 10
+TYPED = "Gr\u00fc\u00dfe an die Wand \u2591\u2588"   # every character has a CP437 glyph
+STORED = TYPED.encode("cp437")
+PROBE_GLYPHS = ("\u00e9", "\u251c", "\u2310")        # é in UTF-8; its two bytes in CP437
+
+
+class Terminal(pyte.Screen):
+    """A pyte screen that answers the cursor's place when `answers`."""
+
+    def __init__(self, answers):
+        super().__init__(80, 25)
+        self.answers = answers
+        self.replies = []
+
+    def write_process_input(self, data):
+        if self.answers:
+            self.replies.append(data)
+
+
+class Caller:
+    def __init__(self, build, folder, utf8, answers):
+        self.utf8 = utf8
+        self.master, slave = pty.openpty()
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G2", "/E"], cwd=folder,
+                                     stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(slave)
+        self.screen = Terminal(answers)
+        self.stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
+        self.seen = b""
+
+    def encode(self, text):
+        return text.encode("utf-8" if self.utf8 else "cp437")
+
+    def wait_for(self, text):
+        want = self.encode(text)
+        deadline = time.monotonic() + LIMIT
+        while want not in self.seen:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("never got %r; the screen:\n%s" % (text, self.dump()))
+            if select.select([self.master], [], [], left)[0]:
+                try:
+                    data = os.read(self.master, 65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    raise AssertionError("the line closed before %r" % text)
+                self.seen += data
+                self.stream.feed(data if self.utf8 else data.decode("cp437"))
+                for reply in self.screen.replies:
+                    os.write(self.master, reply.encode("ascii"))
+                self.screen.replies.clear()
+        self.seen = self.seen[self.seen.index(want) + len(want):]
+
+    def send(self, text):
+        os.write(self.master, self.encode(text))
+
+    def dump(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def cells(self):
+        return [[(c.data, c.fg, c.bg, c.bold) for c in (self.screen.buffer[y][x] for x in range(80))]
+                for y in range(25)]
+
+    def finish(self, limit=LIMIT):
+        """The door's exit status; None when it had to be killed."""
+        try:
+            return self.proc.wait(timeout=limit)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+            return None
+        finally:
+            os.close(self.master)
+
+
+def visit(build, source, folder, utf8, answers):
+    os.makedirs(folder)
+    # NG: the ANSI question comes first and is written where the question
+    # stood, with no clear screen between them.
+    make_folder(folder, "COM1:", "PROBED CALLER", source=source, graphics="NG")
+    caller = Caller(build, folder, utf8, answers)
+    done = False
+    try:
+        caller.wait_for("Do you have ANSI? (Y/n): ")
+        asked_after = time.monotonic() - caller.started
+        shown = caller.dump()
+        left = [g for g in PROBE_GLYPHS if g in shown]
+        assert not left, "the question left %r on the screen:\n%s" % (left, shown)
+        caller.send("Y")
+        caller.wait_for("_\b")
+        caller.send("a")
+        caller.wait_for("\u2590\b")
+        caller.send(TYPED + "\r")
+        caller.wait_for("Signature")
+        caller.wait_for("\u2590\b")
+        caller.send("Tester\r")
+        caller.wait_for("_\b")
+        picture = caller.cells()
+        caller.send("q")
+        done = True
+    finally:
+        status = caller.finish(LIMIT if done else 0)
+    assert status == 0, "exit status %s" % status
+    with open(os.path.join(folder, "Wall.0"), "rb") as f:
+        wall = f.read()
+    assert STORED in wall, "the wall holds %r" % wall
+    return picture, asked_after
+
+
+def main():
+    build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
+    work = tempfile.mkdtemp(prefix="glyphwall-probe-")
+    problems = []
+    pictures = {}
+    try:
+        for name, utf8, answers in (("UTF-8", True, True), ("CP437", False, True), ("silent", False, False)):
+            try:
+                pictures[name], asked_after = visit(build, source, os.path.join(work, name), utf8, answers)
+                if not answers and asked_after < 1.0:
+                    problems.append("silent: the door went on after %.2f s, before its second" % asked_after)
+            except AssertionError as e:
+                problems.append("%s: %s" % (name, e))
+        if "UTF-8" in pictures and "CP437" in pictures:
+            a, b = pictures["CP437"], pictures["UTF-8"]
+            diff = [(y + 1, x + 1, a[y][x], b[y][x]) for y in range(25) for x in range(80) if a[y][x] != b[y][x]]
+            if diff:
+                problems.append("the UTF-8 caller's cells differ from the CP437 caller's: %r" % diff[:10])
+            if TYPED not in "".join(c[0] for row in b for c in row):
+                problems.append("the UTF-8 caller's line is not on his wall")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if problems:
+        print("\n".join(problems))
+        sys.exit(1)
+    print("terminal_probe_e2e: ok")
+
+
+if __name__ == "__main__":
+    main()
