@@ -122,7 +122,9 @@ void ShowIntroduction(Installer& in) {
   for (std::string_view line : kIntroduction) s.PrintLine(line);
 }
 
-[[noreturn]] void ShowLoadFailure(Installer& in) {
+// `reason` is the system's word on a file that is there yet cannot be read
+// (one too large to read whole); empty for a file that is missing.
+[[noreturn]] void ShowLoadFailure(Installer& in, const Text& reason) {
   platform::TextScreen& s = in.env.screen;
   s.Clear();
   s.SetFore(15);
@@ -135,6 +137,10 @@ void ShowIntroduction(Installer& in) {
   s.PrintLine("Setup files for node " + Decimal(in.node_number) + " could not be found.");
   s.PrintLine("");
   s.PrintLine("");
+  if (!reason.empty()) {
+    s.SetFore(7);
+    s.PrintLine(reason);
+  }
   throw ProgramEnded{};
 }
 
@@ -146,8 +152,8 @@ std::optional<ShownNode> Load(Installer& in, const Text& file) {
   LinkSettings loaded;
   try {
     loaded = ParseLinkFile(in.env.files.Read(file));
-  } catch (const Error&) {
-    ShowLoadFailure(in);
+  } catch (const Error& e) {
+    ShowLoadFailure(in, in.env.files.IsTaken(file) ? Text(e.what()) : Text());
   }
   in.link_lines = loaded;
   const Text cut = CutAtFirstBlank(loaded.Line(kDropFileLine));

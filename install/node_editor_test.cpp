@@ -142,6 +142,8 @@ TEST(NodeEditor, AFileThatCannotBeLoadedShowsTheWarningPageAndEndsTheProgram) {
   };
   const Case cases[] = {
       {"missing", [](EditorHarness&) {}},
+      {"larger than a whole read takes",
+       [](EditorHarness& h) { h.w.files.files["LINKTO.3"] = FormatLinkFile(Wildcat()) + Text(platform::kMaxReadBytes, ' '); }},
       {"ten lines",
        [](EditorHarness& h) {
          h.w.files.files["LINKTO.3"] = FormatLinkFile(Wildcat()).substr(0, FormatLinkFile(Wildcat()).size() - 3);
@@ -165,6 +167,10 @@ TEST(NodeEditor, AFileThatCannotBeLoadedShowsTheWarningPageAndEndsTheProgram) {
     EXPECT_EQ(h.w.Row(8), "Setup files for node 3 could not be found.") << c.what;
     EXPECT_EQ(h.w.At(8, 1).fore, 14);
     EXPECT_EQ(h.w.Row(9) + h.w.Row(10), "");
+    if (Text(c.what) == "larger than a whole read takes") {
+      EXPECT_EQ(h.w.Row(11).substr(0, 22), "cannot read LINKTO.3 i") << c.what;
+      EXPECT_NE(h.w.Row(11).find(platform::kTooLargeToRead.substr(0, 20)), Text::npos) << h.w.Row(11);
+    }
     EXPECT_TRUE(h.KeysLeft()) << c.what << ": nothing waits on the page";
   }
 }
