@@ -39,9 +39,12 @@ const std::array<ModemQuestion, 5> kModemQuestions{{
      "Locked Com Port? 0=NO, 1=YES",
      "1",
      kLockedPortLine},
-    {{"          Fossil: Choose (1) if a Fossil driver will be in use",
-      "                  If Glyphwall refuses to use your Fossil, or if you",
-      "        have lockup-problems, try changing this value to (0)"},
+    // On Linux there is no FOSSIL driver: 1 is the native door's line, the
+    // caller on standard input and output. The README's guides say it in
+    // the same words.
+    {{"          Fossil: (1) on Linux: the caller is on standard input and output,",
+      "                  as a BBS runs a native door (no FOSSIL driver is needed)",
+      "                  (0): the door opens the serial port itself (a modem)"},
      "Fossil Driver in use? 0=NO, 1=YES",
      "1",
      kUseFossilLine},

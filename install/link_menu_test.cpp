@@ -226,7 +226,9 @@ TEST(WriteLinkFile, ReportsAndWaitsForEnter) {
   const Text screen = h.w.ScreenDump();
   EXPECT_NE(screen.find("       A new LINKTO.BBS has now been created.\n"), Text::npos) << screen;
   EXPECT_NE(screen.find("Fossil Driver in use? 0=NO, 1=YES [1]:\n"), Text::npos) << screen;
-  EXPECT_NE(screen.find("        have lockup-problems, try changing this value to (0)\n"), Text::npos) << screen;
+  // What 1 means on Linux, in the words of the README's guides.
+  EXPECT_NE(screen.find("          Fossil: (1) on Linux: the caller is on standard input and output,\n"), Text::npos)
+      << screen;
 }
 
 }  // namespace
