@@ -283,6 +283,31 @@ TEST(HistoryVisit, AnUnreadableLogOrJournalCostsThePageItsLinesNotTheVisit) {
   }
 }
 
+TEST(HistoryVisit, TheSysopsPageKeysTurnThePagesAndAChatLeavesThePageShown) {
+  Visit v;
+  v.f["GLYPHWAL.LOG"] = LogOf(50);
+  // A caller on a serial device, the sysop watching: he may break in.
+  v.f["LINKTO.BBS"] = testing::DoorSysLink("0");
+  v.door.line_opened = [](Door& d) { d.console_shown = true; };
+  v.w.CallerTypes("h", 1.0);
+  v.w.SysopPresses(Text("\0\x51", 2), 2.0);  // PgDn
+  v.w.SysopPresses(Text("\0\x51", 2), 1.0);  // PgDn
+  v.w.SysopPresses(Text("\0\x49", 2), 1.0);  // PgUp
+  v.w.SysopPresses("\x14", 1.0);              // Ctrl-T opens a chat
+  v.w.SysopPresses("x", 0.5);
+  v.w.SysopPresses("\x14", 0.5);              // and closes it
+  v.w.CallerSendsAt(20.0, "q");
+  v.w.CallerSendsAt(21.0, "q");
+  v.status = RunVisit(v.door, "");
+  EXPECT_EQ(v.status, 0);
+  // The caller's q came when the page the sysop left was shown again:
+  // the second of three, drawn afresh after the chat.
+  ASSERT_EQ(v.answered.size(), 3u);
+  EXPECT_EQ(LinesShown(v.RowsAt(1)), Countdown(30, 11)) << v.answered[1];
+  EXPECT_NE(v.answered[1].find("page 2 of 3"), Text::npos);
+  EXPECT_EQ(v.answered[1].find("broken in"), Text::npos);
+}
+
 // --- the timers and the line while a page is shown -----------------------------------
 
 TEST(HistoryVisit, TheIdleLimitEndsAVisitLeftOnAPage) {

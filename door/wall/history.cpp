@@ -101,6 +101,14 @@ std::pair<Text, Text> SplitSaid(const Text& said) {
   return {Text(), TrimRight(said)};
 }
 
+// The door writes no control byte into the log or the journal, but both are
+// files a sysop edits and a disk damages; the page goes to the caller's
+// terminal, so none may reach it from there.
+HistoryLine Shown(HistoryLine line) {
+  for (Text* field : {&line.sig, &line.text, &line.board}) *field = RemoveControlBytes(*field);
+  return line;
+}
+
 // A field drawn in its colours, at most `width` characters of it shown.
 void SendField(Door& door, const Text& field, int colour, size_t width) {
   size_t shown = 0;
@@ -216,7 +224,7 @@ std::vector<HistoryLine> LocalHistory(const std::vector<LogRecord>& log, std::in
     } else {
       std::tie(line.sig, line.text) = SplitSaid(entry->said);
     }
-    lines.push_back(std::move(line));
+    lines.push_back(Shown(std::move(line)));
   }
   return lines;
 }
@@ -235,7 +243,7 @@ std::vector<HistoryLine> SharedHistory(const std::vector<ftn::JournalEntry>& jou
     line.sig = CleanField(entry->sig);
     line.text = CleanField(entry->text);
     line.board = entry->source;
-    lines.push_back(std::move(line));
+    lines.push_back(Shown(std::move(line)));
   }
   return lines;
 }

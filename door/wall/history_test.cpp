@@ -103,6 +103,15 @@ TEST(LocalHistory, SignaturesAndTextsComeBackFromTheLogsSecondLine) {
             (std::vector<Text>{"`4Red|`%white", "Tick|no blank", "Plain|a - dash in it"}));
 }
 
+TEST(History, NoControlByteOfAnEditedLogOrJournalReachesTheCaller) {
+  const Text log = "12-22-2026 - 09:30:00 - Conversation 0 - A\r\nSig\x1b[2J  - clear\x1b]0;x\x07" "ed \r\n \r\n";
+  EXPECT_EQ(Texts(LocalHistory(ReadLog(log), 0, EmptyWall())), (std::vector<Text>{"Sig[2J|clear]0;xed"}));
+  const auto lines = SharedHistory({{5, false, "1:1/1 1", "S\x1b", "t\x07" "ext", "Bo\x1b[5mard"}}, {}, 0,
+                                   [](long long) { return platform::LocalTime{}; });
+  EXPECT_EQ(Texts(lines), (std::vector<Text>{"S|text"}));
+  EXPECT_EQ(lines[0].board, "Bo[5mard");
+}
+
 TEST(LocalHistory, KeepsTheNewestHundred) {
   Text log;
   for (int n = 1; n <= 130; ++n) log += LogEntry(kWhen, 0, "A", "S", "line " + Decimal(n));
