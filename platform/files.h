@@ -5,6 +5,7 @@
 // of its last name part, since DOS names are case-blind. Every failure throws
 // gw::Error with the file's name and the system's reason.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,16 @@ class Files {
   // file no longer than that is left as it is. A link there is refused as by
   // the writes above; a missing file is an error.
   virtual void ShortenOwn(const Text& name, std::uint64_t size) = 0;
+  // ReplaceWhole and ReplaceOwn with a step at the last moment, for a change
+  // that must land in two files or in neither: `before_switch` runs once the
+  // new bytes are on disk under a name of their own and before they take the
+  // file's name. When it throws, the file stays as it was and the exception
+  // goes on; once it has run, only a rename is left, which takes no room on
+  // the disk.
+  virtual void ReplaceWholeWithStep(const Text& name, std::string_view bytes,
+                                    const std::function<void()>& before_switch) = 0;
+  virtual void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
+                                  const std::function<void()>& before_switch) = 0;
   // An exclusive lock that several processes can share a file name by, held
   // until the returned object goes; none when another holds it now. Never
   // waits: the door waits between tries, where a tick, a stop signal or the

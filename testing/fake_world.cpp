@@ -103,8 +103,12 @@ void MemoryFiles::Append(const Text& name, std::string_view bytes) {
   files[found ? *found : Normal(name)] += Text(bytes);
 }
 
-void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
+void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) { ReplaceWholeWithStep(name, bytes, {}); }
+
+void MemoryFiles::ReplaceWholeWithStep(const Text& name, std::string_view bytes,
+                                       const std::function<void()>& before_switch) {
   if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
+  if (before_switch) before_switch();
   const auto found = Find(name);
   files[found ? *found : Normal(name)] = Text(bytes);
 }
@@ -115,10 +119,13 @@ void MemoryFiles::AppendOwn(const Text& name, std::string_view bytes) {
   Append(name, bytes);
 }
 
-void MemoryFiles::ReplaceOwn(const Text& name, std::string_view bytes) {
+void MemoryFiles::ReplaceOwn(const Text& name, std::string_view bytes) { ReplaceOwnWithStep(name, bytes, {}); }
+
+void MemoryFiles::ReplaceOwnWithStep(const Text& name, std::string_view bytes,
+                                     const std::function<void()>& before_switch) {
   const Text found = Find(name).value_or(Normal(name));
   if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
-  ReplaceWhole(name, bytes);
+  ReplaceWholeWithStep(name, bytes, before_switch);
 }
 
 void MemoryFiles::ShortenOwn(const Text& name, std::uint64_t size) {

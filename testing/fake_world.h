@@ -45,6 +45,10 @@ class MemoryFiles : public platform::Files {
   void AppendOwn(const Text& name, std::string_view bytes) override;
   void ReplaceOwn(const Text& name, std::string_view bytes) override;
   void ShortenOwn(const Text& name, std::uint64_t size) override;
+  void ReplaceWholeWithStep(const Text& name, std::string_view bytes,
+                            const std::function<void()>& before_switch) override;
+  void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
+                          const std::function<void()>& before_switch) override;
   std::unique_ptr<platform::FileLock> TryLock(const Text& name) override;
   std::unique_ptr<platform::FileLock> Lock(const Text& name, double max_seconds) override;
   std::set<Text> held_elsewhere;  // lock names another node holds: TryLock gets none

@@ -96,34 +96,28 @@ TEST(Faults, CarrierDroppedAfterEveryByteOfTheVisit) {
   }
 }
 
-TEST(Faults, AFailedWallSaveIsReportedAndLeavesTheWallWhole) {
-  testing::FakeWorld w;
-  MakeNode(w);
-  const Text old_wall(800, 'x');
-  w.files.files["Wall.0"] = old_wall;
-  w.files.fail_writes.insert("Wall.0");
-  ScriptAddingALine(w);
-  door::Door d(w.env());
-  EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
-  EXPECT_EQ(w.files.files["Wall.0"], old_wall);
-  const Text screen = Flat(w);
-  EXPECT_NE(screen.find("Error Encountered:"), Text::npos) << screen;
-  EXPECT_NE(screen.find("Possible: Unknown."), Text::npos) << screen;
-  EXPECT_FALSE(w.files.files.count("GLYPHWAL.LOG"));
-  EXPECT_FALSE(w.port_open);
-}
-
-TEST(Faults, AFailedLogWriteIsReportedAfterTheWallWasSaved) {
-  testing::FakeWorld w;
-  MakeNode(w);
-  w.files.fail_writes.insert("GLYPHWAL.LOG");
-  ScriptAddingALine(w);
-  door::Door d(w.env());
-  EXPECT_EQ(door::RunVisit(d, "/N0"), 0);
-  EXPECT_TRUE(WallHoldsTheNewLine(w.files.files["Wall.0"]));
-  const Text screen = Flat(w);
-  EXPECT_NE(screen.find("Error Encountered:"), Text::npos) << screen;
-  EXPECT_FALSE(w.port_open);
+// A wall save or a log entry that fails takes neither: the wall keeps no
+// line without its entry, the caller is told and goes back to the menu.
+TEST(Faults, AFailedWallSaveOrLogWriteLeavesBothAsTheyWereAndTheVisitGoesOn) {
+  for (const char* full : {"Wall.0", "GLYPHWAL.LOG"}) {
+    testing::FakeWorld w;
+    MakeNode(w);
+    const Text old_wall(800, 'x');
+    w.files.files["Wall.0"] = old_wall;
+    w.files.fail_writes.insert(full);
+    ScriptAddingALine(w);
+    door::Door d(w.env());
+    EXPECT_EQ(door::RunVisit(d, "/N0"), 0) << full;
+    EXPECT_EQ(w.files.files["Wall.0"], old_wall) << full;
+    EXPECT_FALSE(w.files.files.count("GLYPHWAL.LOG")) << full;
+    EXPECT_NE(w.sent.find("Nothing was added."), Text::npos) << full;
+    const Text screen = Flat(w);
+    EXPECT_EQ(screen.find("Error Encountered:"), Text::npos) << screen;
+    EXPECT_NE(w.files.files["GLYPHWAL.ERR"].find("A line was not added - cannot write " + Text(full)), Text::npos)
+        << full;
+    EXPECT_EQ(w.close_count, 1) << full;  // left by its menu's q
+    EXPECT_FALSE(w.port_open) << full;
+  }
 }
 
 // Every error report leaves the sysop one line in the error log and on a

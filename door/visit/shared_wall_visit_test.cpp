@@ -353,6 +353,28 @@ TEST(SharedWallVisit, AJournalPastFourMegabytesKeepsItsNewestLinesOnTheWall) {
   EXPECT_EQ(journal.back().text, "the newest line");
 }
 
+TEST(SharedWallVisit, ALineThatCannotBeLoggedOrJournaledIsNowhereAndNotSent) {
+  for (const char* full : {"GLYPHWAL.LOG", "Wall.0.JNL", "Wall.0"}) {
+    Visit v;
+    v.AddsLine("the first line", "Tester");
+    const Text wall = v.f["Wall.0"];
+    const Text journal = v.f["Wall.0.JNL"];
+    const Text log = v.f["GLYPHWAL.LOG"];
+    const auto sent = v.Inbound();
+    Visit again;
+    again.f = v.f;
+    again.w.files.fail_writes.insert(full);
+    again.AddsLine("never anywhere", "Tester");
+    EXPECT_EQ(again.f["Wall.0"], wall) << full;
+    EXPECT_EQ(again.f["Wall.0.JNL"], journal) << full;
+    EXPECT_EQ(again.f["GLYPHWAL.LOG"], log) << full;
+    EXPECT_EQ(again.Inbound(), sent) << full;  // no packet for a line this board does not hold
+    EXPECT_NE(again.w.sent.find("Nothing was added."), Text::npos) << full;
+    EXPECT_NE(again.ErrorLog().find("A line was not added - cannot write " + Text(full)), Text::npos)
+        << again.ErrorLog();
+  }
+}
+
 TEST(SharedWallVisit, ABusyOutboundIsLeftForTheNextVisitWithoutWaiting) {
   Visit v;
   v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});

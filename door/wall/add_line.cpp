@@ -25,6 +25,7 @@ constexpr size_t kEraserWidth = 64;
 constexpr long kLogSigWidth = 13;
 constexpr long kLogNameWidth = 25;
 constexpr const char* kDailyLimitStep = "Daily limit";
+constexpr const char* kNotAddedStep = "A line was not added";
 
 void ErasePromptLine(Door& door, int column, int row) {
   GotoXY(door, column, row);
@@ -101,28 +102,60 @@ bool AddWallLine(Door& door) {
     if (RefuseBadWords(door, sig)) return false;
   }
 
+  // Whatever keeps the line from being stored, the caller hears that it was
+  // not added and the sysop why, and the visit goes on.
+  const auto not_added = [&door](const Text& why) {
+    NoteError(door, kNotAddedStep, why);
+    TellOnPromptLine(door, "`!The wall could not take your line now. `3Nothing was added.");
+    return false;
+  };
   // Another node may have added a line since this visit loaded the wall:
   // push onto the wall as it stands now, and let no one write in between.
   // The log entry is written under the same lock, so the log tells the lines
   // in the order they went onto the wall.
-  const auto lock = WaitForLock(door, door.visit.WallFile);
+  std::unique_ptr<platform::FileLock> lock;
+  try {
+    lock = WaitForLock(door, door.visit.WallFile);
+  } catch (const Error& e) {
+    return not_added(e.what());
+  }
   // The same caller may have filled his day on another node meanwhile.
   if (RefuseOverLimit(door)) return false;
-  LoadWall(door);
-  if (!AddToSharedWall(door, sig, text)) PushWallLine(door.wall, sig, text);
-  SaveWall(door);
+  const Text entry = LogEntry(door.env.clock.Now(), door.visit.WallNumber, door.visit.CallerName, sig, text);
+  bool logged = false;
+  const auto log = [&] {
+    // One append per entry, so entries of several nodes never interleave.
+    if (!door.visit.NoLog) door.env.files.Append(kLogFile, entry);
+    logged = true;
+  };
+  // The line is stored when its log entry is: the new wall (and a shared
+  // wall's new journal) are on disk by then and take their names right
+  // after, and a failure before leaves the wall, the journal and the log as
+  // they were, so no line stands on the wall without its entry. Its packet
+  // leaves only once it is stored.
+  std::optional<SharedLine> shared;
+  WallLines before = door.wall;
+  try {
+    LoadWall(door);
+    before = door.wall;
+    shared = PrepareSharedLine(door, sig, text);
+    if (shared) door.wall = shared->wall;
+    else PushWallLine(door.wall, sig, text);
+    SaveWall(door, [&] {
+      if (shared) SaveSharedJournal(door, *shared, log);
+      else log();
+    });
+  } catch (const Error& e) {
+    door.wall = before;
+    return not_added(Text(e.what()) + (logged ? "; the log holds its entry, the wall does not hold the line" : ""));
+  }
+  if (shared) SendSharedLine(door, *shared);
   try {
     CountDailyLine(door.visit, door.env);
   } catch (const Error& e) {
     // The line is on the wall; a count that cannot be kept only lets the
     // caller write more today, and the sysop hears why.
     NoteError(door, kDailyLimitStep, e.what());
-  }
-
-  if (!door.visit.NoLog) {
-    // One append per entry, so entries of several nodes never interleave.
-    door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), door.visit.WallNumber,
-                                             door.visit.CallerName, sig, text));
   }
   ExportAfterSave(door);
   return true;

@@ -295,6 +295,23 @@ class Recorder : public platform::Files {
     events.push_back("replace " + name);
     files_.ReplaceOwn(name, bytes);
   }
+  // The new bytes written, then the step, then the switch, as events.
+  void ReplaceWholeWithStep(const Text& name, std::string_view bytes,
+                            const std::function<void()>& before_switch) override {
+    events.push_back("write new " + name);
+    files_.ReplaceWholeWithStep(name, bytes, [&] {
+      if (before_switch) before_switch();
+      events.push_back("replace " + name);
+    });
+  }
+  void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
+                          const std::function<void()>& before_switch) override {
+    events.push_back("write new " + name);
+    files_.ReplaceOwnWithStep(name, bytes, [&] {
+      if (before_switch) before_switch();
+      events.push_back("replace " + name);
+    });
+  }
   std::unique_ptr<platform::FileLock> TryLock(const Text& name) override {
     events.push_back("lock " + name);
     return std::make_unique<Held>(events, name);
@@ -346,25 +363,45 @@ TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
   EXPECT_EQ(events.front(), "lock Wall.0");
   EXPECT_EQ(events.back(), "unlock Wall.0");
   EXPECT_EQ(std::count(events.begin(), events.end(), "lock Wall.0"), 1);
-  // The wall is read afresh under the lock, then replaced whole once, then logged.
+  // The wall is read afresh under the lock, its new bytes written, the
+  // line logged, and only then the new wall takes the old one's place, once.
   ASSERT_NE(at("read Wall.0"), events.end());
+  ASSERT_NE(at("write new Wall.0"), events.end());
   ASSERT_NE(at("replace Wall.0"), events.end());
   ASSERT_NE(at("append GLYPHWAL.LOG"), events.end());
-  EXPECT_LT(at("read Wall.0"), at("replace Wall.0"));
-  EXPECT_LT(at("replace Wall.0"), at("append GLYPHWAL.LOG"));
+  EXPECT_LT(at("read Wall.0"), at("write new Wall.0"));
+  EXPECT_LT(at("write new Wall.0"), at("append GLYPHWAL.LOG"));
+  EXPECT_LT(at("append GLYPHWAL.LOG"), at("replace Wall.0"));
   EXPECT_EQ(std::count(events.begin(), events.end(), "replace Wall.0"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "write Wall.0"), 0);
 }
 
-TEST_F(AddLineTest, AFailedSaveLeavesTheWallAndLogsNothing) {
+// A full disk where the wall or its log entry should go: neither takes the
+// line, the caller hears it was not added, and the sysop why.
+TEST_F(AddLineTest, AWallOrLogThatCannotBeWrittenTakesNothingAndTheCallerIsTold) {
   const Text old = StoredRecord("old", "wall") + Text(720, '\0');
-  w.files.files["Wall.0"] = old;
-  w.files.fail_writes.insert("Wall.0");
-  Types("never stored");
-  Types("");
-  EXPECT_THROW(AddWallLine(d), Error);
-  EXPECT_EQ(Wall(), old);
-  EXPECT_FALSE(HasLog());
+  const Text old_log = "an older entry\r\n";
+  for (const char* full : {"Wall.0", "GLYPHWAL.LOG"}) {
+    testing::FakeWorld world;
+    Door door{world.env()};
+    door.visit.CallerName = "Caller Name";
+    testing::PutCallerOnLine(world, door);
+    world.files.files["Wall.0"] = old;
+    world.files.files["GLYPHWAL.LOG"] = old_log;
+    world.files.fail_writes.insert(full);
+    world.CallerTypes("never stored");
+    world.CallerTypes("\r");
+    world.CallerTypes("\r");
+    EXPECT_FALSE(AddWallLine(door)) << full;
+    EXPECT_EQ(world.files.files["Wall.0"], old) << full;
+    EXPECT_EQ(world.files.files["GLYPHWAL.LOG"], old_log) << full;
+    EXPECT_EQ(door.wall.WallText[1].substr(0, 4), "wall") << full;  // the visit shows the wall as it stands
+    EXPECT_NE(world.sent.find("The wall could not take your line now."), Text::npos) << full;
+    const Text err = world.files.files["GLYPHWAL.ERR"];
+    EXPECT_NE(err.find(" - A line was not added - cannot write " + Text(full) + " in /door: No space left on device\r\n"),
+              Text::npos)
+        << err;
+  }
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace {
 
 constexpr size_t kEraserWidth = 64;
 
-// One line in the prompt's colours where the dialogue runs; it stays there
-// until the caller's next key.
+}  // namespace
+
 void TellOnPromptLine(Door& door, const Text& message) {
   const int column = door.layout.PromptColumn;
   const int row = door.layout.PromptRow;
@@ -25,8 +25,6 @@ void TellOnPromptLine(Door& door, const Text& message) {
   GotoXY(door, column, row);
   SendText(door, message);
 }
-
-}  // namespace
 
 bool RefuseOverLimit(Door& door) {
   try {

@@ -8,6 +8,9 @@
 
 namespace gw::door {
 
+// One line in the prompt's colours where the dialogue runs; it stays there
+// until the caller's next key.
+void TellOnPromptLine(Door& door, const Text& message);
 // True (and the caller told so) when his /L lines for today are written.
 bool RefuseOverLimit(Door& door);
 // True (the caller told, the refusal logged as a sysop entry with his name)

@@ -292,26 +292,32 @@ std::optional<std::vector<ftn::JournalEntry>> SharedJournal(Door& door) {
   return LoadJournal(door.env.files, door.visit.WallFile, door.wall);
 }
 
-bool AddToSharedWall(Door& door, const Text& sig, const Text& text) {
-  const auto settings = LoadSettings(door);
-  if (!settings) return false;
-  const auto area = ftn::AreaOfWall(*settings, door.visit.WallNumber);
-  if (!area) return false;
-  const long long now = door.env.clock.UnixTime();
-  std::uint32_t serial = 0;
-  try {
-    std::vector<ftn::JournalEntry> journal = LoadJournal(door.env.files, door.visit.WallFile, door.wall);
-    serial = ftn::NextSerial(journal, settings->address, now);
-    ftn::AddEntry(journal, {now, true, ftn::MsgId(settings->address, serial), sig, text, settings->bbs});
-    journal = ftn::Pruned(std::move(journal), now);
-    SaveJournal(door.env.files, door.visit.WallFile, journal);
-    door.wall = WallOfJournal(journal);
-  } catch (const Error& e) {
-    Note(door, Text("wall ") + Decimal(door.visit.WallNumber) + ": " + e.what() + "; the line stays on this board");
-    return false;
-  }
-  SendPacket(door, *settings, *area, serial, sig, text, now);
-  return true;
+std::optional<SharedLine> PrepareSharedLine(Door& door, const Text& sig, const Text& text) {
+  auto settings = LoadSettings(door);
+  if (!settings) return std::nullopt;
+  auto area = ftn::AreaOfWall(*settings, door.visit.WallNumber);
+  if (!area) return std::nullopt;
+  SharedLine line;
+  line.time = door.env.clock.UnixTime();
+  line.sig = sig;
+  line.text = text;
+  std::vector<ftn::JournalEntry> journal = LoadJournal(door.env.files, door.visit.WallFile, door.wall);
+  line.serial = ftn::NextSerial(journal, settings->address, line.time);
+  ftn::AddEntry(journal, {line.time, true, ftn::MsgId(settings->address, line.serial), sig, text, settings->bbs});
+  journal = ftn::Pruned(std::move(journal), line.time);
+  line.wall = WallOfJournal(journal);
+  line.journal = ftn::EncodeJournal(journal);
+  line.settings = std::move(*settings);
+  line.area = std::move(*area);
+  return line;
+}
+
+void SaveSharedJournal(Door& door, const SharedLine& line, const std::function<void()>& before_switch) {
+  door.env.files.ReplaceOwnWithStep(ftn::JournalName(door.visit.WallFile), line.journal, before_switch);
+}
+
+void SendSharedLine(Door& door, const SharedLine& line) {
+  SendPacket(door, line.settings, line.area, line.serial, line.sig, line.text, line.time);
 }
 
 void PickUpSharedLines(Door& door) {

@@ -2,22 +2,41 @@
 // A wall shared with other boards as echomail through the sysop's tosser,
 // when GLYPHWAL.FTN names an area for it. Without the file (or with a
 // damaged one) every wall is the board's own, as it always was.
+#include <functional>
 #include <optional>
 
 #include "door/core/door.h"
 #include "door/ftn/echomail.h"
 #include "door/ftn/journal.h"
+#include "door/ftn/settings.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/word_filter.h"
 
 namespace gw::door {
 
-// Called under the wall's lock with the wall loaded. For a shared wall the
-// line joins the journal, the wall becomes the journal's last ten, and a
-// packet with the line goes to the tosser's inbound: true. False for a wall
-// of this board alone (or when the journal cannot be written, which the
-// error log then tells): the caller pushes the line as on any wall.
-bool AddToSharedWall(Door& door, const Text& sig, const Text& text);
+// A caller's line on its way onto a shared wall: the journal with the line
+// in it, the wall the journal's last ten make, and what its packet needs.
+struct SharedLine {
+  ftn::Settings settings;
+  Text area;
+  std::uint32_t serial = 0;
+  long long time = 0;
+  Text sig, text;
+  Text journal;  // the journal's new bytes
+  WallLines wall;
+};
+
+// Called under the wall's lock with the wall loaded; nothing is written.
+// Nullopt for a wall of this board alone, where the caller pushes the line
+// as on any wall. Throws gw::Error when the journal cannot be read.
+std::optional<SharedLine> PrepareSharedLine(Door& door, const Text& sig, const Text& text);
+// Replaces the journal with the line's; `before_switch` runs once the new
+// journal is on disk and before it takes the old one's place, and when it
+// throws the journal stays as it was.
+void SaveSharedJournal(Door& door, const SharedLine& line, const std::function<void()>& before_switch);
+// Once the line is stored and logged: its packet, to the tosser's inbound.
+// A packet that cannot be written is noted; the line stays on the wall.
+void SendSharedLine(Door& door, const SharedLine& line);
 
 // At the start of a visit: takes what the tosser queued for the door and
 // merges the lines into the shared walls. Never throws and never waits:

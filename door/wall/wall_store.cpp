@@ -55,7 +55,7 @@ void LoadWall(Door& door) {
   door.wall = DecodeWall(files.Read(name));
 }
 
-void SaveWall(Door& door) {
+void SaveWall(Door& door, const std::function<void()>& before_switch) {
   auto& files = door.env.files;
   const Text& name = door.visit.WallFile;
   // A wall larger than a whole read takes is refused here, so what lies
@@ -63,7 +63,7 @@ void SaveWall(Door& door) {
   const Text old_bytes = files.Exists(name) ? files.Read(name) : Text();
   // Another node may be reading the wall right now: it must see the old wall
   // or the new one, never a half-written file.
-  files.ReplaceWhole(name, EncodeWall(door.wall, old_bytes));
+  files.ReplaceWholeWithStep(name, EncodeWall(door.wall, old_bytes), before_switch);
 }
 
 void PushWallLine(WallLines& wall, const Text& sig, const Text& text) {

@@ -3,6 +3,7 @@
 //   offset 0, 13 bytes: signature, space-padded
 //   offset 13, 55 bytes: text, space-padded
 //   offset 68, 12 bytes: spare, written as zero bytes, never read
+#include <functional>
 #include <string_view>
 
 #include "door/core/door.h"
@@ -32,8 +33,10 @@ void LoadWall(Door& door);
 // Writes door.wall to visit.WallFile in one replacement (another node reads
 // the old wall or the new one, never half), keeping whatever bytes lie past
 // record 10. A wall file larger than kMaxReadBytes is refused with gw::Error
-// (as reading it is) and left as it is.
-void SaveWall(Door& door);
+// (as reading it is) and left as it is. `before_switch` runs once the new
+// wall is on disk and before it takes the old one's place (the add's log
+// entry), and when it throws the wall stays as it was.
+void SaveWall(Door& door, const std::function<void()>& before_switch = {});
 // Adds a line as the newest (line 10); every other line moves up one and the
 // oldest (line 1) drops off. The sig and text may be entries of the wall
 // itself. Changes only the lines in memory: SaveWall writes them.

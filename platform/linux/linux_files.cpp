@@ -384,7 +384,8 @@ void AppendAt(const Text& target, const Text& name, std::string_view bytes) {
 // Replaces the file the name was found at (`target`): a temporary in its
 // folder, renamed over it. The rename replaces whatever stands under the
 // name then and writes through nothing.
-void ReplaceAt(const Text& target, const Text& name, std::string_view bytes) {
+void ReplaceAt(const Text& target, const Text& name, std::string_view bytes,
+               const std::function<void()>& before_switch) {
   // The rename would put a plain file where a FIFO or a device was (as root,
   // even /dev/zero); such a name is refused as Write refuses it. A name that
   // leads nowhere (a dangling link, no file yet) is created.
@@ -401,6 +402,7 @@ void ReplaceAt(const Text& target, const Text& name, std::string_view bytes) {
     WriteAll(file.get(), bytes, name);
     if (::fsync(file.get()) != 0) ThrowFileError("write", name);
     if (file.Close() != 0) ThrowFileError("write", name);
+    if (before_switch) before_switch();
     if (::rename(temp.c_str(), target.c_str()) != 0) ThrowFileError("write", name);
   } catch (...) {
     ::unlink(temp.c_str());
@@ -434,18 +436,24 @@ void LinuxFiles::AppendOwn(const Text& name, std::string_view bytes) {
   AppendAt(target, name, bytes);
 }
 
-void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) {
+void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) { ReplaceWholeWithStep(name, bytes, {}); }
+
+void LinuxFiles::ReplaceWholeWithStep(const Text& name, std::string_view bytes,
+                                      const std::function<void()>& before_switch) {
   if (name.empty()) ThrowFileError("write", name, ENOENT);
   // Through a symbolic link the link's target is replaced, in its own folder,
   // so that the link and the sharing stay.
-  ReplaceAt(FollowTrusted(FoundOrAsGiven(name), "write", name), name, bytes);
+  ReplaceAt(FollowTrusted(FoundOrAsGiven(name), "write", name), name, bytes, before_switch);
 }
 
-void LinuxFiles::ReplaceOwn(const Text& name, std::string_view bytes) {
+void LinuxFiles::ReplaceOwn(const Text& name, std::string_view bytes) { ReplaceOwnWithStep(name, bytes, {}); }
+
+void LinuxFiles::ReplaceOwnWithStep(const Text& name, std::string_view bytes,
+                                    const std::function<void()>& before_switch) {
   if (name.empty()) ThrowFileError("write", name, ENOENT);
   const Text target = FoundOrAsGiven(name);
   RefuseAnyLink(target, "write", name);
-  ReplaceAt(target, name, bytes);
+  ReplaceAt(target, name, bytes, before_switch);
 }
 
 void LinuxFiles::ShortenOwn(const Text& name, std::uint64_t size) {

@@ -24,6 +24,10 @@ class LinuxFiles : public Files {
   void AppendOwn(const Text& name, std::string_view bytes) override;
   void ReplaceOwn(const Text& name, std::string_view bytes) override;
   void ShortenOwn(const Text& name, std::uint64_t size) override;
+  void ReplaceWholeWithStep(const Text& name, std::string_view bytes,
+                            const std::function<void()>& before_switch) override;
+  void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
+                          const std::function<void()>& before_switch) override;
   std::unique_ptr<FileLock> TryLock(const Text& name) override;
   std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) override;
   std::vector<Text> List(const Text& folder) override;

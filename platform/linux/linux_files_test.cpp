@@ -483,6 +483,20 @@ TEST_F(LinuxFilesTest, AFailedReplaceLeavesTheTargetAsItWas) {
   EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.3"}));
 }
 
+TEST_F(LinuxFilesTest, TheStepRunsWithTheNewBytesOnDiskAndAFailingStepChangesNothing) {
+  files_.Write(Path("Wall.7"), "old");
+  std::set<Text> during;
+  files_.ReplaceWholeWithStep(Path("Wall.7"), "new", [&] {
+    EXPECT_EQ(files_.Read(Path("Wall.7")), "old");
+    during = Entries(dir_);
+  });
+  EXPECT_EQ(files_.Read(Path("Wall.7")), "new");
+  EXPECT_EQ(during.size(), 2u);  // the wall and its new bytes beside it
+  EXPECT_THROW(files_.ReplaceWholeWithStep(Path("Wall.7"), "newer", [] { throw Error("the log is full"); }), Error);
+  EXPECT_EQ(files_.Read(Path("Wall.7")), "new");
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.7"}));
+}
+
 TEST_F(LinuxFilesTest, AReplaceClearsTemporariesOfKilledWritersOnly) {
   // A writer that has ended: a child already reaped.
   const pid_t ended = ::fork();

@@ -209,19 +209,23 @@ def fifo_or_terminal_as_drop_file_or_art(build, source):
 
 def fifo_as_the_log(build, source):
     """A FIFO as GLYPHWAL.LOG: the node adding a line does not hang holding
-    the wall's lock; the line is on the wall, the log failure is reported,
-    and the next node gets the lock and adds its line too."""
+    the wall's lock; the line, which no entry could name, is not put on the
+    wall, the caller hears so, the log failure is reported, and the next node
+    gets the lock and is answered the same."""
     with node(source) as folder:
         os.mkfifo(os.path.join(folder, "GLYPHWAL.LOG"))
         problems = []
         for text in (b"First line past a FIFO log", b"Second line past a FIFO log"):
             door = start_door(build, folder)
             add_line(door, text, b"Tester")
+            door.wait_past(b"Nothing was added.")
+            door.wait_past(PROMPT)
+            door.send(b"q")
             problems += ends_cleanly(door)
         wall = read(os.path.join(folder, "Wall.0")) or b""
         for text in (b"First line past a FIFO log", b"Second line past a FIFO log"):
-            if text not in wall:
-                problems.append("not on the wall: %r" % text)
+            if text in wall:
+                problems.append("on the wall without its log entry: %r" % text)
         if (read(os.path.join(folder, "GLYPHWAL.ERR")) or b"").count(b"GLYPHWAL.LOG") != 2:
             problems.append("error log: %r" % read(os.path.join(folder, "GLYPHWAL.ERR")))
         return problems
@@ -229,7 +233,8 @@ def fifo_as_the_log(build, source):
 
 def full_disk_log(build, source):
     """The log can grow by only 40 bytes (a file-size limit, as a full disk
-    would): the entry is not torn into it, the log stays as it was."""
+    would): the entry is not torn into it, the log stays as it was, the wall
+    does not take a line the log cannot name, and the caller hears so."""
     prlimit = shutil.which("prlimit")
     if prlimit is None:
         return None
@@ -240,10 +245,17 @@ def full_disk_log(build, source):
             f.write(old_log)
         door = start_door(build, folder, prefix=[prlimit, "--fsize=%d" % (len(old_log) + 40), "--"])
         add_line(door, b"A line the full disk cannot log", b"Tester")
+        door.wait_past(b"Nothing was added.")
+        door.wait_past(PROMPT)  # back at the menu: the visit goes on
+        door.send(b"q")
         problems = ends_cleanly(door)
         log = read(log_path)
         if log != old_log:
             problems.append("the log changed: %d bytes instead of %d" % (len(log), len(old_log)))
+        if b"A line the full disk cannot log" in read(os.path.join(folder, "Wall.0")):
+            problems.append("the wall took a line its log entry is missing for")
+        if b"A line was not added" not in read(os.path.join(folder, "GLYPHWAL.ERR")):
+            problems.append("the error log does not say why the line was not added")
         return problems
 
 

@@ -1,7 +1,9 @@
 # Saves that fail on real files: the log is a folder, the wall's lock file
-# is a folder, the wall itself is a folder, the disk is full. Each time the
-# sysop's screen shows the error report, the door ends with status 0 and
-# the wall file is whole: the old wall or the new one, never a part.
+# is a folder, the wall itself is a folder, the disk is full. A line that
+# cannot be stored with its log entry is not added: the caller is told on
+# the prompt line and the visit goes on to its menu; a wall that cannot even
+# be loaded shows the sysop the error report. Each time the door ends with
+# status 0 and the wall file is whole, the old wall, never a part.
 source "$(dirname "$0")/lib.sh"
 
 OLD_TEXT="The old line that was there before"
@@ -34,7 +36,8 @@ wait_joined() {
   fail "screen of $1 never showed: $2"
 }
 
-# run_visit NAME DIR PREFIX ADD: a local visit; with ADD, a line is typed.
+# run_visit NAME DIR PREFIX ADD: a local visit; with ADD, a line is typed
+# and refused, and the caller leaves by the menu; without, the error report.
 # PREFIX runs the door (for the namespace of the full disk).
 run_visit() {
   local name=$1 dir=$2 prefix=$3 add=$4
@@ -48,22 +51,26 @@ run_visit() {
     wait_for "$name" "Signature"
     keys "$name" -l "Tester"
     keys "$name" Enter
+    wait_joined "$name" "Nothing was added."
+    keys "$name" q
+  else
+    # The report starts where the cursor stood and may wrap: read joined lines.
+    wait_joined "$name" "Error Encountered:"
+    wait_joined "$name" "Possible: Unknown."
   fi
-  # The report starts where the cursor stood and may wrap: read joined lines.
-  wait_joined "$name" "Error Encountered:"
-  wait_joined "$name" "Possible: Unknown."
   wait_for_file "$dir/status" 10
   [ "$(cat "$dir/status")" = 0 ] || fail "$name: exit status $(cat "$dir/status")"
 }
 
-# folder-made-log: the wall is saved, then the log entry fails.
+# folder-made-log: the log entry fails, so the wall keeps its old line.
 dir=$WORK/log
 make_door_folder "$dir" "COM0:" "JOHN DOE"
 sed -i '20s/.*/GR\r/' "$dir/DOOR.SYS"
 old_wall "$dir/Wall.0"
 mkdir "$dir/GLYPHWAL.LOG"
 run_visit log "$dir" "" add
-wall_is "$dir/Wall.0" "$NEW_TEXT"
+wall_is "$dir/Wall.0" "$OLD_TEXT"
+grep -q "A line was not added" "$dir/GLYPHWAL.ERR" || fail "the error log does not say why: $(cat "$dir/GLYPHWAL.ERR")"
 
 # folder-made-lock: the save cannot start; the old wall stays.
 dir=$WORK/lock
