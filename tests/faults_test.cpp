@@ -150,6 +150,42 @@ TEST(Faults, AnErrorReportIsLoggedForTheSysopAndNeverSentToTheCaller) {
   }
 }
 
+// A start that fails before the line is open shows the terminal it was
+// started on one line that names nothing of the system, waits its two
+// seconds and ends; a report once the line is open does not.
+TEST(Faults, AStartThatFailsBeforeTheLineSaysSoOnTheTerminalAlone) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::FakeWorld&)> spoil;
+    Text tail;
+    Text told;
+  } cases[] = {
+      {"a node number out of range", [](testing::FakeWorld&) {}, "/N100",
+       "Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why.\r\n"},
+      {"no link file", [](testing::FakeWorld& w) { w.files.files.erase("LINKTO.BBS"); }, "/N0",
+       "Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why.\r\n"},
+      {"the wall cannot be saved", [](testing::FakeWorld& w) { w.files.fail_writes.insert("Wall.0"); }, "/N0", ""},
+  };
+  for (const Case& c : cases) {
+    testing::FakeWorld w;
+    MakeNode(w);
+    c.spoil(w);
+    ScriptAddingALine(w);
+    door::Door d(w.env());
+    Text told;
+    double told_at = -1;
+    d.tell_start_terminal = [&](std::string_view line) {
+      told += line;
+      told_at = w.now;
+    };
+    EXPECT_EQ(door::RunVisit(d, c.tail), 0) << c.what;
+    EXPECT_EQ(told, c.told) << c.what;
+    if (!c.told.empty()) {
+      EXPECT_GE(w.now - told_at, 2.0) << c.what << ": the two seconds come after the line";
+    }
+  }
+}
+
 TEST(Faults, AVisitThatEndsNormallyLeavesNoErrorLine) {
   testing::FakeWorld w;
   MakeNode(w);

@@ -180,6 +180,11 @@ struct Door {
   // Run once the caller's line is open: the program's wiring learns only then
   // whether the sysop's view is shown, and sets console_shown.
   std::function<void(Door&)> line_opened;
+  bool line_is_open = false;  // the link file is read and the line opened
+  // Set by the program's wiring: one line to the terminal the door was
+  // started on. The start-up report before the line is open uses it, since
+  // nothing else the door draws reaches a screen by then.
+  std::function<void(std::string_view)> tell_start_terminal;
   // Output and waits poll the timer every this many bytes, not every byte.
   int bytes_since_poll = 0;
 };

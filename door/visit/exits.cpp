@@ -16,6 +16,9 @@ constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr double kErrorReportSeconds = 2;
 constexpr double kFatalReportSeconds = 3;
 constexpr char kFatalReport[] = "Sysop: Fatal Error encountered!";
+// What the sysop at his console and a caller see of a start that fails before
+// the line is open: nothing of the system, only where the reason is.
+const Text kCannotStart = Text("Glyphwall cannot start now; the sysop's ") + kErrorLogFile + " says why.\r\n";
 
 void WriteLocalLine(platform::TextScreen& screen, std::string_view text) {
   screen.Write(text);
@@ -52,6 +55,7 @@ void ErrorHandler(Door& door, std::string_view reason) {
   // Logged first: a visit killed during the report's pause still leaves it.
   NoteError(door, door.visit.LastStep, reason);
   try {
+    if (!door.line_is_open && door.tell_start_terminal) door.tell_start_terminal(kCannotStart);
     WriteLocalLine(door.env.screen, "Error Encountered:");
     WriteLocalLine(door.env.screen, "Possible: " + door.visit.LastStep);
     WaitSeconds(door, kErrorReportSeconds);

@@ -129,6 +129,7 @@ void StartUp(Door& door, std::string_view command_tail) {
   ArmTimerHeld(door, [&door] { TimerTick(door); });
 
   ReadLinkFile(door);
+  door.line_is_open = true;
   if (door.line_opened) door.line_opened(door);
   LetDueEventsRun(door);
 

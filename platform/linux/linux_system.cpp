@@ -1,6 +1,7 @@
 #include "platform/linux/linux_system.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -216,6 +217,17 @@ Env LinuxSystem::env() {
 bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
 
 bool LinuxSystem::ConsoleShown() const { return impl_->shown; }
+
+void LinuxSystem::TellTerminal(std::string_view line) {
+  if (impl_->shown) return;
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  while (!line.empty() && ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    line.remove_prefix(static_cast<size_t>(n));
+  }
+}
 
 void LinuxSystem::Refresh() {
   if (impl_->shown) impl_->view.Refresh();

@@ -32,6 +32,10 @@ class LinuxSystem {
   // The sysop's view is on standard output (a local visit or a serial-device
   // caller with the door started from a terminal; install always).
   bool ConsoleShown() const;
+  // One line to standard output, the terminal the program was started on,
+  // unless the sysop's view is drawn there. Never waits: a terminal that
+  // takes nothing now gets nothing.
+  void TellTerminal(std::string_view line);
   // Draws what changed now (the waits do this by themselves).
   void Refresh();
   // Raw mode off, colours reset, cursor shown; the line's settings back.

@@ -16,14 +16,19 @@ out=$(cd "$empty" && "$BUILD/glyphwal" --version </dev/null) || fail "--version:
 [ -z "$(ls -A "$empty")" ] || fail "files created: $(ls -A "$empty")"
 
 # 2. A node number outside 0-99: a clear line in the error log, status 0, and
-# neither node 10's link file read nor a theme list created. (Before the line
-# is open the terminal may be the caller's, so the report is not shown on it.)
+# neither node 10's link file read nor a theme list created. Before the line
+# is open the terminal may be the caller's: it gets one line that names
+# nothing of the system (not the report), and the door ends two seconds on.
 dir=$WORK/node100
 make_door_folder "$dir" "COM0:" "JOHN DOE"
 mv "$dir/LINKTO.BBS" "$dir/LINKTO.10"
 start_session refused "$dir" "$BUILD/glyphwal /N100"
+wait_for refused "Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why."
+told=$SECONDS
 wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "/N100: exit status $(cat "$dir/status")"
+[ $((SECONDS - told)) -ge 1 ] || fail "/N100: the door did not wait after its line"
+screen_of refused | grep -q "Node number\|Error Encountered\|$dir" && fail "/N100: the terminal was shown the report: $(screen_of refused)"
 grep -q "Node 0 - Node number 100 is outside 0-99" "$dir/GLYPHWAL.ERR" || fail "/N100: error log: $(cat "$dir/GLYPHWAL.ERR")"
 [ ! -e "$dir/GWT.DAT" ] || fail "/N100 created GWT.DAT"
 
