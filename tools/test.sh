@@ -8,7 +8,11 @@ set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$repo/build}
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S "$repo" -B "$build" -DGLYPHWALL_WERROR="${WERROR:-OFF}" -DGLYPHWALL_SANITIZE="${SANITIZE:-}" \
+cmake -S "$repo" -B "$build" -DGLYPHWALL_TESTS=ON -DGLYPHWALL_WERROR="${WERROR:-OFF}" -DGLYPHWALL_SANITIZE="${SANITIZE:-}" \
   -DGLYPHWALL_BENCH="${BENCH:-OFF}" >/dev/null
+if grep -qx 'GLYPHWALL_TESTS_BUILT:INTERNAL=OFF' "$build/CMakeCache.txt"; then
+  echo "tools/test.sh: GoogleTest (libgtest-dev) is not installed, so no unit or visit test can run" >&2
+  exit 1
+fi
 cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --output-on-failure -j"$jobs" --timeout 300 ${SKIP_TESTS:+-E "$SKIP_TESTS"}
