@@ -271,7 +271,7 @@ WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const W
   try {
     const Text name = ftn::JournalName(wall_file);
     if (!files.Exists(name)) return {};
-    journal = ftn::DecodeJournal(files.Read(name));
+    journal = LoadJournal(files, wall_file, wall);  // streamed, as a visit reads it
   } catch (const Error&) {
     return {};
   }

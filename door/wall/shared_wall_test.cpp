@@ -51,6 +51,14 @@ TEST(SharedWallFacts, EachLineTakesItsOwnJournalEntryNewestFirst) {
   EXPECT_EQ(facts[8], (LineFacts{kNow - 200, "Bravo BBS"}));
   EXPECT_EQ(facts[10], (LineFacts{kNow - 50, "Delta BBS"}));
   EXPECT_EQ(facts[5], LineFacts{});
+
+  // Behind years of older entries, more than any whole read takes, the
+  // newest still tell each line's board.
+  Text big;
+  for (int i = 0; big.size() <= platform::kMaxReadBytes; ++i)
+    big += ftn::EncodeJournal({Entry(kNow - 900000 + i, "z " + Decimal(i), "Zed", "long gone", "Zulu BBS")});
+  files.files["Wall.0.JNL"] = big + ftn::EncodeJournal(journal);
+  EXPECT_EQ(SharedWallFacts(files, "Wall.0", wall), facts);
 }
 
 }  // namespace
