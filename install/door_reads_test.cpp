@@ -5,6 +5,7 @@
 
 #include "common/link_file.h"
 #include "door/visit/link_reader.h"
+#include "drop_file_samples.h"
 #include "door/visit/visit.h"
 #include "install/link_menu.h"
 #include "install/node_editor.h"
@@ -40,6 +41,42 @@ TEST(DoorReadsWhatInstallWrites, EachPackageWithAllDefaults) {
       EXPECT_EQ(door::ReadFieldSpec(link.Line(kNameFieldLine + i)), c.fields[static_cast<size_t>(i)])
           << preset.package << " line " << kNameFieldLine + i;
     EXPECT_EQ(door::ReadModemSetup(link.Line(kModemSetupLine)), (door::ModemSetup{0, 8, 1}));
+  }
+}
+
+// The samples a sysop is pointed to for trying the door by hand, read through
+// the link file install writes with every default: what the README's table
+// says the door takes from each.
+TEST(DoorReadsWhatInstallWrites, TheSampleDropFiles) {
+  struct Case {
+    size_t preset;
+    const Text& bytes;
+    const char* name;
+    std::int32_t minutes;
+    std::int16_t graphics_known;
+    std::int16_t port;
+    std::int32_t speed;
+  };
+  const Case cases[] = {
+      {0, samples::kCALLINFO_BBS, "WALT WILD", 30, 1, 1, 38400},
+      {1, samples::kCHAIN_TXT, "Night Owl", 15, 1, 1, 38400},  // CHAIN.TXT has no minutes: 15
+      {2, samples::kDORINFO1_DEF, "ALAN POE", 60, 1, 1, 38400},
+      {3, samples::kDOOR_SYS, "JOHN DOE", 45, 1, 1, 38400},
+      {4, samples::kDOOR32_SYS, "Sparky", 45, 1, 3, 38400},
+  };
+  for (const Case& c : cases) {
+    const Preset& preset = kPresets[c.preset];
+    Harness h;
+    h.Type("/bbs/node/\r\r\r\r\r\r\r");
+    WriteLinkFile(h.in, preset);
+    h.w.files.files["/bbs/node/" + Text(preset.drop_file)] = c.bytes;
+    door::Door door{h.w.env()};
+    door::ReadLinkFile(door);
+    EXPECT_EQ(door.visit.CallerName, c.name) << preset.drop_file;
+    EXPECT_EQ(door.visit.MinsLeft, c.minutes) << preset.drop_file;
+    EXPECT_EQ(door.visit.GraphicsKnown, c.graphics_known) << preset.drop_file;
+    EXPECT_EQ(door.visit.ComPort, c.port) << preset.drop_file;
+    EXPECT_EQ(h.w.opened_with.speed, c.speed) << preset.drop_file;
   }
 }
 

@@ -31,6 +31,9 @@ for page in glyphwal glyphwall-install glyphwall-newdoor gwadmin; do
 done
 expect_entry -rw-r--r-- /usr/share/doc/glyphwall/changelog.gz
 expect_entry -rw-r--r-- /usr/share/doc/glyphwall/copyright
+for sample in CALLINFO.BBS CHAIN.TXT DORINFO1.DEF DOOR.SYS DOOR32.SYS; do
+  expect_entry -rw-r--r-- "/usr/share/doc/glyphwall/examples/drop_files/$sample"
+done
 
 # Nothing else on a PATH, nothing anyone but root may write, and no wall,
 # log, lock or link file that an upgrade or a removal could take along.
