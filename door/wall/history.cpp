@@ -1,6 +1,7 @@
 #include "door/wall/history.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <map>
 
@@ -34,14 +35,14 @@ constexpr int kTextColumn = 26;
 constexpr int kLastColumn = 79;
 constexpr size_t kSigShown = 13;
 constexpr size_t kTextShown = kLastColumn - kTextColumn + 1;
-constexpr size_t kBoardShown = kLastColumn - kSigColumn + 1 - 5;  // after "from "
+constexpr std::string_view kFrom = "from ";
+constexpr size_t kBoardShown = kLastColumn - kSigColumn + 1 - kFrom.size();
+// The title, the empty page's word and the keys stand one column in.
+constexpr int kMarginColumn = 2;
 constexpr int kPageNumberColumn = 66;
 
-constexpr int kTitleColour = 15;
 constexpr int kTimeColour = 3;
 constexpr int kBoardColour = 8;
-constexpr int kKeyColour = 15;
-constexpr int kKeyTextColour = 3;
 
 constexpr int kDaysOfAWeek = 7;
 constexpr std::array<const char*, 7> kWeekdays = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -51,7 +52,6 @@ constexpr const char* kNoteStep = "History";
 // The special keys of the sysop's keyboard: byte 0 and the PC scan code.
 const Text kPageUpKey("\0\x49", 2);
 const Text kPageDownKey("\0\x51", 2);
-
 
 const char* kHint = "`8[`!H`8] `3History of the wall";
 // One in from the prompt line's start, as the prompt line's questions stand.
@@ -135,7 +135,7 @@ void DrawPage(Door& door, const Page& page, size_t number) {
   const platform::LocalTime now = door.env.clock.Now();
   NewScreen(door);
   LineBatch batch(door);
-  GotoXY(door, 2, kTitleRow);
+  GotoXY(door, kMarginColumn, kTitleRow);
   SendText(door, "`%Earlier lines of the wall`3, the newest first");
   if (page.pages > 1) {
     GotoXY(door, kPageNumberColumn, kTitleRow);
@@ -143,7 +143,7 @@ void DrawPage(Door& door, const Page& page, size_t number) {
                        Decimal(static_cast<long long>(page.pages)));
   }
   if (page.lines.empty()) {
-    GotoXY(door, 2, kFirstLineRow);
+    GotoXY(door, kMarginColumn, kFirstLineRow);
     SendText(door, "`3No lines of this wall are on record yet.");
   }
   const size_t first = number * page.per_page;
@@ -165,7 +165,7 @@ void DrawPage(Door& door, const Page& page, size_t number) {
       if (!line.board.empty()) {
         GotoXY(door, kSigColumn, row);
         SetColour(door, kBoardColour, 0, 0);
-        SendText(door, "from ");
+        SendText(door, kFrom);
         SendField(door, line.board, kBoardColour, kBoardShown);
       }
       ++row;
@@ -179,7 +179,7 @@ void DrawPage(Door& door, const Page& page, size_t number) {
   if (number > 0) key("P", "previous page");
   key("Q", "back to the wall");
   keys.resize(keys.size() - 3);
-  GotoXY(door, 2, kKeysRow);
+  GotoXY(door, kMarginColumn, kKeysRow);
   SendText(door, keys);
   SendText(door, "`7");
   batch.Finish();
