@@ -41,7 +41,6 @@ class MemoryFiles : public platform::Files {
   void Write(const Text& name, std::string_view bytes) override;
   void Append(const Text& name, std::string_view bytes) override;
   void ReplaceWhole(const Text& name, std::string_view bytes) override;
-  // Refuse a name in `links`, as the real files refuse a link there.
   void AppendOwn(const Text& name, std::string_view bytes) override;
   void ReplaceOwn(const Text& name, std::string_view bytes) override;
   void ShortenOwn(const Text& name, std::uint64_t size) override;
@@ -69,6 +68,11 @@ class MemoryFiles : public platform::Files {
   bool standard_error_is_terminal = false;  // then only lines meant even for a terminal land
 
   std::optional<Text> Find(const Text& name) const;  // the stored name a read would use
+
+ private:
+  // A name in `links` is refused as the real files refuse a link where the
+  // program keeps a file of its own.
+  void RefuseLink(const Text& name) const;
 };
 
 class FakeWorld : public platform::Clock,

@@ -20,7 +20,9 @@
 
 #include "common/error.h"
 #include "common/text.h"
+#include "platform/file_names.h"
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_files.h"
 #include "platform/linux/serial_termios.h"
 #include "platform/linux/start_guard.h"
 #include "platform/linux/signals.h"
@@ -58,11 +60,16 @@ bool DescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 // "COM<n>" in the current folder wins, so a sysop can point any port number
 // at any device with a symlink; lstat so that a broken link is reported as
 // the sysop's COM name instead of silently opening another port.
+// Run as root, a COM link the BBS's user planted in the door folder (he owns
+// it) is not followed, as no link of his is: it could aim at any terminal.
 Text DevicePath(std::int16_t port) {
   const Text com_name = "COM" + Decimal(port);
   struct stat info {};
-  if (lstat(com_name.c_str(), &info) == 0) return com_name;
-  return "/dev/ttyS" + Decimal(port - 1);
+  if (lstat(com_name.c_str(), &info) != 0) return "/dev/ttyS" + Decimal(port - 1);
+  if (S_ISLNK(info.st_mode) && RunningAsRoot() && info.st_uid != 0)
+    throw Error("Cannot open serial line " + com_name + ": a symbolic link owned by uid " +
+                Decimal(static_cast<long long>(info.st_uid)) + Text(kLinkOfAnotherUser));
+  return com_name;
 }
 
 // /dev/null's device numbers (Documentation/admin-guide/devices.txt).

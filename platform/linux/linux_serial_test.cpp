@@ -368,6 +368,25 @@ TEST_F(DeviceLineTest, ANameThatIsNoTerminalIsRefused) {
   EXPECT_EQ(kit.Kind(), LineKind::kNone);
 }
 
+// Run as root, the BBS's user's COM1 (he owns the door folder) leads nowhere.
+TEST_F(DeviceLineTest, RunAsRootAComLinkOfAnotherUserIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "not root: a link of another user is the root case";
+  ASSERT_EQ(lchown("COM1", 65534, 65534), 0);
+  LinuxSerialKit kit;
+  PortSettings port = DevicePort(1);
+  try {
+    kit.Open(port);
+    FAIL() << "opened COM1";
+  } catch (const Error& error) {
+    EXPECT_NE(std::string(error.what()).find("COM1: a symbolic link owned by uid 65534"), std::string::npos)
+        << error.what();
+  }
+  EXPECT_EQ(kit.Kind(), LineKind::kNone);
+  ASSERT_EQ(lchown("COM1", 0, 0), 0);  // the sysop's own link is followed
+  kit.Open(port);
+  EXPECT_EQ(kit.Kind(), LineKind::kDevice);
+}
+
 TEST(NoLine, PortZeroOpensNothing) {
   LinuxSerialKit kit(-1, -1);
   PortSettings port;
