@@ -38,7 +38,19 @@ rec = lambda s, t: s.encode().ljust(13)[:13] + t.encode().ljust(55)[:55] + bytes
 sys.stdout.buffer.write(bytes(80) * 9 + rec("Sysop", "The line that was there"))' > "$1"
 }
 
-# --- a visit that adds a line, with every file of its own a planted link ----
+# add_line SESSION: the caller adds TEXT, signed Tester.
+add_line() {
+  wait_for "$1" "Mins:"
+  keys "$1" a
+  wait_for "$1" "You say:"
+  keys "$1" -l "$TEXT"
+  keys "$1" Enter
+  wait_for "$1" "Signature"
+  keys "$1" -l "Tester"
+  keys "$1" Enter
+}
+
+# --- a visit that adds a line, with the files of its own planted links ------
 dir=$WORK/door
 make_door_folder "$dir" "COM0:" "JOHN DOE"
 sed -i '20s/.*/GR\r/' "$dir/DOOR.SYS"
@@ -46,22 +58,12 @@ sed -i '20s/.*/GR\r/' "$dir/DOOR.SYS"
 mkdir "$WORK/shared"
 wall_with_line "$WORK/shared/Wall.0"
 ln -s "$WORK/shared/Wall.0" "$dir/Wall.0"
-mkdir -p "$WORK/ftn/in" "$WORK/ftn/out" "$dir/web"
-printf 'address = 99:99/1.1\nuplink = 99:99/1\npassword = PW\ninbound = %s\noutbound = %s\narea.0 = GLYPHWALL\n' \
-  "$WORK/ftn/in" "$WORK/ftn/out" > "$dir/GLYPHWAL.FTN"
+mkdir -p "$dir/web"
 plant "$dir" Wall.0.DAY "$sysop/shadow"
-plant "$dir" Wall.0.JNL "$sysop/shadow"
 plant "$dir/web" Wall.0.html "$sysop/shadow"
 plant "$dir/web" Wall.0.json "$sysop/new-file"
 start_session visit "$dir" "$BUILD/glyphwal /N0 /G2 /L1 /X$dir/web/ 2>$WORK/visit.err"
-wait_for visit "Mins:"
-keys visit a
-wait_for visit "You say:"
-keys visit -l "$TEXT"
-keys visit Enter
-wait_for visit "Signature"
-keys visit -l "Tester"
-keys visit Enter
+add_line visit
 # The export that cannot be written ends the visit with its error report,
 # as a log that cannot be written does: the line is on the wall by then.
 wait_for_file "$dir/status" 15
@@ -69,13 +71,33 @@ wait_for_file "$dir/status" 15
 untouched "visit"
 grep -qF "$TEXT" "$WORK/shared/Wall.0" || fail "the line is not on the shared wall behind the sysop's link"
 [ -L "$dir/Wall.0" ] || fail "the sysop's link to the shared wall was replaced"
-for name in Wall.0.DAY Wall.0.JNL Wall.0.html; do
+for name in Wall.0.DAY Wall.0.html; do
   grep -F "$name" "$dir/GLYPHWAL.ERR" | grep -qF "symbolic link" || fail "no note of $name: $(cat "$dir/GLYPHWAL.ERR")"
 done
-for link in "$dir/Wall.0.DAY" "$dir/Wall.0.JNL" "$dir/web/Wall.0.html" "$dir/web/Wall.0.json"; do
+for link in "$dir/Wall.0.DAY" "$dir/web/Wall.0.html" "$dir/web/Wall.0.json"; do
   [ -L "$link" ] || fail "$link is no longer the planted link"
 done
 grep -qF "glyphwal: running as root" "$WORK/visit.err" || fail "no word on standard error of running as root"
+
+# --- a shared wall whose journal is a planted link: the line is not added ---
+jdir=$WORK/journal
+make_door_folder "$jdir" "COM0:" "JOHN DOE"
+sed -i '20s/.*/GR\r/' "$jdir/DOOR.SYS"
+wall_with_line "$jdir/Wall.0"
+mkdir -p "$WORK/ftn/in" "$WORK/ftn/out"
+printf 'address = 99:99/1.1\nuplink = 99:99/1\npassword = PW\ninbound = %s\noutbound = %s\narea.0 = GLYPHWALL\n' \
+  "$WORK/ftn/in" "$WORK/ftn/out" > "$jdir/GLYPHWAL.FTN"
+plant "$jdir" Wall.0.JNL "$sysop/shadow"
+start_session journal "$jdir" "$BUILD/glyphwal /N0 /G2"
+add_line journal
+wait_for journal "Nothing was added."
+keys journal q
+wait_for_file "$jdir/status" 15
+[ "$(cat "$jdir/status")" = 0 ] || fail "journal: status $(cat "$jdir/status")"
+untouched "journal"
+grep -F "Wall.0.JNL" "$jdir/GLYPHWAL.ERR" | grep -qF "symbolic link" || fail "no note of Wall.0.JNL: $(cat "$jdir/GLYPHWAL.ERR")"
+[ -L "$jdir/Wall.0.JNL" ] || fail "the planted journal link was replaced"
+[ -z "$(ls -A "$WORK/ftn/in")" ] || fail "a line whose journal was refused was sent: $(ls -A "$WORK/ftn/in")"
 
 # --- the error log itself a link: the note goes to standard error ----------
 rm "$dir/GLYPHWAL.ERR"
