@@ -116,6 +116,17 @@ struct Afterwards {
   }
 };
 
+// A packet too large to read whole is set aside like a damaged one, never
+// cut (the messages past the cut would be lost with the packet) and never
+// left to stop every later pick-up.
+bool SetAsideIfTooLarge(platform::Files& files, const Text& path, const std::function<void(const Text&)>& note) {
+  if (files.OpenToRead(path)->Size() <= platform::kMaxReadBytes) return false;
+  SetAside(files, path);
+  note("outbound: packet " + path + " set aside as " + path + Text(kSetAsideSuffix) + ": " +
+       Text(platform::kTooLargeToRead));
+  return true;
+}
+
 // A packet queued as a file of the point's own: read, then gone.
 void TakeQueuedPacket(platform::Files& files, const Text& path,
                       const std::function<Taken(const Text&, std::string_view)>& take,
@@ -124,6 +135,7 @@ void TakeQueuedPacket(platform::Files& files, const Text& path,
     note("outbound: refused " + path + ": not a plain file");
     return;
   }
+  if (SetAsideIfTooLarge(files, path, note)) return;
   if (take(path, files.Read(path)) == Taken::kDamaged) {
     SetAside(files, path);
     note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
@@ -136,6 +148,12 @@ void TakeQueuedPacket(platform::Files& files, const Text& path,
 void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& flow,
                   const std::function<Taken(const Text&, std::string_view)>& take,
                   const std::function<void(const Text&)>& note, PickUpReport& report, Afterwards& after) {
+  // A list too large to read whole is left where it is, untouched, for
+  // the sysop: cut, it would pass for the whole list.
+  if (files.OpenToRead(flow)->Size() > platform::kMaxReadBytes) {
+    note("outbound: left " + flow + ": " + Text(platform::kTooLargeToRead));
+    return;
+  }
   const Text listing = files.Read(flow);
   for (const Text& raw : SplitLines(listing)) {
     const Text line = TrimRight(raw);
@@ -160,6 +178,7 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
       if (files.Exists(path)) note("outbound: refused " + path + ": not a plain file");
       continue;
     }
+    if (SetAsideIfTooLarge(files, path, note)) continue;
     const Text bytes = files.Read(path);
     if (take(path, bytes) == Taken::kDamaged) {
       SetAside(files, path);

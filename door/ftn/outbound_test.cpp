@@ -231,6 +231,34 @@ TEST(OutboundTest, ADamagedPacketIsSetAsideUnderAnotherName) {
   EXPECT_NE(p.notes[0].find("damaged"), Text::npos);
 }
 
+TEST(OutboundTest, APacketOrAFlowFileTooLargeToReadWholeIsNeverCut) {
+  const Text huge(platform::kMaxReadBytes + 1, 'x');
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/huge.pkt\n^/ftn/out/p/good.pkt\n";
+  p.files.files["/ftn/out/p/huge.pkt"] = huge;
+  p.files.files["/ftn/out/p/good.pkt"] = "g";
+  p.files.files[kFolder + "/00000001.out"] = huge;
+  p.Run();
+  // The others still come; the large ones are set aside whole and named with the limit.
+  EXPECT_EQ(p.taken, (std::vector<Text>{"/ftn/out/p/good.pkt=g"}));
+  EXPECT_EQ(p.files.files["/ftn/out/p/huge.pkt.bad"], huge);
+  EXPECT_EQ(p.files.files[kFolder + "/00000001.out.bad"], huge);
+  ASSERT_EQ(p.notes.size(), 2u);
+  for (const Text& note : p.notes) EXPECT_NE(note.find(platform::kTooLargeToRead), Text::npos) << note;
+
+  // A flow file as large is left as it is, and the queued packets still come.
+  PickUp q;
+  const Text flow = kFolder + "/00000001.flo";
+  q.files.files[flow] = "^/ftn/out/p/good.pkt\n" + Text(platform::kMaxReadBytes, ';');
+  q.files.files["/ftn/out/p/good.pkt"] = "g";
+  q.files.files[kFolder + "/00000001.out"] = "plain";
+  q.Run();
+  EXPECT_EQ(q.taken, (std::vector<Text>{kFolder + "/00000001.out=plain"}));
+  EXPECT_TRUE(q.Has("/ftn/out/p/good.pkt"));
+  ASSERT_EQ(q.notes.size(), 1u);
+  EXPECT_NE(q.notes[0].find(platform::kTooLargeToRead), Text::npos) << q.notes[0];
+}
+
 TEST(OutboundTest, AFlowFileLeftByAnInterruptedPickUpIsReadFirst) {
   PickUp p;
   p.files.files[kFolder + "/00000001.flo.gwpick"] = "^/ftn/out/p/old.pkt\n";
