@@ -35,7 +35,7 @@ import time
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "testing"))
 from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
-from door_line import DEADLINE, ON_LINE, Door, glyphwal, pty_line, socket_pair_line  # noqa: E402
+from door_line import DEADLINE, ON_LINE, Door, glyphwal, pty_line, socket_pair_line, tcp_line  # noqa: E402
 
 # The signature question, then the editor's cursor in its field.
 SIGNATURE_FIELD = re.compile(b"Signature.*" + re.escape(GLYPH), re.S)
@@ -377,11 +377,14 @@ def wait_child(proc, limit=DEADLINE):
         return False
 
 
-def big_art_theme(folder, megabytes):
+def big_art_theme(folder, megabytes, with_ff=False):
     """Theme 1, BIG: `megabytes` MB of art as art packs draw it (colour, block
-    glyphs, CR LF), laid out like the built-in theme. Returns the art's bytes."""
+    glyphs, CR LF), laid out like the built-in theme; with_ff: a 0xFF (CP437's
+    no-break space, which telnet doubles) in every row. Returns the art's bytes."""
     row = (b"\x1b[0;1;34;40m" + b"\xdb\xb2\xb1\xb0" * 14 + b"\x1b[0;37;40m" + b"Glyphwall  bench " * 2
            + b"\r\n")
+    if with_ff:
+        row = row.replace(b"  bench", b"\xff bench")
     art = b"\x1b[2J\x1b[1;1H" + row * (int(megabytes * MEGABYTE) // len(row))
     with open(os.path.join(folder, "BIG.ANS"), "wb") as f:
         f.write(art)
@@ -657,11 +660,12 @@ def measure_history(children, runs):
             leave(children, proc, line)
 
 
-def timed_read(children, argv, folder, done, limit=60):
-    """Runs argv with a raw pty as its standard input and output and reads the
-    master until done(bytes seen) holds. Returns (bytes, seconds from the first
-    byte to the last, CPU seconds of the program by then)."""
-    door = Door(argv, folder, pty_line(raw=True), popen=children.start)
+def timed_read(children, argv, folder, done, limit=60, line=None):
+    """Runs argv with `line` (a raw pty unless given) as its standard input and
+    output and reads the caller's end until done(bytes seen) holds. Returns
+    (bytes, seconds from the first byte to the last, CPU seconds of the program
+    by then)."""
+    door = Door(argv, folder, line or pty_line(raw=True), popen=children.start)
     proc, master = door.proc, door.line.fd
     got, tail, first, last = 0, b"", None, None
     deadline = time.monotonic() + limit
@@ -724,6 +728,41 @@ def measure_output(children, runs):
         report_failure(what, e)
 
 
+def telnet_bytes(data):
+    """What a telnet client reads as the caller's bytes: IAC IAC is one 0xFF."""
+    return data.replace(b"\xff\xff", b"\xff")
+
+
+def measure_output_socket(children, runs):
+    print("Output to a caller on a socket: a 2 MB theme art (0xFF in every row) beside cat of the same file,")
+    print("  on a socket pair (plain bytes) and on TCP over the loopback (telnet: every 0xFF doubled), median of %d"
+          % runs)
+    try:
+        with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+            door_folder(folder, REPO, "COM1:", CALLER)
+            art = big_art_theme(folder, 2, with_ff=True)
+            art_sent = len(art) - art.count(b"\r\n") * 2
+            ffs = art.count(b"\xff")
+            door_argv = [os.path.join(BUILD, "glyphwal"), "/N0", "/G1"]
+            cat_argv = ["cat", os.path.join(folder, "BIG.ANS")]
+            for name, make_line, extra in (("socket pair", socket_pair_line, 0), ("telnet", tcp_line, ffs)):
+                door_rates, cat_rates = [], []
+                for _ in range(runs):
+                    got, seconds, _ = timed_read(children, cat_argv, folder, lambda n, t: n >= len(art),
+                                                 line=make_line())
+                    cat_rates.append(got / seconds / MEGABYTE)
+                    got, seconds, _ = timed_read(children, door_argv, folder,
+                                                 lambda n, t: n >= art_sent + extra and PROMPT in t,
+                                                 line=make_line())
+                    # The art's own bytes: a doubled 0xFF is one byte of art.
+                    door_rates.append((got - extra) / seconds / MEGABYTE)
+                door, cat = statistics.median(door_rates), statistics.median(cat_rates)
+                report("cat on the %s" % name, "%.1f MB/s" % cat, "(reference)", None)
+                report("door on the %s" % name, "%.1f MB/s" % door, ">= 200 MB/s", door >= 200)
+    except Failure as e:
+        report_failure("door's rate on a socket", e)
+
+
 def main():
     global BUILD
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
@@ -745,6 +784,7 @@ def main():
         measure_benchmarks(args.results)
         measure_start(children, args.runs)
         measure_output(children, max(3, args.runs // 2))
+        measure_output_socket(children, max(3, args.runs // 2))
         measure_memory(children)
         measure_shared_wall(children, args.runs)
         measure_admin_list(children, args.runs)

@@ -2,6 +2,9 @@
 
 #include "common/error.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace gw {
 
 Text Upper(std::string_view text) {
@@ -45,5 +48,22 @@ Text Left(std::string_view text, long length) {
 }
 
 Text Decimal(long long value) { return std::to_string(value); }
+
+size_t ControlFreeLength(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr unsigned char kFirstAbove = 32;
+  size_t n = 0;
+  // A word holds a byte below 32 exactly when this is not zero (for a bound
+  // of at most 128): the borrow of such a byte reaches its high bit, and a
+  // byte of 128 or more has its own high bit masked off.
+  for (; n + sizeof(std::uint64_t) <= text.size(); n += sizeof(std::uint64_t)) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, text.data() + n, sizeof word);
+    if (((word - kOnes * kFirstAbove) & ~word & kHighBits) != 0) break;
+  }
+  while (n < text.size() && static_cast<unsigned char>(text[n]) >= kFirstAbove) ++n;
+  return n;
+}
 
 }  // namespace gw

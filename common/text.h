@@ -28,4 +28,9 @@ Text Left(std::string_view text, long length);       // first `length` character
 // A whole number in decimal without blanks ("-3", "12").
 Text Decimal(long long value);
 
+// How many bytes from the front of `text` are 32 or above: the run a reader
+// of art can take whole before it must look at a control byte. Eight bytes
+// at a time, as art is mostly such runs.
+size_t ControlFreeLength(std::string_view text);
+
 }  // namespace gw

@@ -40,5 +40,20 @@ TEST(Text, DecimalHasNoBlanks) {
   EXPECT_EQ(Decimal(12), "12");
 }
 
+TEST(ControlFreeLength, StopsAtTheFirstByteBelow32WhereverItStands) {
+  // Every length up to past two words, every place of the control byte, and
+  // the bytes either side of the bound, high bytes among them.
+  for (const char control : {'\0', '\x1b', '\x1f', '\r'}) {
+    for (size_t size = 0; size <= 20; ++size) {
+      for (size_t at = 0; at <= size; ++at) {
+        Text text;
+        for (size_t i = 0; i < size; ++i) text += "\x20\xff\x80\x7f\xdb"[i % 5];
+        if (at < size) text[at] = control;
+        EXPECT_EQ(ControlFreeLength(text), at) << "size " << size << ", control at " << at;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gw

@@ -13,8 +13,10 @@ void TextScreen::SetScrollBottom(int row) {
 
 void TextScreen::BlankRows(int first, int last) {
   const Cell blank{' ', fore_, back_};
-  std::fill(cells_.begin() + static_cast<long>(Index(first, 1)),
-            cells_.begin() + static_cast<long>(Index(last, kScreenColumns) + 1), blank);
+  for (int row = first; row <= last; ++row) {
+    const auto at = cells_.begin() + static_cast<long>(Index(row, 1));
+    std::fill(at, at + kScreenColumns, blank);
+  }
   ++version_;
 }
 
@@ -47,9 +49,8 @@ void TextScreen::SetCursor(const Cursor& cursor) {
 }
 
 void TextScreen::ScrollUp() {
-  std::copy(cells_.begin() + static_cast<long>(Index(2, 1)),
-            cells_.begin() + static_cast<long>(Index(scroll_bottom_, kScreenColumns) + 1),
-            cells_.begin());
+  // The top row's cells become the region's new bottom row, blanked.
+  std::rotate(rows_.begin(), rows_.begin() + 1, rows_.begin() + scroll_bottom_);
   BlankRows(scroll_bottom_, scroll_bottom_);
 }
 
@@ -99,7 +100,26 @@ void TextScreen::Put(char c) {
 }
 
 void TextScreen::Write(std::string_view text) {
-  for (char c : text) Put(c);
+  while (!text.empty()) {
+    // Below the scroll region the last column takes every character left.
+    if (row_ > scroll_bottom_) {
+      for (char c : text) Put(c);
+      return;
+    }
+    if (wrap_pending_) NewLine();
+    const size_t room = static_cast<size_t>(kScreenColumns - column_ + 1);
+    const size_t n = std::min(room, text.size());
+    Cell* cell = &cells_[Index(row_, column_)];
+    for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<std::uint8_t>(text[i]), fore_, back_};
+    text.remove_prefix(n);
+    if (n < room) {
+      column_ += static_cast<int>(n);
+    } else {
+      column_ = kScreenColumns;
+      wrap_pending_ = true;
+    }
+  }
+  ++version_;
 }
 
 Text TextScreen::RowText(int row) const {

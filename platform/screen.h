@@ -71,6 +71,7 @@ class TextScreen {
   // a picture may fill its last row. Below the scroll region (the door's
   // status row) writing stops at column 80.
   void Put(char c);
+  // As Put for each character, a row's worth at a time.
   void Write(std::string_view text);
   // Column 1 of the next row; scrolls when that row is past the scroll bottom.
   void NewLine();
@@ -91,13 +92,21 @@ class TextScreen {
   std::uint64_t Version() const { return version_; }
 
  private:
-  static size_t Index(int row, int column) {
-    return static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
+  size_t Index(int row, int column) const {
+    return static_cast<size_t>(rows_[static_cast<size_t>(row - 1)] * kScreenColumns + (column - 1));
+  }
+  static std::array<std::uint8_t, kScreenRows> InOrder() {
+    std::array<std::uint8_t, kScreenRows> rows{};
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<std::uint8_t>(i);
+    return rows;
   }
   void ScrollUp();
   void BlankRows(int first, int last);
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_{};
+  // Where each row of the screen lies in cells_: scrolling moves these, not
+  // the cells (art of thousands of lines scrolls the screen thousands of times).
+  std::array<std::uint8_t, kScreenRows> rows_ = InOrder();
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;

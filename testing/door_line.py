@@ -8,6 +8,8 @@ caller), the program started on it, and waits that always have a deadline.
     door.send(b"q")
     status = door.end()
 
+tcp_line() is a telnet line: a TCP connection over the loopback.
+
 A new kind of line is a function that returns a Line: the caller's end, read
 and written here, and the door's end, handed to the program as its standard
 input and output.
@@ -153,6 +155,21 @@ def socket_pair_line(on_data=None):
     """A Unix socket pair: plain bytes both ways, as a BBS that hands a door a
     socket on its standard input and output."""
     ours, theirs = socket.socketpair()
+    return Line(ours.detach(), theirs.detach(), on_data)
+
+
+def tcp_line(on_data=None):
+    """A TCP connection over the loopback: the line of a BBS that hands a
+    door its telnet caller's socket, on which the door speaks telnet."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        ours = socket.create_connection(listener.getsockname(), timeout=DEADLINE)
+        theirs, _ = listener.accept()
+    finally:
+        listener.close()
+    ours.setblocking(True)
     return Line(ours.detach(), theirs.detach(), on_data)
 
 

@@ -105,6 +105,7 @@ struct TermState {
   // While a LineBatch lives, what SendText gives the line gathers here.
   int line_batches = 0;
   Text line_pending;
+  size_t line_batch_bytes = 0;  // the size of the next batch (the output road's choice)
   // A /U caller's bytes: what goes out in UTF-8 (one buffer, reused for
   // every send) and the decoder of what he types.
   Text utf8_out;

@@ -28,9 +28,25 @@ class AnsiFilePieces {
   // False once Ctrl-Z has ended the file: nothing more need be read.
   template <typename Send>
   bool Take(std::string_view bytes, Send&& send) {
-    for (const char c : bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
       if (ended_) return false;
-      Step(c, send);
+      // Bytes that end nothing and follow no line end go on the line as a
+      // run, up to the piece's end: art is mostly that.
+      if (!after_cr_ && held_end_.empty() && !Special(bytes[at])) {
+        const size_t most = std::min(bytes.size(), at + (kPieceBytes - std::min(line_.size(), kPieceBytes - 1)));
+        size_t end = at + 1;
+        while (end < most) {
+          end += ControlFreeLength(bytes.substr(end, most - end));
+          if (end == most || Special(bytes[end])) break;
+          ++end;
+        }
+        line_.append(bytes.substr(at, end - at));
+        at = end;
+        if (line_.size() >= kPieceBytes) SendPartOfLine(send);
+        continue;
+      }
+      Step(bytes[at++], send);
     }
     return !ended_;
   }
@@ -41,6 +57,9 @@ class AnsiFilePieces {
   }
 
  private:
+  // The bytes Step does more with than put on the line.
+  static bool Special(char c) { return c == kCR || c == kLF || c == '\0' || c == kEndOfFile; }
+  static constexpr char kEndOfFile = '\x1a';  // anything after it (a description record) is not art
   template <typename Send>
   void Step(char c, Send& send);
   template <typename Send>
@@ -69,7 +88,6 @@ void ShowAnsiFile(Door& door, const Text& name, bool keep_line_ends = false);
 
 template <typename Send>
 void AnsiFilePieces::Step(char c, Send& send) {
-  constexpr char kEndOfFile = '\x1a';  // anything after it (a description record) is not art
   if (c == kEndOfFile) {
     ended_ = true;
     return;

@@ -16,8 +16,13 @@ namespace {
 constexpr int kMaxColour = 15;
 constexpr int kMaxBackground = 7;
 // Large enough that a write's fixed cost vanishes, small enough that on a slow
-// line the sysop's screen runs only a few seconds ahead of the caller's.
+// line the sysop's screen runs only a few seconds ahead of the caller's. A
+// line that takes a whole batch in one send gets batches twice the size, up
+// to the largest, for its next (a socket switches to its reader for every
+// write, which at 4 KB cost the door half its speed); one that keeps the
+// door waiting is back at the smallest at once.
 constexpr size_t kLineBatchBytes = 4096;
+constexpr size_t kLargestLineBatchBytes = 64 * 1024;
 // How long a send inside a tick waits for the line between looks.
 constexpr double kSendStepSeconds = 0.25;
 
@@ -49,10 +54,38 @@ void CarrierCheck(Door& door) {
   if ((door.visit.ComPort > 0 && door.env.line.CarrierLost()) || door.env.waiter.StopRequested()) ExitDoor(door);
 }
 
+namespace {
+
+bool SendAll(Door& door, std::string_view bytes);
+
+// The text with its codes expanded, to the line (or the batch) and the local screen.
+void SendExpanded(Door& door, std::string_view out) {
+  TermState& term = door.term;
+  if (term.line_batches > 0) {
+    term.line_pending += out;
+    if (term.line_batch_bytes < kLineBatchBytes) term.line_batch_bytes = kLineBatchBytes;
+    if (term.line_pending.size() >= term.line_batch_bytes) {
+      const Text batch = std::exchange(term.line_pending, Text());
+      const bool at_once = SendAll(door, batch);
+      term.line_batch_bytes = at_once ? std::min(term.line_batch_bytes * 2, kLargestLineBatchBytes) : kLineBatchBytes;
+    }
+  } else {
+    SendToLine(door, out);
+  }
+  ShowLocal(door, out);
+}
+
+}  // namespace
+
 void SendText(Door& door, std::string_view text) {
   LetDueEventsRun(door);
   CarrierCheck(door);
   const size_t length_passed = text.size();
+  // Text without codes goes over as it is: art is mostly that.
+  if (text.find(kCodeMark) == std::string_view::npos) {
+    if (!text.empty()) SendExpanded(door, text);
+    return;
+  }
   Text out;
   out.reserve(text.size() + 16);
   size_t i = 0;
@@ -72,16 +105,7 @@ void SendText(Door& door, std::string_view text) {
   // lone backtick is how a literal backtick is shown.
   if (!out.empty() && out.back() == kCodeMark && length_passed != 1) out.pop_back();
   if (out.empty()) return;
-  if (door.term.line_batches > 0) {
-    door.term.line_pending += out;
-    if (door.term.line_pending.size() >= kLineBatchBytes) {
-      const Text batch = std::exchange(door.term.line_pending, Text());
-      SendToLine(door, batch);
-    }
-  } else {
-    SendToLine(door, out);
-  }
-  ShowLocal(door, out);
+  SendExpanded(door, out);
 }
 
 namespace {
@@ -104,18 +128,17 @@ std::string_view ForCallersTerminal(const VisitState& visit, TermState& term, st
   return bytes;
 }
 
-}  // namespace
-
-void SendToLine(Door& door, std::string_view bytes) {
+// SendToLine, and whether the line took every byte in its first send.
+bool SendAll(Door& door, std::string_view bytes) {
   // A slow line must not hold the clock up: the send waits for the line only
   // until the next tick is due, lets it run (it may end the visit), and goes
   // on. Inside a tick no tick can run, so the wait is a plain step there.
   std::string_view rest = ForCallersTerminal(door.visit, door.term, bytes);
   Text kept;  // a tick's own output reuses the conversion buffer
-  for (;;) {
+  for (bool first = true;; first = false) {
     const double wait = door.timer.running ? kSendStepSeconds : SecondsToNextTick(door);
     rest.remove_prefix(std::min(rest.size(), door.env.line.SendSome(rest, wait)));
-    if (rest.empty()) return;
+    if (rest.empty()) return first;
     if (kept.empty()) {
       kept = Text(rest);
       rest = kept;
@@ -123,6 +146,10 @@ void SendToLine(Door& door, std::string_view bytes) {
     LetDueEventsRun(door);
   }
 }
+
+}  // namespace
+
+void SendToLine(Door& door, std::string_view bytes) { SendAll(door, bytes); }
 
 LineBatch::LineBatch(Door& door) : door_(door) { ++door_.term.line_batches; }
 

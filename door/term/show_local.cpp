@@ -33,6 +33,9 @@ class Interpreter {
   explicit Interpreter(Door& door) : door_(door), screen_(door.env.screen), state_(door.term.local_ansi) {}
 
   void Take(char c);
+  // Shows the bytes from the front of `bytes` that are plain text, all at
+  // once; how many that was (0 inside a sequence or before a control byte).
+  size_t TakeText(std::string_view bytes);
 
  private:
   // The n-th parameter, or `fallback` when it is missing or 0 (a count or a
@@ -94,6 +97,21 @@ void Interpreter::Control(char c) {
       break;
     default: break;
   }
+}
+
+// The bytes that Take does not simply put on the screen in text mode.
+bool EndsText(char c) { return c == kESC || c == '\0' || c == kCR || c == kLF || c == kBackspace; }
+
+size_t Interpreter::TakeText(std::string_view bytes) {
+  if (state_.mode != Mode::kText) return 0;
+  size_t n = 0;
+  while (n < bytes.size()) {
+    n += ControlFreeLength(bytes.substr(n));
+    if (n == bytes.size() || EndsText(bytes[n])) break;
+    ++n;  // a control byte that shows its glyph
+  }
+  if (n > 0) screen_.Write(bytes.substr(0, n));
+  return n;
 }
 
 void Interpreter::Take(char c) {
@@ -275,12 +293,19 @@ void ShowLocal(Door& door, std::string_view bytes) {
   // kBytesPerPoll bytes: drawing in memory cannot wait on a dead line, and a
   // question per byte cost a tenth of the output's speed.
   CarrierCheck(door);
-  for (const char c : bytes) {
+  size_t at = 0;
+  while (at < bytes.size()) {
     if (++door.bytes_since_poll >= kBytesPerPoll) {
       LetDueEventsRun(door);
       CarrierCheck(door);
     }
-    interpreter.Take(c);
+    // Art is mostly runs of glyphs between its sequences: a run is shown whole.
+    if (const size_t run = interpreter.TakeText(bytes.substr(at, kBytesPerPoll))) {
+      door.bytes_since_poll += static_cast<int>(run) - 1;
+      at += run;
+      continue;
+    }
+    interpreter.Take(bytes[at++]);
   }
 }
 
