@@ -139,6 +139,17 @@ TEST_F(AdminTest, RestoreWorksBehindThousandsOfRemovalsAndKeepsThemAll) {
   EXPECT_EQ(f["Wall.0.DEL"], old);  // every older removal kept, byte for byte
 }
 
+TEST_F(AdminTest, AWallTooLargeToReadWholeIsRefusedAndLeftAsItIs) {
+  f["Wall.0"] += Text(platform::kMaxReadBytes, '\0');
+  const Text before = f["Wall.0"];
+  for (const std::vector<Text>& args : {std::vector<Text>{"list"}, {"remove", "9"}, {"export", "/web"}}) {
+    const AdminRun run = Run(args);
+    EXPECT_EQ(run.status, kRefused) << args[0];
+    EXPECT_EQ(run.err, "gwadmin: cannot read Wall.0 in /door: " + Text(platform::kTooLargeToRead) + "\n") << args[0];
+    EXPECT_EQ(f["Wall.0"], before) << args[0];
+  }
+}
+
 TEST_F(AdminTest, RestoreAfterAnAddedLineSaysSoAndChangesNothing) {
   ASSERT_EQ(Run({"remove", "10"}).status, kDone);
   door::WallLines wall = door::DecodeWall(f["Wall.0"]);
