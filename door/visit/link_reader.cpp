@@ -1,5 +1,6 @@
 #include "door/visit/link_reader.h"
 
+#include <cmath>
 #include <optional>
 
 #include "common/error.h"
@@ -30,6 +31,12 @@ constexpr char kDoor32Name[] = "DOOR32.SYS";
 constexpr long kDoor32KindLine = 1;
 constexpr long kDoor32HandleLine = 2;
 constexpr double kDoor32Telnet = 2;
+// WWIV 5 writes the time left on line 9 in seconds where every other BBS
+// writes minutes; line 4, the BBS's name, tells it apart.
+constexpr long kDoor32BbsLine = 4;
+constexpr long kDoor32TimeLine = 9;
+constexpr char kWwivName[] = "WWIV";
+constexpr double kSecondsPerMinute = 60;
 
 // Standard input without a byte to give: a BBS in socket mode that did not
 // say where the socket is.
@@ -87,6 +94,16 @@ bool NamedDoor32(const Text& drop_file) {
   size_t name_at = drop_file.size();
   while (name_at > 0 && !IsSeparator(drop_file[name_at - 1])) --name_at;
   return Upper(drop_file.substr(name_at)) == kDoor32Name;
+}
+
+// The minutes left as the time field holds them: a DOOR32.SYS that WWIV
+// wrote gives seconds on line 9, rounded down to whole minutes here.
+std::int32_t MinutesLeft(const Text& drop_file, const std::vector<Text>& lines, const FieldSpec& time_field) {
+  const Text field = FieldText(lines, time_field);
+  const bool wwiv_seconds = NamedDoor32(drop_file) && time_field.line == kDoor32TimeLine &&
+                            Upper(TrimLeft(DropLine(lines, kDoor32BbsLine))).starts_with(kWwivName);
+  if (!wwiv_seconds) return ReadWhole32(field);
+  return RoundTo32(std::floor(ReadNumber(field) / kSecondsPerMinute));
 }
 
 // The caller's socket: /H wins, else what a DOOR32.SYS says on its lines 1
@@ -185,7 +202,7 @@ void ReadLinkFile(Door& door) {
   settings.port = ReadWhole16(FieldText(lines, port_field));
 
   lines = DropLines(door.env.files, drop_file);
-  visit.MinsLeft = AllAboveZero(time_field) ? ReadWhole32(FieldText(lines, time_field)) : kMinutesWithoutTimeField;
+  visit.MinsLeft = AllAboveZero(time_field) ? MinutesLeft(drop_file, lines, time_field) : kMinutesWithoutTimeField;
   visit.SecsLeft = kStartSeconds;
 
   lines = DropLines(door.env.files, drop_file);

@@ -434,6 +434,53 @@ TEST(CallersHandle, StandardInputWithNothingToReadSaysWhereTheSocketShouldBeName
   EXPECT_TRUE(r.w.sent.empty());
 }
 
+// --- WWIV's time left in seconds -----------------------------------------------
+
+// WWIV 5 writes line 9 of DOOR32.SYS in seconds (15180 for 253 minutes) and
+// names itself on line 4; every other BBS writes minutes there.
+TEST(Door32TimeLeft, SecondsWhenLineFourNamesWwiv) {
+  struct Case {
+    const char* bbs;   // line 4
+    const char* time;  // line 9
+    const char* time_field;  // the link file's line 4
+    std::int32_t minutes;
+  };
+  const Case cases[] = {
+      {"WWIV", "15180", kDoor32.time, 253},
+      {"WWIV 5.7.2.3925", "15180", kDoor32.time, 253},
+      {"wwiv", "15239", kDoor32.time, 253},  // rounded down
+      {"  WWIV", "59", kDoor32.time, 0},
+      {"WWIV", "60", kDoor32.time, 1},
+      {"WWIV", "0", kDoor32.time, 0},
+      {"Synchronet 3.20a", "45", kDoor32.time, 45},
+      {"Mystic BBS v1.12 A49", "15180", kDoor32.time, 15180},
+      {"MY WWIV CLONE", "120", kDoor32.time, 120},  // only a line that starts with the name
+      {"WWIV", "45", "08 01 06", 30},               // the sysop's own time field: read as it is
+  };
+  for (const Case& c : cases) {
+    Read r;
+    Preset preset = kDoor32;
+    preset.time = c.time_field;
+    r.w.files.files["LINKTO.BBS"] = LinkFile("door32.sys", preset, Serial{.fossil = "1"});
+    r.w.files.files["door32.sys"] =
+        Join({"0", "4", "38400", c.bbs, "17", "John Doe", "JOHN DOE", "30", c.time, "1", "1"}, "\n");
+    r.Run();
+    EXPECT_EQ(r.door.visit.MinsLeft, c.minutes) << c.bbs << " " << c.time;
+  }
+}
+
+TEST(Door32TimeLeft, OnlyADoor32SysReadsSeconds) {
+  // A DOOR.SYS keeps other things on line 4; its time is minutes whatever that line says.
+  Read r;
+  std::vector<Text> lines = DoorSys(true);
+  lines[3] = "WWIV";
+  lines[18] = "120";
+  r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap);
+  r.w.files.files["DOOR.SYS"] = Join(lines, "\r\n");
+  r.Run();
+  EXPECT_EQ(r.door.visit.MinsLeft, 120);
+}
+
 // --- failures ----------------------------------------------------------------
 
 TEST(FossilCheck, MissingDriverEndsAtOnceWithoutClosing) {

@@ -306,6 +306,21 @@ TEST(OneLinkFile, ServesThreeNodesWhoseDropFilesLieInThreeFolders) {
   }
 }
 
+// WWIV 5 writes the time left in seconds (90: a minute and a half) and its
+// name on line 4, with 0 and its socket on lines 1 and 2: its caller gets his
+// one minute, not ninety, and is sent off long before the idle limit.
+TEST(WwivDoor32, TheCallerGetsHisMinutesNotSixtyTimesThem) {
+  Visit v;
+  auto& f = v.w.files.files;
+  f["LINKTO.BBS"] = kDoor32Link;
+  f["/wwiv/temp1/door32.sys"] = "0\n7\n38400\nWWIV\n17\nReal ANNA\nANNA\n50\n90\n1\n1\n";
+  v.Run("-N1 -D/wwiv/temp1/");
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.w.opened_with.handle, -1);  // 0 on line 1: standard input and output
+  EXPECT_TRUE(v.Sent("You're out of time")) << v.w.sent;
+  EXPECT_LT(v.w.now, 60.0);
+}
+
 TEST(OneLinkFile, ANodesOwnLinkFileStillWinsOverLinktoBbs) {
   Visit v;
   auto& f = v.w.files.files;
