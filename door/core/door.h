@@ -102,6 +102,9 @@ struct TermState {
   bool caller_enter_pending = false;
   // GetKey's "?" came from the sysop closing a chat, not from the caller.
   bool chat_just_ended = false;
+  // A message stands on the prompt line (a refused line says why there):
+  // the menu leaves it standing instead of writing its hint over it.
+  bool prompt_line_told = false;
   // While a LineBatch lives, what SendText gives the line gathers here.
   int line_batches = 0;
   Text line_pending;

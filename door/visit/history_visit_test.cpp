@@ -369,5 +369,22 @@ TEST(HistoryVisit, TheMenuNamesTheKeyWhereThePromptRowHasRoom) {
   }
 }
 
+TEST(HistoryVisit, AMessageOnThePromptLineIsNotWrittenOver) {
+  // With one line a day, the second A is refused on the prompt line; the
+  // menu's hint must not cover that message while the caller reads it. After
+  // the game's text has come and gone, the hint is back.
+  Visit v;
+  for (const Text& keys : {Text("a"), Text("first line\r"), Text("a"), Text("g"), Text("x"), Text("q")})
+    v.w.CallerTypes(keys, 1.0);
+  v.status = RunVisit(v.door, "/L1 /R");
+  const int row = v.door.layout.PromptRow;
+  // The key after the refusal (g) was typed at a menu showing the message whole.
+  const Text refused = v.screens.at(v.screens.size() - 3).RowText(row);
+  EXPECT_NE(refused.find("You have written your 1 lines on this wall today."), Text::npos) << refused;
+  EXPECT_EQ(refused.find("History of the wall"), Text::npos) << refused;
+  const Text after_game = v.screens.back().RowText(row);
+  EXPECT_NE(after_game.find("[H] History of the wall"), Text::npos) << after_game;
+}
+
 }  // namespace
 }  // namespace gw::door

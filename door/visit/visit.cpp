@@ -164,6 +164,7 @@ void MainLoop(Door& door) {
       SetColour(door, kWelcomeColour, 0, 0);
       NewScreen(door);
       DrawWall(door);
+      door.term.prompt_line_told = false;  // the new screen took any message away
       LetDueEventsRun(door);
       entry = Entry::kPrompt;
       if (visit.AskToAdd) {

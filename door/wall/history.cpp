@@ -4,6 +4,7 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include "common/error.h"
 #include "door/core/error_log.h"
@@ -259,6 +260,8 @@ bool HistoryHintFits(const ThemeLayout& layout) {
 }
 
 void ShowHistoryHint(Door& door) {
+  // Once the caller has had the message, the hint may have its place back.
+  if (std::exchange(door.term.prompt_line_told, false)) return;
   if (!HistoryHintFits(door.layout)) return;
   GotoXY(door, door.layout.PromptColumn + kHintOffset, door.layout.PromptRow);
   SendText(door, kHint);

@@ -24,6 +24,7 @@ void TellOnPromptLine(Door& door, const Text& message) {
   SendText(door, "`7" + Text(kEraserWidth, ' '));
   GotoXY(door, column, row);
   SendText(door, message);
+  door.term.prompt_line_told = true;
 }
 
 bool RefuseOverLimit(Door& door) {
