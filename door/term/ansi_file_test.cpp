@@ -180,5 +180,29 @@ TEST(ShowAnsiFile, ArtLeavesInFewWrites) {
   EXPECT_LE(r.w.sends, 25u);
 }
 
+// A line that takes each write whole gets larger ones (a socket wakes its
+// reader for every write); a slow one keeps writes of 4 KB, so the sysop's
+// screen never runs far ahead of what the caller has seen.
+TEST(ShowAnsiFile, WritesGrowOnALineThatKeepsUpAndStaySmallOnASlowOne) {
+  Text art, expected;
+  for (int i = 0; i < 16000; ++i) {
+    const Text line = Text(64, static_cast<char>('a' + i % 26));
+    art += line + "\r\n";
+    expected += line;
+  }
+  Remote fast;
+  fast.w.files.files["ART.ANS"] = art;
+  ShowAnsiFile(fast.d, "ART.ANS");
+  EXPECT_EQ(fast.w.sent, expected);
+  EXPECT_LE(fast.w.sends, 30u);  // 1 MB: 250 writes of 4 KB, 16 and a few of 64 KB
+
+  Remote slow;
+  slow.w.line_bytes_per_second = 3840;  // 38,400 bps
+  slow.w.files.files["ART.ANS"] = art.substr(0, 66 * 1000);
+  ShowAnsiFile(slow.d, "ART.ANS");
+  EXPECT_EQ(slow.w.sent, expected.substr(0, 64 * 1000));
+  EXPECT_LE(slow.d.term.line_batch_bytes, 4096u);
+}
+
 }  // namespace
 }  // namespace gw::door

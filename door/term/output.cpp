@@ -23,6 +23,7 @@ constexpr int kMaxBackground = 7;
 // door waiting is back at the smallest at once.
 constexpr size_t kLineBatchBytes = 4096;
 constexpr size_t kLargestLineBatchBytes = 64 * 1024;
+constexpr double kQuickSendSeconds = 0.01;
 // How long a send inside a tick waits for the line between looks.
 constexpr double kSendStepSeconds = 0.25;
 
@@ -128,8 +129,10 @@ std::string_view ForCallersTerminal(const VisitState& visit, TermState& term, st
   return bytes;
 }
 
-// SendToLine, and whether the line took every byte in its first send.
+// SendToLine, and whether the line took every byte at once: in its first
+// send, without keeping the door waiting.
 bool SendAll(Door& door, std::string_view bytes) {
+  const double started = door.env.clock.Monotonic();
   // A slow line must not hold the clock up: the send waits for the line only
   // until the next tick is due, lets it run (it may end the visit), and goes
   // on. Inside a tick no tick can run, so the wait is a plain step there.
@@ -138,7 +141,7 @@ bool SendAll(Door& door, std::string_view bytes) {
   for (bool first = true;; first = false) {
     const double wait = door.timer.running ? kSendStepSeconds : SecondsToNextTick(door);
     rest.remove_prefix(std::min(rest.size(), door.env.line.SendSome(rest, wait)));
-    if (rest.empty()) return first;
+    if (rest.empty()) return first && door.env.clock.Monotonic() - started < kQuickSendSeconds;
     if (kept.empty()) {
       kept = Text(rest);
       rest = kept;

@@ -29,6 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import copy_themes  # noqa: E402
+from door_line import DEADLINE as LIMIT, wait_until  # noqa: E402
 
 try:
     import pyte
@@ -41,7 +42,6 @@ if not TELNET:
     print("SKIPPED: inetutils-telnet is not installed")
     sys.exit(77)
 
-LIMIT = 10          # seconds any one thing may take
 HANG_UP_LIMIT = 1.5  # "at once": the door is gone this soon after the caller
 IAC, WILL, DO, SB, SE = 255, 251, 253, 250, 240
 ECHO, SGA, NAWS = 1, 3, 31
@@ -49,14 +49,6 @@ ART = b"\x1b[0m\x1b[2J\x1b[1;1H\xdb\xff\xdb\xff\xff\xdbFF-ART"  # 0xFF: CP437's 
 ART_ROW = "\u2588\u00a0\u2588\u00a0\u00a0\u2588FF-ART"
 TYPED = "Hello wall, from telnet"
 ALIAS = "Sparky"
-
-
-def wait_until(check, what, limit=LIMIT):
-    deadline = time.monotonic() + limit
-    while not check():
-        if time.monotonic() > deadline:
-            raise AssertionError("never happened: " + what)
-        time.sleep(0.01)
 
 
 def set_size(fd, rows, columns):
@@ -112,9 +104,9 @@ class Caller:
         would be read as a line of the pty's."""
         self.types("\x1d")
         self.wait_for("telnet>")
-        wait_until(lambda: not self.raw(), "the client reading a command")
+        wait_until(lambda: not self.raw(), "the client reading a command", step=0.005)
         self.types(line + "\r")
-        wait_until(self.raw, "the client back in the session")
+        wait_until(self.raw, "the client back in the session", step=0.005)
 
     def row(self, n):
         return self.screen.display[n - 1].rstrip()

@@ -4,8 +4,9 @@ pty as the door's inherited line, each with /E and nothing else to say what
 his terminal is: a pyte screen decoding UTF-8, one decoding CP437 (both
 answer ESC[6n as a terminal does) and a CP437 one that never answers. The
 UTF-8 caller sees the same cells as the CP437 one and his UTF-8 lands on the
-wall in CP437; nothing of the question stays on any screen; the silent
-terminal is taken for CP437 after a second.
+wall in CP437, and a character he cuts short before Enter never holds the
+Enter up; nothing of the question stays on any screen; the silent terminal
+is taken for CP437 after a second.
 
     tests/e2e/terminal_probe_e2e.py BUILD_DIR SOURCE_DIR
 """
@@ -128,6 +129,19 @@ def visit(build, source, folder, utf8, answers):
         caller.send("Tester\r")
         caller.wait_for("_\b")
         picture = caller.cells()
+        if utf8:
+            # The first two bytes of a three-byte character, then Enter 0.4 s
+            # later: the CR ends the cut character and is the Enter.
+            caller.send("a")
+            caller.wait_for("\u2590\b")
+            os.write(caller.master, b"ppqq" + "\u2591".encode()[:2])
+            caller.wait_for("ppqq")
+            time.sleep(0.4)
+            os.write(caller.master, b"\r")
+            caller.wait_for("Signature")
+            caller.wait_for("\u2590\b")
+            caller.send("Tester\r")
+            caller.wait_for("_\b")
         caller.send("q")
         done = True
     finally:
@@ -136,6 +150,9 @@ def visit(build, source, folder, utf8, answers):
     with open(os.path.join(folder, "Wall.0"), "rb") as f:
         wall = f.read()
     assert STORED in wall, "the wall holds %r" % wall
+    if utf8:
+        newest = wall[9 * 80 + 13:9 * 80 + 67]
+        assert newest.rstrip(b" ") == b"ppqq", "the line with the cut character reads %r" % newest
     return picture, asked_after
 
 
