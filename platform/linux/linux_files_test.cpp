@@ -843,7 +843,7 @@ TEST_F(PlantedLinkTest, RunAsRootALinkOfAnotherUserIsFollowedNowhere) {
       c.step(files_, Path(c.name));
       ADD_FAILURE() << "followed " << c.name;
     } catch (const Error& e) {
-      EXPECT_NE(Text(e.what()).find(": a symbolic link owned by nobody (uid 65534)" + Text(kLinkOfAnotherUser)),
+      EXPECT_NE(Text(e.what()).find("(uid 65534)" + Text(kLinkOfAnotherUser)),
                 Text::npos)
           << e.what();
     }

@@ -138,10 +138,10 @@ plant "$dir" Wall.0 "$sysop/shadow"
 plant "$dir" GLYPHWAL.LOG "$sysop/shadow"
 status=0
 (cd "$dir" && "$BUILD/gwadmin" list >/dev/null 2>"$WORK/list.err") || status=$?
-[ "$status" = 1 ] && grep -qF "owned by nobody" "$WORK/list.err" || fail "gwadmin list through a planted wall: status $status: $(cat "$WORK/list.err")"
+[ "$status" = 1 ] && grep -qF "(uid 65534), and running as root" "$WORK/list.err" || fail "gwadmin list through a planted wall: status $status: $(cat "$WORK/list.err")"
 start_session planted "$dir" "$BUILD/glyphwal /N0 /G2"
 wait_for_file "$dir/status" 15
 [ "$(cat "$dir/status")" = 0 ] || fail "planted wall: status $(cat "$dir/status")"
 untouched "a planted wall"
-grep -F "Wall.0" "$dir/GLYPHWAL.ERR" | grep -qF "owned by nobody" || fail "no note of the planted wall: $(cat "$dir/GLYPHWAL.ERR" 2>&1)"
+grep -F "Wall.0" "$dir/GLYPHWAL.ERR" | grep -qF "(uid 65534), and running as root" || fail "no note of the planted wall: $(cat "$dir/GLYPHWAL.ERR" 2>&1)"
 echo "root_links_e2e: ok"
