@@ -26,7 +26,6 @@ import re
 import select
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
@@ -35,6 +34,7 @@ import time
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(REPO, "testing"))
 from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
+import ftn_packet  # noqa: E402
 from door_line import DEADLINE, ON_LINE, Door, glyphwal, pty_line, socket_pair_line, tcp_line  # noqa: E402
 
 # The signature question, then the editor's cursor in its field.
@@ -471,26 +471,8 @@ bbs = Bench BBS
 area.0 = GLYPHWALL
 """
 POINT_FOLDER = "out/00630001.pnt"   # the door's point, 99:99/1.1, in the tosser's outbound
-PEER = (99, 99, 3, 0)
+TOSSER, POINT, PEER = (99, 99, 1, 0), (99, 99, 1, 1), (99, 99, 3, 0)
 JOURNAL_CAP = 5000                   # the entries a journal keeps at most
-
-
-def ftn_packet(serial, sig, text, when):
-    """A packet from the tosser to the door's point with one wall line of PEER."""
-    t = time.gmtime(when)
-    head = struct.pack("<12H", 1, 1, t.tm_year, t.tm_mon - 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                       0, 2, 99, 99)
-    head += bytes([0xFE, 0]) + b"doorpw\0\0"
-    head += struct.pack("<3H", 99, 99, 0) + struct.pack(">H", 1) + bytes([0, 0]) + struct.pack("<H", 1)
-    head += struct.pack("<4H", 99, 99, 0, 1) + b"\0" * 4
-    me = "%d:%d/%d" % PEER[:3]
-    body = "".join(row + "\r" for row in [
-        "AREA:GLYPHWALL", "\x01MSGID: %s %08x" % (me, serial), "\x01GLYPHWALL: 1 0 %d" % int(when), text,
-        "--- bench", " * Origin: Peer BBS (%s)" % me])
-    stamp = time.strftime("%d %b %y  %H:%M:%S", t).encode()
-    message = struct.pack("<7H", 2, PEER[2], 1, PEER[1], 99, 0, 0) + stamp + b"\0"
-    message += b"All\0" + sig.encode() + b"\0Glyphwall 0\0" + body.encode() + b"\0"
-    return head + message + b"\0\0"
 
 
 def shared_wall_folder(folder, packets=0, journal=False):
@@ -508,8 +490,10 @@ def shared_wall_folder(folder, packets=0, journal=False):
     for i in range(packets):
         path = os.path.join(folder, "out", "packets", "%08x.pkt" % i)
         with open(path, "wb") as f:
-            f.write(ftn_packet(0x10000 + i, "peer%d" % (i % 100), "waiting line %05d from a peer" % i,
-                               now - packets + i))
+            when = now - packets + i
+            line = ftn_packet.wall_line(PEER, POINT, 0x10000 + i, "peer%d" % (i % 100),
+                                        "waiting line %05d from a peer" % i, when, "Peer BBS")
+            f.write(ftn_packet.packet(TOSSER, POINT, "doorpw", [line], when))
         flow.append("^" + path + "\r\n")
     if flow:
         with open(os.path.join(folder, POINT_FOLDER, "00000001.flo"), "w") as f:

@@ -14,9 +14,11 @@ import subprocess
 import sys
 import tempfile
 import termios
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
+import ftn_packet  # noqa: E402
 from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
 from door_line import ON_LINE, Door, glyphwal, pty_line, wait_until  # noqa: E402
 
@@ -259,6 +261,58 @@ def full_disk_log(build, source):
         return problems
 
 
+def folder_link_in_the_outbound(build, source):
+    """A folder link planted inside the tosser's outbound, leading out of the
+    mail folders, and flow lines through it that would truncate one packet
+    there and remove another: the door reads, truncates and removes nothing
+    out there and says so, and still takes the packet inside."""
+    with node(source) as folder:
+        outside = tempfile.mkdtemp(prefix="glyphwall-outside-")
+        try:
+            ftn = os.path.join(folder, "ftn")
+            point = os.path.join(ftn, "out", "00630001.pnt")
+            for sub in (point, os.path.join(ftn, "in"), os.path.join(ftn, "out", "packets")):
+                os.makedirs(sub)
+            with open(os.path.join(folder, "GLYPHWAL.FTN"), "w") as f:
+                f.write("address = 99:99/1.1\nuplink = 99:99/1\npassword = doorpw\ninbound = %s/in\n"
+                        "outbound = %s/out\narea.0 = GLYPHWALL\n" % (ftn, ftn))
+            now = int(time.time())
+            tosser, door_point, peer = (99, 99, 1, 0), (99, 99, 1, 1), (99, 99, 3, 0)
+
+            def packet(serial, text):
+                line = ftn_packet.wall_line(peer, door_point, serial, "Peer", text, now, "Peer BBS")
+                return ftn_packet.packet(tosser, door_point, "doorpw", [line], now)
+
+            planted = {"keep.pkt": packet(1, "a line from outside the mail folders"),
+                       "junk.pkt": packet(2, "another line from outside")}
+            for name, data in planted.items():
+                with open(os.path.join(outside, name), "wb") as f:
+                    f.write(data)
+            with open(os.path.join(ftn, "out", "packets", "good.pkt"), "wb") as f:
+                f.write(packet(3, "a line from inside the outbound"))
+            link = os.path.join(ftn, "out", "lnk")
+            os.symlink(outside, link)
+            with open(os.path.join(point, "00000001.flo"), "w") as f:
+                f.write("#%s/keep.pkt\r\n^%s/junk.pkt\r\n^%s/out/packets/good.pkt\r\n" % (link, link, ftn))
+            door = start_door(build, folder)
+            door.wait_past(PROMPT)
+            door.send(b"q")
+            problems = ends_cleanly(door)
+            for name, data in planted.items():
+                if read(os.path.join(outside, name)) != data:
+                    problems.append("%s outside the mail folders was changed" % name)
+            wall = read(os.path.join(folder, "Wall.0")) or b""
+            if b"from outside" in wall:
+                problems.append("a packet outside the mail folders reached the wall")
+            if b"from inside the outbound" not in wall:
+                problems.append("the packet inside the outbound did not reach the wall")
+            if (read(os.path.join(folder, "GLYPHWAL.ERR")) or b"").count(b"a symbolic link on the way") != 2:
+                problems.append("error log: %r" % read(os.path.join(folder, "GLYPHWAL.ERR")))
+            return problems
+        finally:
+            shutil.rmtree(outside, ignore_errors=True)
+
+
 def symlinked_wall(build, source):
     """Wall.0 as a link to a wall two door folders share: a save replaces the
     target, in its own folder, and the link stays."""
@@ -417,7 +471,7 @@ def install_load_failure_stays(build, source):
 
 CASES = [missing_drop_file, folder_not_writable, normal_visit, signal_keys_in_a_cooked_terminal,
          closed_standard_input, fifo_or_terminal_as_drop_file_or_art, fifo_as_the_log, full_disk_log,
-         symlinked_wall, last_picture_stays, install_load_failure_stays]
+         folder_link_in_the_outbound, symlinked_wall, last_picture_stays, install_load_failure_stays]
 
 
 def main():
