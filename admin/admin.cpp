@@ -7,6 +7,7 @@
 #include "common/cp437.h"
 #include "common/error.h"
 #include "door/core/lock_wait.h"
+#include "door/ftn/journal.h"
 #include "door/term/output.h"
 #include "door/wall/add_line.h"
 #include "door/wall/log_tail.h"
@@ -147,9 +148,18 @@ class Admin {
     const Text record = WallRecord(wall, k);
     if (BlankRecord(record)) throw Refused(kRefused, "line " + Decimal(k) + " of " + wall_file_ + " is blank: nothing to remove");
     const Text after = RemoveLine(wall, k);
-    // Kept first: whatever fails later, the line is not lost.
-    files_.AppendOwn(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
-    files_.ReplaceWhole(wall_file_, after);
+    // The next mail would put the line back from the journal, so it is
+    // marked off there in the same step: a journal that cannot be read or
+    // written leaves the wall and the kept lines as they were.
+    auto journal = door::JournalOfWallFile(files_, wall_file_);
+    if (journal && !MarkRemoved(*journal, wall, k)) journal.reset();
+    const auto keep_and_remove = [&] {
+      // Kept first: whatever fails later, the line is not lost.
+      files_.AppendOwn(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
+      files_.ReplaceWhole(wall_file_, after);
+    };
+    if (journal) files_.ReplaceOwnWithStep(ftn::JournalName(wall_file_), ftn::EncodeJournal(*journal), keep_and_remove);
+    else keep_and_remove();
     const Text what = Text(door::kRemovedLine) + Decimal(k) + Text(door::kLineSaid) + RecordSaid(record);
     Log(what, "line " + Decimal(k) + " removed and kept in " + RemovedFileName(wall_file_));
     return Cp437ToUtf8(what) + "\n";
@@ -185,7 +195,12 @@ class Admin {
     if (TenRecords(wall) != last->wall_after)
       throw Refused(kRefused, "lines were added to or removed from " + wall_file_ + " since line " +
                                   Decimal(last->place) + " was removed: nothing restored");
-    files_.ReplaceWhole(wall_file_, RestoreLine(wall, last->place, last->record));
+    const Text restored = RestoreLine(wall, last->place, last->record);
+    auto journal = door::JournalOfWallFile(files_, wall_file_);
+    if (journal && !UnmarkRemoved(*journal, last->record)) journal.reset();
+    const auto put_back = [&] { files_.ReplaceWhole(wall_file_, restored); };
+    if (journal) files_.ReplaceOwnWithStep(ftn::JournalName(wall_file_), ftn::EncodeJournal(*journal), put_back);
+    else put_back();
     files_.ShortenOwn(removed_file, size - kRemovedRecordSize);
     const Text what =
         Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
@@ -259,9 +274,12 @@ Text AdminHelp() {
          "                board has its time from the wall's journal, in local time\n"
          "  remove K      takes line K (1-10) off; the older lines close the gap and\n"
          "                the top line becomes blank. The line is kept in Wall.N.DEL\n"
-         "                and the removal goes to GLYPHWAL.LOG as a sysop entry\n"
-         "  restore       puts the last removed line back where it stood, unless\n"
-         "                the wall changed since (then nothing changes)\n"
+         "                and the removal goes to GLYPHWAL.LOG as a sysop entry; on a\n"
+         "                shared wall it is marked off in Wall.N.JNL, so that no mail\n"
+         "                brings it back\n"
+         "  restore       puts the last removed line back where it stood (and takes\n"
+         "                its mark off), unless the wall changed since (then nothing\n"
+         "                changes)\n"
          "  export DIR    writes Wall.N.html (a stand-alone page) and Wall.N.json\n"
          "                into the folder DIR, each replaced whole\n"
          "\n"

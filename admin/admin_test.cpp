@@ -5,12 +5,17 @@
 
 #include "door/wall/log_tail.h"
 #include "admin/removed_file.h"
+#include "door/ftn/echomail.h"
 #include "door/ftn/journal.h"
+#include "door/ftn/packet.h"
+#include "door/visit/visit.h"
 #include "door/wall/add_line.h"
 #include "door/wall/stored_record.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
+#include "door/wall/shared_wall.h"
 #include "platform/file_names.h"
+#include "testing/door_folder.h"
 #include "testing/fake_world.h"
 
 namespace gw::admin {
@@ -337,6 +342,166 @@ TEST_F(AdminTest, ExportWritesThePageAndTheListing) {
   // A folder whose name looks like an option, after "--".
   ASSERT_EQ(Run({"export", "--", "-web"}).status, kDone);
   EXPECT_TRUE(f.count("-web/Wall.0.html"));
+}
+
+// A wall shared with other boards: the journal's three lines, the middle
+// one an abusive line from another board, and the wall they make.
+class SharedWallAdminTest : public ::testing::Test {
+ protected:
+  testing::FakeWorld w;
+  std::map<Text, Text>& f = w.files.files;
+  const long long noon = w.start_unix_time;
+  const ftn::Address peer{99, 99, 3, 0};
+
+  void SetUp() override {
+    testing::PutDoorFolder(w.files, {}, {{"THEME0", "\x1b[1;1HART"}});
+    f["GLYPHWAL.FTN"] =
+        "address = 99:99/1.1\nuplink = 99:99/1\npassword = doorpw\ninbound = /ftn/in\noutbound = /ftn/out\n"
+        "bbs = Alpha BBS\narea.0 = GLYPHWALL\n";
+    const std::vector<ftn::JournalEntry> journal = {
+        {noon - 300, true, "99:99/1.1 00000001", "Ann", "first line", "Alpha BBS"},
+        {noon - 200, false, "99:99/3 0000abcd", "Troll", "an abusive line", "Peer BBS"},
+        {noon - 100, false, "99:99/3 0000abce", "Cy", "a kind line", "Peer BBS"}};
+    f["Wall.0.JNL"] = ftn::EncodeJournal(journal);
+    f["Wall.0"] = door::EncodeWall(door::WallOfJournal(journal), "");
+  }
+  AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w); }
+
+  // Queues a packet of the peer's lines for the door's point, as the tosser does.
+  void MailBrings(const std::vector<std::tuple<std::uint32_t, Text, Text, long long>>& lines) {
+    ftn::Packet packet;
+    packet.header.orig = {99, 99, 1, 0};
+    packet.header.dest = {99, 99, 1, 1};
+    packet.header.password = "doorpw";
+    for (const auto& [serial, sig, text, time] : lines) {
+      ftn::OutgoingLine line;
+      line.area = "GLYPHWALL";
+      line.address = peer;
+      line.uplink = {99, 99, 1, 0};
+      line.serial = serial;
+      line.bbs = "Peer BBS";
+      line.time = time;
+      line.sig = sig;
+      line.text = text;
+      packet.messages.push_back(ftn::WallMessage(line, "1.0"));
+    }
+    f["/ftn/out/packets/2ac67201.pkt"] = ftn::EncodePacket(packet);
+    f["/ftn/out/00630001.pnt/00000001.flo"] = "^/ftn/out/packets/2ac67201.pkt\r\n";
+  }
+  // A visit that opens the history and leaves: what it sent the caller.
+  Text VisitWithHistory() {
+    door::Door door{w.env()};
+    for (const char* key : {"h", "q", "q"}) w.CallerTypes(key, 1.0);
+    door::RunVisit(door, "");
+    return w.sent;
+  }
+  std::vector<Text> WallTexts() {
+    const door::WallLines wall = door::DecodeWall(f["Wall.0"]);
+    std::vector<Text> texts;
+    for (size_t k = 1; k <= door::kWallLines; ++k) texts.push_back(door::CleanField(wall.WallText[k]));
+    return texts;
+  }
+  const ftn::JournalEntry& Entry(const std::vector<ftn::JournalEntry>& journal, const Text& msgid) {
+    for (const ftn::JournalEntry& e : journal)
+      if (e.msgid == msgid) return e;
+    ADD_FAILURE() << msgid << " is not in the journal";
+    return journal.front();
+  }
+};
+
+TEST_F(SharedWallAdminTest, ALineRemovedStaysOffWhenTheMailBringsItAgain) {
+  const AdminRun run = Run({"remove", "9"});
+  ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(run.out, "Removed line 9: Troll  - an abusive line \n");
+  const std::vector<Text> removed = WallTexts();
+  EXPECT_EQ(std::vector<Text>(removed.end() - 3, removed.end()),
+            (std::vector<Text>{"", "first line", "a kind line"}));
+  auto journal = ftn::DecodeJournal(f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 3u);
+  EXPECT_NE(Entry(journal, "99:99/3 0000abcd").removed, 0u);
+  EXPECT_EQ(Entry(journal, "99:99/3 0000abce").removed, 0u);
+  // Nothing leaves for the other boards.
+  EXPECT_TRUE(w.files.List("/ftn/in").empty());
+
+  // Another board sends the line again with a new one, and the log it was
+  // removed in has been rotated away: the journal alone keeps it off.
+  MailBrings({{0xabcd, "Troll", "an abusive line", noon - 200}, {0xabcf, "Dee", "a new line", noon - 50}});
+  f["GLYPHWAL.LOG"] = "";
+  const Text sent = VisitWithHistory();
+  EXPECT_FALSE(f.count("/ftn/out/packets/2ac67201.pkt"));  // the mail was merged
+  const std::vector<Text> texts = WallTexts();
+  EXPECT_EQ(std::vector<Text>(texts.end() - 3, texts.end()),
+            (std::vector<Text>{"first line", "a kind line", "a new line"}));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "an abusive line"), 0);
+  journal = ftn::DecodeJournal(f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 4u);
+  EXPECT_NE(Entry(journal, "99:99/3 0000abcd").removed, 0u);
+  // The history showed the journal's lines and its boards, without that one.
+  EXPECT_NE(sent.find("Earlier lines of the wall"), Text::npos);
+  EXPECT_NE(sent.find("Peer BBS"), Text::npos);
+  EXPECT_NE(sent.find("a new line"), Text::npos);
+  EXPECT_EQ(sent.find("abusive"), Text::npos);
+  EXPECT_EQ(Run({"list"}).out.find("abusive"), Text::npos);
+}
+
+TEST_F(SharedWallAdminTest, RestoreTakesTheMarksOffLastFirstAndTheMailKeepsTheLine) {
+  const Text wall = f["Wall.0"];
+  const Text journal = f["Wall.0.JNL"];
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);  // Cy's line
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);  // the troll's, moved down to 10
+  ASSERT_EQ(Run({"restore"}).status, kDone);
+  EXPECT_EQ(WallTexts()[9], "an abusive line");
+  const auto marked = ftn::DecodeJournal(f["Wall.0.JNL"]);
+  EXPECT_EQ(Entry(marked, "99:99/3 0000abcd").removed, 0u);
+  EXPECT_NE(Entry(marked, "99:99/3 0000abce").removed, 0u);
+  ASSERT_EQ(Run({"restore"}).status, kDone);
+  EXPECT_EQ(f["Wall.0"], wall);
+  EXPECT_EQ(f["Wall.0.JNL"], journal);
+
+  MailBrings({{0xabcf, "Dee", "a new line", noon - 50}});
+  VisitWithHistory();
+  const std::vector<Text> texts = WallTexts();
+  EXPECT_EQ(std::vector<Text>(texts.end() - 4, texts.end()),
+            (std::vector<Text>{"first line", "an abusive line", "a kind line", "a new line"}));
+}
+
+// Whatever keeps the journal from being read or written, the removal and
+// the restore fail in one line and leave every file as it was.
+TEST_F(SharedWallAdminTest, AJournalThatCannotBeWrittenChangesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(testing::MemoryFiles&)> breaks;
+    Text err;
+  };
+  const Case cases[] = {
+      {"full disk", [](testing::MemoryFiles& m) { m.fail_writes.insert("Wall.0.JNL"); },
+       "gwadmin: cannot write Wall.0.JNL in /door: No space left on device\n"},
+      {"a link", [](testing::MemoryFiles& m) { m.links.insert("Wall.0.JNL"); },
+       "gwadmin: cannot write Wall.0.JNL in /door: " + Text(platform::kOwnFileIsALink) + "\n"},
+      {"unreadable", [](testing::MemoryFiles& m) { m.fail_reads.insert("Wall.0.JNL"); },
+       "gwadmin: cannot read Wall.0.JNL in /door: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool restoring : {false, true}) {
+      testing::MemoryFiles& m = w.files;
+      m.fail_writes.clear();
+      m.links.clear();
+      m.fail_reads.clear();
+      f.erase("Wall.0.DEL");
+      SetUp();
+      if (restoring) {
+        ASSERT_EQ(Run({"remove", "9"}).status, kDone);
+      }
+      c.breaks(m);
+      const auto files = f;
+      const AdminRun run = restoring ? Run({"restore"}) : Run({"remove", "9"});
+      EXPECT_EQ(run.status, kRefused) << restoring;
+      EXPECT_EQ(run.err, c.err) << restoring;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(f, files) << restoring;
+    }
+  }
 }
 
 TEST_F(AdminTest, HelpNamesEveryCommand) {

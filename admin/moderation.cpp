@@ -1,5 +1,8 @@
 #include "admin/moderation.h"
 
+#include <algorithm>
+
+#include "door/wall/shared_wall.h"
 #include "door/wall/wall_store.h"
 
 namespace gw::admin {
@@ -39,6 +42,34 @@ Text RemoveLine(std::string_view wall, int k) {
 Text RestoreLine(std::string_view wall, int k, std::string_view record) {
   const Text old = Padded(wall);
   return old.substr(kRecordSize, Start(k)) + Text(record.substr(0, kRecordSize)) + old.substr(Start(k + 1));
+}
+
+bool MarkRemoved(std::vector<ftn::JournalEntry>& journal, std::string_view wall, int k) {
+  const auto entries = door::JournalEntriesOfWall(journal, door::DecodeWall(TenRecords(wall)));
+  const auto& entry = entries[static_cast<size_t>(k)];
+  if (!entry) return false;
+  const std::uint32_t number = ftn::NextRemoval(journal);
+  for (ftn::JournalEntry& e : journal) {
+    if (e != *entry) continue;
+    e.removed = number;
+    return true;
+  }
+  return false;
+}
+
+bool UnmarkRemoved(std::vector<ftn::JournalEntry>& journal, std::string_view record) {
+  const door::WallLines line = door::DecodeWall(record);
+  const Text sig = door::CleanField(line.WallSig[1]);
+  const Text text = door::CleanField(line.WallText[1]);
+  std::uint32_t last = 0;
+  for (const ftn::JournalEntry& e : journal) last = std::max(last, e.removed);
+  ftn::JournalEntry* found = nullptr;
+  for (ftn::JournalEntry& e : journal)
+    if (last != 0 && e.removed == last && e.sig == sig && e.text == text && (!found || ftn::Before(*found, e)))
+      found = &e;
+  if (!found) return false;
+  found->removed = 0;
+  return true;
 }
 
 }  // namespace gw::admin

@@ -3,8 +3,10 @@
 // they are: what the tool does not change stays byte for byte (the spare
 // bytes, whatever lies past record 10).
 #include <string_view>
+#include <vector>
 
 #include "common/text.h"
+#include "door/ftn/journal.h"
 
 namespace gw::admin {
 
@@ -19,5 +21,16 @@ bool BlankRecord(std::string_view record);
 Text RemoveLine(std::string_view wall, int k);
 // The inverse: lines 2 to k move back up and `record` is line k again.
 Text RestoreLine(std::string_view wall, int k, std::string_view record);
+
+// A shared wall is rebuilt from its journal whenever mail comes in, so the
+// line is marked off there too (and stays, so that it is still a duplicate
+// when another board sends it again). Marks the entry of line k of the wall
+// `wall` holds now with the next removal's number; false when the journal
+// holds no entry for that line.
+bool MarkRemoved(std::vector<ftn::JournalEntry>& journal, std::string_view wall, int k);
+// Takes the last removal's mark off again when it is on the line `record`
+// holds; false, and the journal as it was, when the last mark is on
+// another line (or there is none): that removal left the journal alone.
+bool UnmarkRemoved(std::vector<ftn::JournalEntry>& journal, std::string_view record);
 
 }  // namespace gw::admin

@@ -53,9 +53,11 @@ set(GW_LIBRARY_install install_lib)
 set(GW_USES_install platform common)
 
 # Tests of a folder may use the fake machine too, and these folders beyond
-# their own: what install writes is read back by the door's own reader.
+# their own: what install writes is read back by the door's own reader, and
+# what gwadmin changes is seen in a visit.
 set(GW_TEST_USES testing)
 set(GW_TEST_USES_install door/visit)
+set(GW_TEST_USES_admin door/visit)
 
 # The programs' main files are the only logic that may use the Linux side:
 # they build the real machine and hand it to the logic.

@@ -15,7 +15,10 @@ namespace {
 
 constexpr char kTab = '\t';
 constexpr size_t kFieldsBefore = 5;  // journals before the source field
-constexpr size_t kFields = 6;
+constexpr size_t kFieldsWithSource = 6;
+constexpr size_t kFields = 7;        // with the mark of a line taken off
+constexpr size_t kSourceField = 5;
+constexpr size_t kMarkField = 6;
 constexpr size_t kKeptOnWall = 10;
 constexpr size_t kLongestTime = 20;  // digits and sign of a long long
 // A reader lets this many more entries than the cap gather before it drops
@@ -34,6 +37,18 @@ std::optional<std::uint32_t> SerialOf(std::string_view msgid) {
     else return std::nullopt;
     value = value * 16 + static_cast<std::uint32_t>(digit);
   }
+  return value;
+}
+
+// A mark the door wrote, or nothing: whatever else stands there is damage.
+std::optional<std::uint32_t> RemovalOf(std::string_view mark) {
+  if (mark.size() < 2 || mark.size() > 1 + kRemovalDigits || mark[0] != kRemovedMarkLetter) return std::nullopt;
+  std::uint32_t value = 0;
+  for (char c : mark.substr(1)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value == 0) return std::nullopt;
   return value;
 }
 
@@ -80,11 +95,18 @@ void JournalReader::Decode(std::string_view line) {
   }
   fields[count++] = rest;
   if (rest.find(kTab) != std::string_view::npos) return;
-  if (count != kFields && count != kFieldsBefore) return;
+  if (count != kFields && count != kFieldsWithSource && count != kFieldsBefore) return;
   const auto time = DecimalNumber(fields[0]);
   if (!time || (fields[1] != "o" && fields[1] != "f") || fields[2].empty()) return;
+  std::uint32_t removed = 0;
+  if (count == kFields) {
+    // A damaged mark loses its line, as any damage does: off the wall still.
+    const auto mark = RemovalOf(fields[kMarkField]);
+    if (!mark) return;
+    removed = *mark;
+  }
   entries_.push_back({*time, fields[1] == "o", Text(fields[2]), Text(fields[3]), Text(fields[4]),
-                      count == kFields ? Text(fields[5]) : Text()});
+                      count > kFieldsBefore ? Text(fields[kSourceField]) : Text(), removed});
   if (entries_.size() >= kJournalMaxEntries + kKeepNewestSlack) KeepNewest();
 }
 
@@ -113,7 +135,7 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries) {
   // that grows by doubling would hold twice that on the way.
   size_t size = 0;
   for (const JournalEntry& e : entries)
-    size += kLongestTime + 2 + e.msgid.size() + 1 + e.sig.size() + 1 + e.text.size() + 1 + e.source.size() + 2;
+    size += kLongestTime + 2 + e.msgid.size() + 1 + e.sig.size() + 1 + e.text.size() + 1 + e.source.size() + 2 + 2 + kRemovalDigits;
   Text out;
   out.reserve(size);
   for (const JournalEntry& e : entries) {
@@ -126,9 +148,14 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries) {
     out += e.sig;
     out += kTab;
     out += e.text;
-    if (!e.source.empty()) {
+    if (!e.source.empty() || e.removed != 0) {
       out += kTab;
       out += e.source;
+    }
+    if (e.removed != 0) {
+      out += kTab;
+      out += kRemovedMarkLetter;
+      out += Decimal(static_cast<long long>(e.removed));
     }
     out += kCRLF;
   }
@@ -144,11 +171,16 @@ bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry) {
 
 std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now) {
   std::sort(journal.begin(), journal.end(), Before);
-  // In place: a second vector would be a second journal in memory.
+  // From the oldest of the wall's ten on, every entry stays: a line taken
+  // off among them is still there for a restore.
   const size_t count = journal.size();
+  size_t wall_from = count;
+  for (size_t shown = 0; wall_from > 0 && shown < kKeptOnWall;)
+    if (journal[--wall_from].removed == 0) ++shown;
+  // In place: a second vector would be a second journal in memory.
   size_t kept = 0;
   for (size_t i = 0; i < count; ++i) {
-    const bool on_wall = count - i <= kKeptOnWall;
+    const bool on_wall = i >= wall_from;
     if (!on_wall && !TimeAccepted(journal[i].time, now)) continue;
     if (kept != i) journal[kept] = std::move(journal[i]);
     ++kept;
@@ -161,7 +193,8 @@ std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long no
 std::vector<JournalEntry> Newest(const std::vector<JournalEntry>& journal, size_t count) {
   std::vector<const JournalEntry*> order;
   order.reserve(journal.size());
-  for (const JournalEntry& e : journal) order.push_back(&e);
+  for (const JournalEntry& e : journal)
+    if (e.removed == 0) order.push_back(&e);
   const size_t kept = std::min(count, order.size());
   std::partial_sort(order.begin(), order.begin() + static_cast<long>(kept), order.end(),
                     [](const JournalEntry* a, const JournalEntry* b) { return Before(*b, *a); });
@@ -183,6 +216,12 @@ BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal) {
 }
 
 bool TimeAccepted(long long time, long long now) { return time <= now + kFutureAccepted && time >= now - kOldestAccepted; }
+
+std::uint32_t NextRemoval(const std::vector<JournalEntry>& journal) {
+  std::uint32_t last = 0;
+  for (const JournalEntry& e : journal) last = std::max(last, e.removed);
+  return std::min(last + 1, kLastRemoval);
+}
 
 std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now) {
   std::uint32_t serial = static_cast<std::uint32_t>(now);

@@ -2,12 +2,19 @@
 // The journal beside a shared wall ("Wall.0" keeps "Wall.0.JNL"): every line
 // the wall has seen, its own and the other boards', one a line, CR LF ended:
 //   <UTC seconds> TAB <o = own, f = foreign> TAB <MSGID> TAB <signature> TAB <text>
-//   [TAB <source board>]
+//   [TAB <source board> [TAB r<removal>]]
 // The source field is left off when empty, so a line of no known board reads
 // as journals written before it existed did. Signatures, texts and sources
 // carry no byte below 32, so no TAB. The wall shows the
 // last ten by (time, MSGID), so every board that saw the same lines shows
-// the same wall.
+// the same wall. The mark field is there only on a line the sysop took off
+// (the source is written then, empty or not): "r" and the removal's number,
+// 1 to kRemovalDigits digits, counting up, so that a restore takes back the
+// last. Such a line stays, so that its MSGID arriving again is still a
+// duplicate, but it is on neither the wall nor its history. A journal of
+// before the mark reads as it did; a door of before it skips a marked line
+// as damage, which leaves that line off its wall too.
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -34,11 +41,18 @@ struct JournalEntry {
   // The board the line came from (an IBOL Source:, the origin line's name,
   // or this board's name for its own); empty when not known.
   Text source;
+  // The number of the sysop's removal that took the line off this board's
+  // wall; 0 while the wall may show it.
+  std::uint32_t removed = 0;
   bool operator==(const JournalEntry&) const = default;
 };
 
 // A line longer than this is damage: no entry the door writes comes near it.
 inline constexpr size_t kJournalLineMax = 1024;
+// The mark of a line the sysop took off: the letter, then its number.
+inline constexpr char kRemovedMarkLetter = 'r';
+inline constexpr size_t kRemovalDigits = 9;
+inline constexpr std::uint32_t kLastRemoval = 999999999;
 
 Text JournalName(const Text& wall_file);
 // The journal's order: by time, then MSGID.
@@ -71,10 +85,11 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries);
 
 // Adds the entry unless its MSGID is there already; true when added.
 bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry);
-// In (time, MSGID) order, without what is too old to matter (the last ten
-// are always kept) and cut to kJournalMaxEntries from the new end.
+// In (time, MSGID) order, without what is too old to matter (the wall's
+// ten, and every line taken off among them, are always kept) and cut to kJournalMaxEntries from the new end.
 std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now);
-// The last `count` entries by (time, MSGID), oldest first.
+// The last `count` entries the wall may show (none the sysop took off) by
+// (time, MSGID), oldest first.
 std::vector<JournalEntry> Newest(const std::vector<JournalEntry>& journal, size_t count);
 // The flood guard for other boards' lines: how many each board has on the
 // wall's journal for each UTC day of the lines' own times. The door's own
@@ -88,6 +103,9 @@ bool TimeAccepted(long long time, long long now);
 // The serial for the door's next own line (MSGID "<address> <serial>"): past
 // every own one in the journal and at least the time, and never one whose
 // MSGID the journal holds already, whoever wrote it.
+// The number the sysop's next removal marks its line with: past every mark
+// in the journal (the last one again once they run out).
+std::uint32_t NextRemoval(const std::vector<JournalEntry>& journal);
 std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now);
 
 }  // namespace gw::ftn

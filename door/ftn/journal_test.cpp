@@ -39,8 +39,70 @@ TEST(JournalTest, TheSourceBoardReadsBackAndJournalsWithoutOneStillRead) {
   ASSERT_EQ(old.size(), 1u);
   EXPECT_EQ(old[0].text, "mine");
   EXPECT_EQ(old[0].source, "");
-  // A seventh field is damage, not a source with a TAB.
+  // A seventh field that is no mark is damage, not a source with a TAB.
   EXPECT_TRUE(DecodeJournal("12\tf\tid\ts\tt\tsrc\tmore\r\n").empty());
+}
+
+TEST(JournalTest, ALineTakenOffReadsBackMarkedAndOldJournalsReadAsBefore) {
+  const std::vector<JournalEntry> entries = {{kNow, true, "99:99/1.1 6b2a6640", "Zed", "mine", "Alpha BBS", 2},
+                                             {kNow - 5, false, "99:99/3 0000abcd", "Amy", "of no known board", "", 17},
+                                             {kNow - 9, false, "99:99/4 00000001", "Bob", "still up", "Beta BBS"}};
+  const Text bytes = EncodeJournal(entries);
+  EXPECT_EQ(DecodeJournal(bytes), entries);
+  EXPECT_NE(bytes.find("\tZed\tmine\tAlpha BBS\tr2\r\n"), Text::npos) << bytes;
+  // The mark needs the source's place, empty or not.
+  EXPECT_NE(bytes.find("\tAmy\tof no known board\t\tr17\r\n"), Text::npos) << bytes;
+  EXPECT_NE(bytes.find("\tBob\tstill up\tBeta BBS\r\n"), Text::npos) << bytes;
+  // Journals of before the mark, with and without the source: every line is
+  // on the wall, and one written back is the same bytes.
+  const Text old = "1797940800\to\t99:99/1.1 6b2a6640\tZed\tmine\r\n"
+                   "1797940795\tf\t99:99/3 0000abcd\tAmy\ttheirs\tCharlie BBS\r\n";
+  const auto read = DecodeJournal(old);
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].removed, 0u);
+  EXPECT_EQ(read[1].removed, 0u);
+  EXPECT_EQ(Newest(read, 10).size(), 2u);
+  EXPECT_EQ(EncodeJournal(read), old);
+}
+
+TEST(JournalTest, ADamagedMarkLosesItsLineOnly) {
+  const Text good = EncodeJournal({Foreign(kNow, "id1"), {kNow + 1, false, "id2", "Sig", "off", "", 4}});
+  const size_t cut = good.find("\r\n") + 2;
+  for (const char* mark : {"", "r", "r0", "rx", "r4x", "R4", "4", "r-4", "r 4", "r1234567890", "r4\tr5"}) {
+    const Text bytes = good.substr(0, cut) + Decimal(kNow) + "\tf\tbad\tSig\ttext\tsrc\t" + mark + "\r\n" +
+                       good.substr(cut);
+    const auto kept = DecodeJournal(bytes);
+    ASSERT_EQ(kept.size(), 2u) << mark;
+    EXPECT_EQ(kept[0].msgid, "id1") << mark;
+    EXPECT_EQ(kept[1].removed, 4u) << mark;
+  }
+}
+
+TEST(JournalTest, ALineTakenOffLeavesTheWallButStaysForItsMsgid) {
+  std::vector<JournalEntry> journal;
+  for (int i = 0; i < 12; ++i) journal.push_back(Foreign(10 + i, "id" + Text(1, static_cast<char>('a' + i))));
+  journal[11].removed = 1;  // the newest
+  journal[5].removed = 2;
+  const auto wall = Newest(journal, 10);
+  ASSERT_EQ(wall.size(), 10u);
+  EXPECT_EQ(wall.front().msgid, "ida");  // the two taken off make room for the two oldest
+  EXPECT_EQ(wall.back().msgid, "idk");
+  for (const JournalEntry& e : wall) EXPECT_EQ(e.removed, 0u) << e.msgid;
+  // Sent again, it is still a duplicate.
+  EXPECT_FALSE(AddEntry(journal, Foreign(kNow, "idl", "again")));
+  // All of it far too old, yet the wall and what was taken off among it
+  // stay: a restore finds its line.
+  journal.push_back({1, false, "older", "Sig", "off and old", "", 3});
+  const auto kept = Pruned(journal, kNow);
+  ASSERT_EQ(kept.size(), 12u);
+  EXPECT_EQ(kept.front().msgid, "ida");
+  EXPECT_EQ(kept[5].removed, 2u);
+  EXPECT_EQ(kept.back().removed, 1u);
+  EXPECT_EQ(NextRemoval(kept), 3u);
+  EXPECT_EQ(NextRemoval(journal), 4u);
+  journal[0].removed = kLastRemoval;  // a hand-made mark: the numbers run out
+  EXPECT_EQ(NextRemoval(journal), kLastRemoval);
+  EXPECT_EQ(DecodeJournal(EncodeJournal(journal)), journal);
 }
 
 TEST(JournalTest, AMsgidIsTakenOnce) {

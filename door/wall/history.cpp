@@ -234,6 +234,11 @@ std::vector<HistoryLine> SharedHistory(const std::vector<ftn::JournalEntry>& jou
                                        const std::vector<LogRecord>& log, std::int16_t wall_number,
                                        const std::function<platform::LocalTime(long long)>& local_time) {
   std::map<Text, int> removed = RemovedFromWall(log, wall_number);
+  // A line marked off in the journal is the one its log entry took off
+  // (Newest leaves it out); the log's count is for the rest, which a
+  // journal of before the marks still holds.
+  for (const ftn::JournalEntry& entry : journal)
+    if (entry.removed != 0) TakeRemoved(removed, LogSaid(entry.sig, entry.text));
   const std::vector<ftn::JournalEntry> ordered = ftn::Newest(journal, journal.size());
   std::vector<HistoryLine> lines;
   for (auto entry = ordered.rbegin(); entry != ordered.rend() && lines.size() < kHistoryMaxLines; ++entry) {

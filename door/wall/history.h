@@ -36,8 +36,8 @@ Text HistoryTime(const platform::LocalTime& when, const platform::LocalTime& now
 std::vector<HistoryLine> LocalHistory(const std::vector<LogRecord>& log, std::int16_t wall_number,
                                       const WallLines& wall);
 // The same from a shared wall's journal; `local_time` turns its UTC stamps
-// into the board's time. Lines the sysop took off, as the log tells them,
-// stay off here too.
+// into the board's time. Lines the sysop took off, as the journal marks
+// them or the log tells them, stay off here too.
 std::vector<HistoryLine> SharedHistory(const std::vector<ftn::JournalEntry>& journal,
                                        const std::vector<LogRecord>& log, std::int16_t wall_number,
                                        const std::function<platform::LocalTime(long long)>& local_time);

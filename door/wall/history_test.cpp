@@ -139,5 +139,25 @@ TEST(SharedHistory, NewestFirstWithTheirBoardsAndTimes) {
   EXPECT_FALSE(lines[3].when);
 }
 
+TEST(SharedHistory, ALineMarkedOffInTheJournalIsTheOneItsLogEntryTookOff) {
+  // The same words twice; the sysop took the newer off, and both the
+  // journal's mark and the log say so: the older one stays.
+  std::vector<ftn::JournalEntry> journal = {
+      {100, false, "1:1/3 00000001", "Ru", "rude", "Gamma BBS"},
+      {200, false, "1:1/3 00000002", "Ru", "rude", "Gamma BBS", 1},
+      {300, false, "1:1/3 00000003", "Ru", "rude", "Gamma BBS", 2},
+  };
+  const auto time = [](long long) { return platform::LocalTime{}; };
+  const Text two_off = Removal("Removed", 10, "Ru  - rude ") + Removal("Removed", 10, "Ru  - rude ");
+  EXPECT_EQ(Texts(SharedHistory(journal, ReadLog(two_off), 0, time)), (std::vector<Text>{"Ru|rude"}));
+  // A log rotated away: the marks alone.
+  EXPECT_EQ(Texts(SharedHistory(journal, {}, 0, time)), (std::vector<Text>{"Ru|rude"}));
+  // A removal of before the marks, which the log alone tells; the log's
+  // other removal is the marked one's, not a third.
+  journal[2].removed = 0;
+  EXPECT_EQ(SharedHistory(journal, ReadLog(two_off), 0, time).size(), 1u);
+  EXPECT_EQ(SharedHistory(journal, ReadLog(Removal("Removed", 10, "Ru  - rude ")), 0, time).size(), 2u);
+}
+
 }  // namespace
 }  // namespace gw::door

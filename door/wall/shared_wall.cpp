@@ -286,6 +286,11 @@ WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const W
   return facts;
 }
 
+std::optional<std::vector<ftn::JournalEntry>> JournalOfWallFile(platform::Files& files, const Text& wall_file) {
+  if (!files.Exists(ftn::JournalName(wall_file))) return std::nullopt;
+  return LoadJournal(files, wall_file, {});
+}
+
 std::optional<std::vector<ftn::JournalEntry>> SharedJournal(Door& door) {
   const auto settings = LoadSettings(door);
   if (!settings || !ftn::AreaOfWall(*settings, door.visit.WallNumber)) return std::nullopt;

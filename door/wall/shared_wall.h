@@ -60,6 +60,11 @@ std::vector<std::optional<ftn::JournalEntry>> JournalEntriesOfWall(const std::ve
 // read tells nothing: the facts are a courtesy of the listing.
 WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const WallLines& wall);
 
+// The journal beside a wall file, read as a visit reads it, whether or not
+// GLYPHWAL.FTN shares the wall now; nothing for a wall that keeps none.
+// Throws gw::Error when it cannot be read.
+std::optional<std::vector<ftn::JournalEntry>> JournalOfWallFile(platform::Files& files, const Text& wall_file);
+
 // The journal of the visit's wall when the wall is shared; nothing for a
 // wall of this board alone. A wall just made shared has its lines in it,
 // without times.
