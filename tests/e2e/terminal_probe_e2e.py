@@ -11,10 +11,7 @@ is taken for CP437 after a second.
     tests/e2e/terminal_probe_e2e.py BUILD_DIR SOURCE_DIR
 """
 import os
-import pty
-import select
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -22,6 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import make_folder  # noqa: E402
+from door_line import Door, glyphwal, pty_line  # noqa: E402
 
 try:
     import pyte
@@ -49,43 +47,40 @@ class Terminal(pyte.Screen):
 
 
 class Caller:
+    """One visit with /E on a pty; its terminal decodes UTF-8 or CP437 and
+    answers the cursor's place when `answers`."""
+
     def __init__(self, build, folder, utf8, answers):
         self.utf8 = utf8
-        self.master, slave = pty.openpty()
-        self.started = time.monotonic()
-        self.proc = subprocess.Popen([os.path.join(build, "glyphwal"), "/N0", "/G2", "/E"], cwd=folder,
-                                     stdin=slave, stdout=slave, stderr=subprocess.DEVNULL, start_new_session=True)
-        os.close(slave)
         self.screen = Terminal(answers)
-        self.stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
-        self.seen = b""
+        stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
+        line = pty_line()
+
+        def shown(data):
+            stream.feed(data if utf8 else data.decode("cp437"))
+            for reply in self.screen.replies:
+                line.send(reply.encode("ascii"))
+            self.screen.replies.clear()
+
+        line.on_data = shown
+        self.door = Door(glyphwal(build, "/N0", "/G2", "/E"), folder, line)
+        self.started = self.door.started
 
     def encode(self, text):
         return text.encode("utf-8" if self.utf8 else "cp437")
 
     def wait_for(self, text):
-        want = self.encode(text)
-        deadline = time.monotonic() + LIMIT
-        while want not in self.seen:
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError("never got %r; the screen:\n%s" % (text, self.dump()))
-            if select.select([self.master], [], [], left)[0]:
-                try:
-                    data = os.read(self.master, 65536)
-                except OSError:
-                    data = b""
-                if not data:
-                    raise AssertionError("the line closed before %r" % text)
-                self.seen += data
-                self.stream.feed(data if self.utf8 else data.decode("cp437"))
-                for reply in self.screen.replies:
-                    os.write(self.master, reply.encode("ascii"))
-                self.screen.replies.clear()
-        self.seen = self.seen[self.seen.index(want) + len(want):]
+        """Until the door has sent `text` since the last wait."""
+        try:
+            self.door.wait_past(self.encode(text), limit=LIMIT)
+        except AssertionError as e:
+            raise AssertionError("%s; the screen:\n%s" % (e, self.dump()))
 
     def send(self, text):
-        os.write(self.master, self.encode(text))
+        self.door.send(self.encode(text))
+
+    def send_bytes(self, data):
+        self.door.send(data)
 
     def dump(self):
         return "\n".join(line.rstrip() for line in self.screen.display)
@@ -97,13 +92,9 @@ class Caller:
     def finish(self, limit=LIMIT):
         """The door's exit status; None when it had to be killed."""
         try:
-            return self.proc.wait(timeout=limit)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
+            return self.door.end(limit)
+        except AssertionError:
             return None
-        finally:
-            os.close(self.master)
 
 
 def visit(build, source, folder, utf8, answers):
@@ -134,10 +125,10 @@ def visit(build, source, folder, utf8, answers):
             # later: the CR ends the cut character and is the Enter.
             caller.send("a")
             caller.wait_for("\u2590\b")
-            os.write(caller.master, b"ppqq" + "\u2591".encode()[:2])
+            caller.send_bytes(b"ppqq" + "\u2591".encode()[:2])
             caller.wait_for("ppqq")
             time.sleep(0.4)
-            os.write(caller.master, b"\r")
+            caller.send_bytes(b"\r")
             caller.wait_for("Signature")
             caller.wait_for("\u2590\b")
             caller.send("Tester\r")
