@@ -2,7 +2,9 @@
 // The serial kit on Linux: one of three backends behind the kit's operations,
 // chosen by Open from the settings.
 //   port 0                 -> none: nothing opened, nothing sent, no data, carrier present
-//   port > 0, FOSSIL 1     -> the inherited line on standard input and output
+//   port > 0, FOSSIL 1     -> the inherited line: standard input and output, or the
+//                             socket the settings' handle names (stdio left alone);
+//                             telnet on it when it is a TCP socket
 //   port > 0, FOSSIL 0     -> a serial device: "COM<n>" in the current folder when it
 //                             exists (usually a symlink), else /dev/ttyS<n-1>
 #include <chrono>
