@@ -2,7 +2,8 @@
 # Builds the door and stands you in front of the wall in a local visit: you,
 # by your login name, are the caller. Everything happens in <repo>/demo, made
 # afresh each time: the themes, a link file and a DOOR.SYS as a BBS would
-# write them for a caller at the sysop's console.
+# write them for a caller at the sysop's console. It wants a terminal of at
+# least 80 x 25 (on 80 x 24 the status bar's row 25 is missing).
 #   tools/demo.sh            theme 0 (SEAFLOOR)
 #   tools/demo.sh /G1 /A     any door options are passed on
 set -euo pipefail
