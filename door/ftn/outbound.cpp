@@ -1,6 +1,7 @@
 #include "door/ftn/outbound.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "common/error.h"
 #include "common/text_file.h"
@@ -116,15 +117,29 @@ struct Afterwards {
   }
 };
 
+// A file's bytes, or none when it is too large to read whole (the one
+// failure asked about after the fact, so a pick-up of many packets pays
+// nothing for it); every other failure throws as the read does.
+std::optional<Text> ReadUnlessTooLarge(platform::Files& files, const Text& path) {
+  try {
+    return files.Read(path);
+  } catch (const Error&) {
+    if (files.OpenToRead(path)->Size() <= platform::kMaxReadBytes) throw;
+    return std::nullopt;
+  }
+}
+
 // A packet too large to read whole is set aside like a damaged one, never
 // cut (the messages past the cut would be lost with the packet) and never
 // left to stop every later pick-up.
-bool SetAsideIfTooLarge(platform::Files& files, const Text& path, const std::function<void(const Text&)>& note) {
-  if (files.OpenToRead(path)->Size() <= platform::kMaxReadBytes) return false;
-  SetAside(files, path);
-  note("outbound: packet " + path + " set aside as " + path + Text(kSetAsideSuffix) + ": " +
-       Text(platform::kTooLargeToRead));
-  return true;
+std::optional<Text> ReadPacket(platform::Files& files, const Text& path, const std::function<void(const Text&)>& note) {
+  std::optional<Text> bytes = ReadUnlessTooLarge(files, path);
+  if (!bytes) {
+    SetAside(files, path);
+    note("outbound: packet " + path + " set aside as " + path + Text(kSetAsideSuffix) + ": " +
+         Text(platform::kTooLargeToRead));
+  }
+  return bytes;
 }
 
 // A packet queued as a file of the point's own: read, then gone.
@@ -135,8 +150,9 @@ void TakeQueuedPacket(platform::Files& files, const Text& path,
     note("outbound: refused " + path + ": not a plain file");
     return;
   }
-  if (SetAsideIfTooLarge(files, path, note)) return;
-  if (take(path, files.Read(path)) == Taken::kDamaged) {
+  const std::optional<Text> bytes = ReadPacket(files, path, note);
+  if (!bytes) return;
+  if (take(path, *bytes) == Taken::kDamaged) {
     SetAside(files, path);
     note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
     return;
@@ -150,12 +166,12 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
                   const std::function<void(const Text&)>& note, PickUpReport& report, Afterwards& after) {
   // A list too large to read whole is left where it is, untouched, for
   // the sysop: cut, it would pass for the whole list.
-  if (files.OpenToRead(flow)->Size() > platform::kMaxReadBytes) {
+  const std::optional<Text> listing = ReadUnlessTooLarge(files, flow);
+  if (!listing) {
     note("outbound: left " + flow + ": " + Text(platform::kTooLargeToRead));
     return;
   }
-  const Text listing = files.Read(flow);
-  for (const Text& raw : SplitLines(listing)) {
+  for (const Text& raw : SplitLines(*listing)) {
     const Text line = TrimRight(raw);
     if (line.empty() || line.front() == '~' || line.front() == ';') continue;
     const char prefix = line.front();
@@ -178,9 +194,9 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
       if (files.Exists(path)) note("outbound: refused " + path + ": not a plain file");
       continue;
     }
-    if (SetAsideIfTooLarge(files, path, note)) continue;
-    const Text bytes = files.Read(path);
-    if (take(path, bytes) == Taken::kDamaged) {
+    const std::optional<Text> bytes = ReadPacket(files, path, note);
+    if (!bytes) continue;
+    if (take(path, *bytes) == Taken::kDamaged) {
       SetAside(files, path);
       note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
       continue;
