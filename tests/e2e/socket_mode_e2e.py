@@ -14,8 +14,6 @@ line, with a handle that is not open, and the door on /dev/null alone.
 """
 import fcntl
 import os
-import pty
-import select
 import shutil
 import signal
 import socket
@@ -29,7 +27,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import copy_themes  # noqa: E402
-from door_line import DEADLINE as LIMIT, wait_until  # noqa: E402
+from door_line import DEADLINE as LIMIT, ON_LINE, Door, pty_line, wait_until  # noqa: E402
 
 try:
     import pyte
@@ -59,36 +57,22 @@ class Caller:
     """inetutils-telnet on a pty of 80 x 25, its screen decoded by pyte."""
 
     def __init__(self, port):
-        self.master, slave = pty.openpty()
-        set_size(slave, 25, 80)
-        self.proc = subprocess.Popen([TELNET, "-8", "127.0.0.1", str(port)], stdin=slave, stdout=slave,
-                                     stderr=slave, start_new_session=True)
-        os.close(slave)
         self.screen = pyte.Screen(80, 25)
-        self.stream = pyte.Stream(self.screen)
-        self.seen = b""
-
-    def pump(self, seconds=0.0):
-        if select.select([self.master], [], [], seconds)[0]:
-            try:
-                data = os.read(self.master, 65536)
-            except OSError:
-                data = b""
-            self.seen += data
-            self.stream.feed(data.decode("cp437"))
+        stream = pyte.Stream(self.screen)
+        line = pty_line(25, 80, on_data=lambda data: stream.feed(data.decode("cp437")))
+        self.client = Door([TELNET, "-8", "127.0.0.1", str(port)], None, line, stderr=ON_LINE)
+        self.proc = self.client.proc
+        self.master = line.fd
 
     def wait_for(self, text):
         """Until the door has sent `text` (CP437) since the last wait."""
-        want = text.encode("cp437")
-        deadline = time.monotonic() + LIMIT
-        while want not in self.seen:
-            if time.monotonic() > deadline:
-                raise AssertionError("the caller never got %r; his screen:\n%s" % (text, self.dump()))
-            self.pump(0.05)
-        self.seen = self.seen[self.seen.index(want) + len(want):]
+        try:
+            self.client.wait_past(text.encode("cp437"), limit=LIMIT)
+        except AssertionError as e:
+            raise AssertionError("%s; his screen:\n%s" % (e, self.dump()))
 
     def types(self, text):
-        os.write(self.master, text.encode("cp437"))
+        self.client.send(text.encode("cp437"))
 
     def resize(self, rows, columns):
         """The caller makes his window another size: the client reports it (NAWS)."""
@@ -121,7 +105,7 @@ class Caller:
     def close(self):
         if self.proc.poll() is None:
             self.hang_up()
-        os.close(self.master)
+        self.client.line.close()
 
 
 class Bbs:
