@@ -1,6 +1,7 @@
 // A whole visit of a remote caller whose bytes are the fuzzer's (chunks split
 // at 0xFF): menu keys, lines, signatures, junk; once for a CP437 caller and
-// once for a UTF-8 one (/U), once for a UTF-8 one on telnet (/T1). The visit ends with status 0 and the wall file
+// once for a UTF-8 one (/U), once on telnet (/T1) for one whose terminal is
+// asked what it speaks (/E), the fuzzer's bytes its answers. The visit ends with status 0 and the wall file
 // stays ten whole records.
 #include <cstdint>
 #include <cstdlib>
@@ -31,6 +32,6 @@ void Visit(const std::uint8_t* data, size_t size, const char* tail) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   Visit(data, size, "/N0");
   Visit(data, size, "/N0 /U");
-  Visit(data, size, "/N0 /U /T1");
+  Visit(data, size, "/N0 /T1 /E");
   return 0;
 }
