@@ -1,8 +1,8 @@
 // A whole visit of a remote caller whose bytes are the fuzzer's (chunks split
-// at 0xFF): menu keys, lines, signatures, junk; once for a CP437 caller and
-// once for a UTF-8 one (/U), once on telnet (/T1) for one whose terminal is
-// asked what it speaks (/E), the fuzzer's bytes its answers. The visit ends with status 0 and the wall file
-// stays ten whole records.
+// at 0xFF): menu keys, lines, signatures, junk; once for a CP437 caller, once
+// for a UTF-8 one (/U), and once on telnet (/T1) for one whose terminal is
+// asked what it speaks (/E), the fuzzer's bytes its answers. The visit ends
+// with status 0 and the wall file stays ten whole records.
 #include <cstdint>
 #include <cstdlib>
 
