@@ -173,9 +173,10 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
   }
   for (const Text& raw : SplitLines(*listing)) {
     const Text line = TrimRight(raw);
-    if (line.empty() || line.front() == '~' || line.front() == ';') continue;
+    // "~" was sent before and "!" is not to be sent: neither is the door's to take.
+    if (line.empty() || line.front() == '~' || line.front() == '!' || line.front() == ';') continue;
     const char prefix = line.front();
-    const bool marked = prefix == '^' || prefix == '#' || prefix == '-' || prefix == '!' || prefix == '@';
+    const bool marked = prefix == '^' || prefix == '#' || prefix == '-' || prefix == '@';
     const Text path = marked ? line.substr(1) : line;
     // A flow file can name any file of the machine: only the mail folders' are the door's to take.
     if (!InsideMailFolders(settings, path)) {

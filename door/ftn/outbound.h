@@ -3,7 +3,8 @@
 // BinkleyTerm-style outbound, as a mailer would:
 //   <root>[.<zone, 3 hex digits> for another zone]/<net><node>.pnt/<point>.?lo
 // (8 hex digits each) lists files to send, one a line: "^" in front means
-// delete it once sent, "#" truncate it, "~" already sent, none leave it.
+// delete it once sent, "#" truncate it, "~" already sent and "!" not to be
+// sent (both skipped), none leave it.
 // <point>.?ut beside it is a packet itself, gone once read.
 // <point>.bsy is held while the door works: a mailer or tosser that holds
 // it first makes the door leave the outbound alone this time.

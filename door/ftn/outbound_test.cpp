@@ -91,8 +91,9 @@ struct PickUp {
 TEST(OutboundTest, PrefixesSayWhatBecomesOfAPacketOnceRead) {
   PickUp p;
   p.files.files[kFolder + "/00000001.flo"] =
-      "^/ftn/out/packets/a.pkt\r\n#/ftn/out/packets/b.pkt\n/ftn/out/packets/c.pkt\n~/ftn/out/packets/d.pkt\n";
-  for (const char* name : {"a", "b", "c", "d"}) p.files.files[Text("/ftn/out/packets/") + name + ".pkt"] = name;
+      "^/ftn/out/packets/a.pkt\r\n#/ftn/out/packets/b.pkt\n/ftn/out/packets/c.pkt\n~/ftn/out/packets/d.pkt\n"
+      "!/ftn/out/packets/e.pkt\n";
+  for (const char* name : {"a", "b", "c", "d", "e"}) p.files.files[Text("/ftn/out/packets/") + name + ".pkt"] = name;
   p.Run();
   EXPECT_EQ(p.taken, (std::vector<Text>{"/ftn/out/packets/a.pkt=a", "/ftn/out/packets/b.pkt=b",
                                          "/ftn/out/packets/c.pkt=c"}));
@@ -101,6 +102,7 @@ TEST(OutboundTest, PrefixesSayWhatBecomesOfAPacketOnceRead) {
   EXPECT_EQ(p.files.files["/ftn/out/packets/b.pkt"], "");   // # truncated
   EXPECT_EQ(p.files.files["/ftn/out/packets/c.pkt"], "c");  // no prefix: left
   EXPECT_EQ(p.files.files["/ftn/out/packets/d.pkt"], "d");  // ~ was sent before: not read
+  EXPECT_EQ(p.files.files["/ftn/out/packets/e.pkt"], "e");  // ! is not to be sent: not read
   EXPECT_EQ(p.files.List(kFolder), std::vector<Text>{});    // flow file and busy flag gone
   EXPECT_TRUE(p.notes.empty());
 }
