@@ -326,10 +326,15 @@ Text LinuxFiles::Read(const Text& name) {
   if (::fstat(file.get(), &info) != 0) ThrowFileError("read", name);
   if (static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes) throw Error(Place("read", name) + ": " + Text(kTooLargeToRead));
   // One byte past the cap tells a file that grew meanwhile from one that fits.
+  // The pieces are sized by the file as it stands, one byte past its end: a
+  // file of a few hundred bytes (a mail packet, of which a start may read a
+  // thousand) costs a few hundred, not a whole piece.
+  const size_t expected = static_cast<size_t>(info.st_size) + 1;
   Text out;
   while (out.size() <= kMaxReadBytes) {
-    const size_t want = std::min(kReadChunk, kMaxReadBytes + 1 - out.size());
     const size_t had = out.size();
+    size_t want = std::min(kReadChunk, kMaxReadBytes + 1 - had);
+    if (had < expected) want = std::min(want, expected - had);
     out.resize(had + want);
     size_t n = 0;
     try {
