@@ -218,6 +218,8 @@ class Admin {
 
   // Why the change went unlogged; empty when it was logged.
   const Text& LogFailure() const { return log_failure_; }
+  // Why the list could not say who wrote its lines; empty when it could.
+  const Text& ListNote() const { return list_note_; }
 
  private:
   // No lock file is left behind in a folder that holds no such wall.
@@ -228,10 +230,13 @@ class Admin {
 
   std::vector<door::LogRecord> ReadLogIfAny() {
     // Who wrote a line is a courtesy of the listing: a log that cannot be
-    // read leaves those columns empty, it does not stop the list.
+    // read leaves those columns empty, it does not stop the list. But the
+    // sysop is told why, or blank columns would pass for lines nobody
+    // logged. Only a log that is not there at all is no news.
     try {
-      if (files_.Exists(door::kLogFile)) return door::ReadLogTailEntries(files_, door::kLogFile);
-    } catch (const Error&) {
+      if (files_.IsTaken(door::kLogFile)) return door::ReadLogTailEntries(files_, door::kLogFile);
+    } catch (const Error& error) {
+      list_note_ = Text(error.what()) + "; the list leaves who wrote each line blank";
     }
     return {};
   }
@@ -251,6 +256,7 @@ class Admin {
   platform::Clock& clock_;
   Text wall_file_;
   Text log_failure_;
+  Text list_note_;
 };
 
 void WantWords(const CommandLine& line, size_t count, const char* usage) {
@@ -316,6 +322,8 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
     if (!admin.LogFailure().empty()) {
       run.status = kDoneUnlogged;
       run.err = "gwadmin: " + admin.LogFailure() + "\n";
+    } else if (!admin.ListNote().empty()) {
+      run.err = "gwadmin: " + admin.ListNote() + "\n";
     }
   } catch (const Refused& refused) {
     run = AdminRun{refused.status, "", Text("gwadmin: ") + refused.what() + "\n"};

@@ -80,6 +80,20 @@ TEST_F(AdminTest, ListFindsTheWritersAtTheEndOfAHugeLog) {
   EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n"), Text::npos);
 }
 
+TEST_F(AdminTest, ALogThatCannotBeReadStillListsTheWallAndSaysWhy) {
+  w.files.fail_reads.insert("GLYPHWAL.LOG");
+  const AdminRun run = Run({"list"});
+  EXPECT_EQ(run.status, kDone);
+  EXPECT_EQ(run.err,
+            "gwadmin: cannot read GLYPHWAL.LOG in /door: Input/output error; the list leaves who wrote each line "
+            "blank\n");
+  EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\t\t\n"), Text::npos) << run.out;
+  // No log at all is a wall nobody logged yet: nothing to say.
+  f.erase("GLYPHWAL.LOG");
+  w.files.fail_reads.clear();
+  EXPECT_EQ(Run({"list"}).err, "");
+}
+
 TEST_F(AdminTest, ListInColourRendersTheCodes) {
   const AdminRun run = Run({"list", "--colour"});
   ASSERT_EQ(run.status, kDone) << run.err;

@@ -6,6 +6,7 @@
 #include "admin/admin.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
+#include "platform/linux/start_guard.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr char kAsRootLine[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A log at the file-size limit must fail its entry (status 3, said why)
+  // after a removal, not kill the tool with the change made and unreported.
+  gw::platform::IgnoreFileSizeSignal();
   try {
     std::vector<gw::Text> args(argv + 1, argv + argc);
     gw::platform::LinuxFiles files;

@@ -26,7 +26,8 @@ void GuardStart() {
     const int filler = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (filler >= 0 && filler != fd) ::close(filler);
   }
-  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) std::signal(signal_number, SIG_IGN);
+  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) std::signal(signal_number, SIG_IGN);
+  IgnoreFileSizeSignal();
   termios mode{};
   if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &mode) == 0) {
     start_mode = mode;
@@ -35,6 +36,8 @@ void GuardStart() {
     ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
   }
 }
+
+void IgnoreFileSizeSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 bool StandardLineHandedOver() { return line_handed_over != 0; }
 

@@ -11,6 +11,10 @@ namespace gw::platform {
 // SIGTSTP, SIGTTIN, SIGTTOU and SIGXFSZ (a file grown past its limit fails its
 // write instead of killing the door in the middle of a save).
 void GuardStart();
+// Ignores SIGXFSZ, as GuardStart does: a file grown past the file-size
+// limit (ulimit -f) then fails its write, which the programs report, instead
+// of killing them between two steps of a change (gwadmin calls it first).
+void IgnoreFileSizeSignal();
 // Standard input and output were both open when GuardStart ran (true when it
 // never ran).
 bool StandardLineHandedOver();

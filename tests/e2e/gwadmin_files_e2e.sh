@@ -1,0 +1,48 @@
+# gwadmin on real files that fail it: a log at the file-size limit after a
+# removal is made (status 3 and its one line, not a kill that leaves the
+# change unreported), and a log that is there but cannot be read (a FIFO, a
+# folder) when listing (the list still printed, one line saying why).
+source "$(dirname "$0")/lib.sh"
+
+# A wall of ten records whose last line is "The newest line".
+wall() {
+  python3 -c 'import sys
+rec = lambda s, t: s.encode().ljust(13)[:13] + t.encode().ljust(55)[:55] + bytes(12)
+sys.stdout.buffer.write(bytes(80) * 9 + rec("Sysop", "The newest line"))' > "$1"
+}
+
+# The lines of standard error but the one of running as root (we may be).
+said() { grep -v "^gwadmin: running as root: " "$1" || true; }
+
+dir=$WORK/door
+mkdir "$dir"
+wall "$dir/Wall.0"
+entry=$'12-22-2026 - 21:04:17 - Conversation 0 - EARLIER CALLER\r\nOld     - entry\r\n \r\n'
+for _ in $(seq 130); do printf '%s' "$entry"; done > "$dir/GLYPHWAL.LOG"
+log_sha=$(sha256sum < "$dir/GLYPHWAL.LOG")
+
+# --- remove under a file-size limit the log is already past -----------------
+status=0
+(cd "$dir" && ulimit -f 4 && exec "$BUILD/gwadmin" remove 10 >"$WORK/remove.out" 2>"$WORK/remove.err") || status=$?
+[ "$status" = 3 ] || fail "remove under ulimit -f 4: status $status, standard error: $(cat "$WORK/remove.err")"
+[ "$(said "$WORK/remove.err" | wc -l)" = 1 ] && grep -qF "line 10 removed and kept in Wall.0.DEL, but its log entry failed" "$WORK/remove.err" \
+  || fail "remove under ulimit -f 4: standard error: $(cat "$WORK/remove.err")"
+grep -qF "The newest line" "$dir/Wall.0.DEL" || fail "the removed line is not kept in Wall.0.DEL"
+! grep -qF "The newest line" "$dir/Wall.0" || fail "the line is still on the wall"
+[ "$(sha256sum < "$dir/GLYPHWAL.LOG")" = "$log_sha" ] || fail "the log changed though its entry failed"
+
+# --- list with a log that is there but no file to read ----------------------
+wall "$dir/Wall.0"
+rm "$dir/GLYPHWAL.LOG"
+for kind in fifo folder; do
+  if [ $kind = fifo ]; then mkfifo "$dir/GLYPHWAL.LOG"; else mkdir "$dir/GLYPHWAL.LOG"; fi
+  status=0
+  (cd "$dir" && timeout 10 "$BUILD/gwadmin" list >"$WORK/list.out" 2>"$WORK/list.err") || status=$?
+  [ "$status" = 0 ] || fail "list with a $kind as the log: status $status: $(cat "$WORK/list.err")"
+  grep -qF "The newest line" "$WORK/list.out" || fail "list with a $kind as the log printed no wall: $(cat "$WORK/list.out")"
+  [ "$(said "$WORK/list.err" | wc -l)" = 1 ] && grep -qF "GLYPHWAL.LOG in $dir: " "$WORK/list.err" \
+    && grep -qF "who wrote each line blank" "$WORK/list.err" \
+    || fail "list with a $kind as the log: standard error: $(cat "$WORK/list.err")"
+  rm -r "$dir/GLYPHWAL.LOG"
+done
+echo "gwadmin_files_e2e: ok"
