@@ -8,8 +8,10 @@ time from start to the first full wall screen (local and remote), the rate at
 which a 2 MB theme art reaches a caller on a pty beside cat's rate for the
 same file through the same kind of pty, the peak memory of a visit that
 adds a line, with the bundled themes, with a 4 MB art file and with a 4 MB
-word list, and gwadmin list and the history page's first screen on a 1 GB
-log beside a 1 MB one.
+word list, on a shared wall the first wall screen with 1,000 small packets
+waiting beside the time with one and the peak memory with the journal at its
+cap or 1,000 packets waiting, and gwadmin list and the history page's first
+screen on a 1 GB log beside a 1 MB one.
 
     bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10]
 
