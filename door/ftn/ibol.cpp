@@ -14,6 +14,13 @@ constexpr std::string_view kOnelinerPrefix = "ONELINER:";
 constexpr std::string_view kTzutcKludge = "TZUTC:";
 constexpr char kDelete = '\x7f';
 constexpr char kApostrophe = '\'';
+constexpr char kBEL = '\x07';
+// The bytes of escape sequences: intermediates after ESC, the parameters
+// and intermediates of a control sequence before its final byte (0x40-0x7e).
+constexpr unsigned char kIntermediateFirst = 0x20;
+constexpr unsigned char kIntermediateLast = 0x2f;
+constexpr unsigned char kParameterFirst = 0x20;
+constexpr unsigned char kParameterLast = 0x3f;
 // Pipe codes of colours backtick codes cannot name: black and the eight
 // backgrounds. They go from the text rather than stay as bars and digits.
 constexpr int kPipeBlack = 0;
@@ -27,6 +34,9 @@ constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 constexpr const char* kMadeMsgIdPrefix = "IBOL ";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ESC and one of these opens a control string: OSC, DCS, SOS, PM, APC.
+bool IsStringOpener(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
 
 // Whether the row starts with `prefix`, in any case; the value after it.
 std::optional<std::string_view> Field(std::string_view row, std::string_view prefix) {
@@ -73,25 +83,43 @@ Text MadeMsgId(const ReceivedLine& line) {
 }  // namespace
 
 Text IbolTextToLine(std::string_view text, bool colours) {
-  enum class State { kText, kEscape, kSequence };
+  // ESC [ opens a control sequence that runs to its final byte; ESC ] (and
+  // the other string openers) a control string that runs to BEL or ESC \;
+  // any other ESC, with the intermediate bytes that may follow it, ends at
+  // its final byte. A byte that cannot stand in a sequence breaks it and goes
+  // with it, and no sequence runs past kEscapeSequenceMax: past it, what
+  // follows is text again, so a stray ESC never takes the rest of the line.
+  enum class State { kText, kEscape, kIntermediate, kSequence, kString };
   State state = State::kText;
+  size_t length = 0;  // the bytes of the open sequence so far
   Text out;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
+    if (state != State::kText && ++length > kEscapeSequenceMax) state = State::kText;
+    if (c == kESC) {
+      // Whatever was open ends here; in a control string this is its ESC \.
+      state = State::kEscape;
+      length = 1;
+      continue;
+    }
     if (state == State::kEscape) {
-      // ESC [ opens a sequence that runs to its final byte; ESC and any
-      // other byte is a sequence of two.
-      state = c == '[' ? State::kSequence : State::kText;
+      if (c == '[') state = State::kSequence;
+      else if (IsStringOpener(c)) state = State::kString;
+      else if (byte >= kIntermediateFirst && byte <= kIntermediateLast) state = State::kIntermediate;
+      else state = State::kText;  // a final byte, or a broken sequence: the byte goes either way
+      continue;
+    }
+    if (state == State::kIntermediate) {
+      if (byte < kIntermediateFirst || byte > kIntermediateLast) state = State::kText;
       continue;
     }
     if (state == State::kSequence) {
-      if (byte >= 0x40 && byte <= 0x7e) state = State::kText;
-      else if (byte < 0x20 || byte > 0x3f) state = State::kText;  // broken: the byte ends it and goes
+      if (byte < kParameterFirst || byte > kParameterLast) state = State::kText;  // final or broken
       continue;
     }
-    if (c == kESC) {
-      state = State::kEscape;
+    if (state == State::kString) {
+      if (c == kBEL) state = State::kText;
       continue;
     }
     if (byte < 0x20 || c == kDelete) continue;

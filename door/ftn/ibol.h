@@ -31,12 +31,16 @@ inline constexpr const char* kExactLineKludge = "GLYPHWALL-LINE";
 // However many Oneliner: lines come, the joined text is cut here: no wall
 // line comes near it, and the wall's own cut comes later.
 inline constexpr size_t kOnelinerMax = 1024;
+// No escape sequence in a text runs longer: far longer than any colour or
+// title a writer puts in a line, far shorter than the line.
+inline constexpr size_t kEscapeSequenceMax = 256;
 
 // An IBOL text as a wall line: pipe codes |01-|15 become the backtick codes
 // of their colours, |00 and the backgrounds |16-|23 go (backtick codes have
-// none), ANSI sequences and every other control byte go, and a backtick,
-// which means nothing to the writer, shows as an apostrophe. Other bars are
-// text. With `colours` false the colour codes go too.
+// none), ANSI sequences (control strings such as a title's too, each at
+// most kEscapeSequenceMax bytes) and every other control byte go, and a
+// backtick, which means nothing to the writer, shows as an apostrophe. Other
+// bars are text. With `colours` false the colour codes go too.
 Text IbolTextToLine(std::string_view text, bool colours = true);
 
 PackedMessage IbolMessage(const OutgoingLine& line, std::string_view version);

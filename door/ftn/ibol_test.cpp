@@ -41,6 +41,20 @@ TEST(IbolTest, BrokenPipeCodesControlsAndAnsiComeInAsText) {
       {"\x1b" "cx", "x"},
       {"\x1b[12", ""},            // a sequence cut off at the end
       {"\x1b[1\x07z", "z"},       // broken by a control byte, which goes too
+      {"a\x1b]0;title\ab", "ab"},            // a title, ended by BEL
+      {"a\x1b]0;title\x1b\\b", "ab"},         // ... or by ESC backslash
+      {"a\x1b]8;;http://x/\x1b\\link\x1b]8;;\x1b\\b", "alinkb"},
+      {"a\x1bPq#0;2;0;0;0\x1b\\b", "ab"},      // the other control strings
+      {"a\x1b_app\a\x1b^pm\a\x1bXsos\ab", "ab"},
+      {"a\x1b]0;cut off", "a"},
+      // No sequence runs on for ever: past the bound, the rest is text.
+      {"a\x1b]0;" + Text(300, 't') + "\ab", "a" + Text(300 + 4 - kEscapeSequenceMax, 't') + "b"},
+      {"a\x1b[" + Text(300, '1') + "mb", "a" + Text(300 + 2 - kEscapeSequenceMax, '1') + "mb"},
+      {"a\x1b]0;" + Text(kEscapeSequenceMax - 5, 't') + "\ab", "ab"},
+      {"a\x1b]0;t\x1b[1mb", "ab"},            // a sequence that cuts a string short
+      {"a\x1b(Bb\x1b#8c\x1b=d", "abcd"},     // ESC, intermediates, final byte
+      {"a\x1b\x1b[1mb", "ab"},
+      {"a\x1b(\ab", "ab"},
       {"bell\x07 tab\t del\x7f", "bell tab del"},
       {"don't `quote` me", "don't 'quote' me"},
       {"\xb0\xb1\xb2 cp437", "\xb0\xb1\xb2 cp437"},
