@@ -27,8 +27,9 @@ struct PortSettings {
   std::int32_t speed = 0;          // bits per second; 0 = leave speed and framing as they are
   std::int16_t handshake = 0;      // 0 none, 1 XON/XOFF, 2 RTS/CTS, 3 both
   std::int16_t fossil = 0;         // 1 = through a FOSSIL driver (the inherited line here)
-  // The caller's socket, inherited open from the BBS, in FOSSIL mode; -1:
-  // standard input and output are the line.
+  // The caller's socket, inherited open from the BBS, in FOSSIL mode; -1, or
+  // the descriptor of standard input itself: standard input and output are
+  // the line.
   int handle = -1;
   // In: plain bytes or telnet forced by the sysop, or kAsTheLineIs (telnet
   // on a TCP socket, plain bytes on anything else). Out: what the line carries.

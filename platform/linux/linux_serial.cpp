@@ -368,7 +368,10 @@ void MakeNonBlocking(LinuxSerialKit::Backend& line) {
 }
 
 void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
-  if (port.handle >= 0) {
+  // The handle of standard input is standard input: BBSes that redirect
+  // standard input and output write 0 beside a telnet caller, and the line is
+  // then what it always is, both descriptors.
+  if (port.handle >= 0 && port.handle != line.in) {
     CheckHandle(port.handle);
     line.in = port.handle;
     line.out = port.handle;

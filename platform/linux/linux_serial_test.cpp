@@ -567,6 +567,45 @@ TEST_F(InheritedLineTest, AHandleThatIsNoSocketIsRefusedWithWhatItIs) {
   close(file);
 }
 
+// Older BBSes that redirect standard input and output write 0 beside a telnet
+// caller: the handle of standard input is the line on standard input and
+// output, whatever standard input is, and a terminal goes raw as always.
+TEST_F(InheritedLineTest, TheHandleOfStandardInputIsStandardInputAndOutput) {
+  {
+    Pty pty;
+    LinuxSerialKit kit(pty.slave, pty.slave);
+    PortSettings port = FossilPort(19200);
+    port.handle = pty.slave;
+    kit.Open(port);
+    EXPECT_EQ(port.irq_or_status, kFossilPresent);
+    EXPECT_EQ(port.bytes, LineBytes::kPlain);
+    ExpectRaw(Settings(pty.slave));
+    kit.Send("on the pty");
+    EXPECT_EQ(ReadBytes(pty.master, 10), "on the pty");
+  }
+  {
+    Socketpair in, out;  // standard input and standard output, two sockets
+    LinuxSerialKit kit(in.kit_end, out.kit_end);
+    PortSettings port = FossilPort();
+    port.handle = in.kit_end;
+    kit.Open(port);
+    EXPECT_EQ(port.irq_or_status, kFossilPresent);
+    kit.Send("to standard output");
+    EXPECT_EQ(ReadBytes(out.peer, 18), "to standard output");
+    WriteAll(in.peer, "typed");
+    EXPECT_EQ(ReadFromKit(kit, 5), "typed");
+  }
+  {
+    const int null = open("/dev/null", O_RDWR);
+    LinuxSerialKit kit(null, null);
+    PortSettings port = FossilPort();
+    port.handle = null;
+    kit.Open(port);
+    EXPECT_TRUE(port.no_input);  // the BBS in socket mode gets the report it always did
+    close(null);
+  }
+}
+
 TEST_F(InheritedLineTest, StandardInputOnDevNullHasNothingToRead) {
   const int null = open("/dev/null", O_RDWR);
   LinuxSerialKit kit(null, null);

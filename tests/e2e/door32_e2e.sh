@@ -88,6 +88,10 @@ write_drop door32.sys '\r\n' 0 412 38400 "Mystic BBS v1.10 A38" 7 "Jane Roe" "Ni
 remote_visit Mystic "Night Owl"
 local_test Mystic "Night Owl" 60
 
+# Or telnet with the handle 0: standard input itself, the pty the caller is on.
+write_drop door32.sys '\r\n' 2 0 38400 "Mystic BBS v1.10 A38" 7 "Jane Roe" "Owl Two" 20 60 1 2
+remote_visit "Mystic, telnet on handle 0" "Owl Two"
+
 write_drop DOOR32.SYS '\r\n' 2 -1 0 "ENiGMA 0.0.14-beta" 3 "Alan Poe" Raven 10 546 1 4
 remote_visit ENiGMA Raven
 local_test ENiGMA Raven 546
