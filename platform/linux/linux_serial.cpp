@@ -100,6 +100,22 @@ Text WhatItIs(int fd, const struct stat& info) {
   return "no socket";
 }
 
+// What a socket that carries no caller is, for the sysop's report; none for
+// a connected stream (a socket pair's end, a TCP connection).
+const char* NotAConnection(int fd) {
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type != SOCK_STREAM && type != SOCK_SEQPACKET)
+    return "a datagram socket";
+  int listening = 0;
+  size = sizeof listening;
+  if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening != 0) return "a listening socket";
+  sockaddr_storage peer{};
+  size = sizeof peer;
+  if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0 && errno == ENOTCONN) return "a socket with no peer";
+  return nullptr;
+}
+
 // The BBS's socket as the line. A descriptor that is not open, or is no
 // socket, was not the caller's line: said with its number and what it is.
 void CheckHandle(int fd) {
@@ -110,6 +126,7 @@ void CheckHandle(int fd) {
     ThrowSystemError(name);
   }
   if (!S_ISSOCK(info.st_mode)) throw Error(name + " is " + WhatItIs(fd, info) + ", not a socket");
+  if (const char* what = NotAConnection(fd)) throw Error(name + " is " + Text(what) + ", not a caller's connection");
 }
 
 bool ReportsModemLines(int fd) {

@@ -567,6 +567,44 @@ TEST_F(InheritedLineTest, AHandleThatIsNoSocketIsRefusedWithWhatItIs) {
   close(file);
 }
 
+// A socket of the BBS's own that no caller is on: its listener, a UDP
+// socket, one never connected.
+TEST_F(InheritedLineTest, ASocketThatIsNoConnectionIsRefusedWithWhatItIs) {
+  Socketpair standard;
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  const int udp = socket(AF_INET, SOCK_DGRAM, 0);
+  const int unconnected = socket(AF_INET, SOCK_STREAM, 0);
+  int unix_datagrams[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM, 0, unix_datagrams), 0);
+  const struct {
+    int handle;
+    std::string what;
+  } cases[] = {
+      {listener, "a listening socket"},
+      {udp, "a datagram socket"},
+      {unix_datagrams[0], "a datagram socket"},
+      {unconnected, "a socket with no peer"},
+  };
+  for (const auto& c : cases) {
+    const std::string says = "handle " + std::to_string(c.handle) + " is " + c.what + ", not a caller's connection";
+    LinuxSerialKit kit(standard.kit_end, standard.kit_end);
+    PortSettings port = FossilPort();
+    port.handle = c.handle;
+    try {
+      kit.Open(port);
+      ADD_FAILURE() << "opened " << says;
+    } catch (const Error& e) {
+      EXPECT_EQ(std::string(e.what()), says);
+    }
+  }
+  for (int fd : {listener, udp, unconnected, unix_datagrams[0], unix_datagrams[1]}) close(fd);
+}
+
 // Older BBSes that redirect standard input and output write 0 beside a telnet
 // caller: the handle of standard input is the line on standard input and
 // output, whatever standard input is, and a terminal goes raw as always.

@@ -8,7 +8,8 @@ output on /dev/null. The caller sees the wall, 0xFF bytes of the art as
 CP437's glyph, adds a line, and the wall and the log hold exactly what he
 typed though his window size changed and he sent a command in the middle
 of it; his hang-up ends the door at once. The same with /H<n> on the command
-line, with a handle that is not open, and the door on /dev/null alone.
+line, with a handle that is not open or a socket no caller is on, and the
+door on /dev/null alone.
 
     tests/e2e/socket_mode_e2e.py BUILD_DIR SOURCE_DIR
 """
@@ -216,6 +217,26 @@ def handle_not_open(build, source, folder):
     assert b"handle 77 is not open" in log and b"/H77" in log, "GLYPHWAL.ERR: %r" % log
 
 
+def handle_no_caller(build, source, folder):
+    """/H of a socket no caller is on (the BBS's listener, a UDP socket): the
+    error log says which handle and what it is."""
+    bbs = Bbs()
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        for sock, what in ((bbs.listener, b"a listening socket"), (udp, b"a datagram socket")):
+            shutil.rmtree(folder, ignore_errors=True)
+            write_folder(folder, source, 0, -1)
+            fd = sock.fileno()
+            door = start_door(build, folder, ["/H%d" % fd], pass_fds=(fd,))
+            door.wait(timeout=LIMIT)
+            assert door.returncode == 0, "exit status %s" % door.returncode
+            log = read(os.path.join(folder, "GLYPHWAL.ERR"))
+            assert b"handle %d is %s" % (fd, what) in log, "GLYPHWAL.ERR: %r" % log
+    finally:
+        udp.close()
+        bbs.listener.close()
+
+
 def nothing_to_read(build, source, folder):
     """/dev/null and no handle: a BBS in socket mode that did not say where the socket is."""
     write_folder(folder, source, 0, -1)
@@ -235,6 +256,7 @@ def main():
         for name, run in (("DOOR32.SYS", lambda f: visit(build, source, f, False)),
                           ("/H<n>", lambda f: visit(build, source, f, True)),
                           ("a handle not open", lambda f: handle_not_open(build, source, f)),
+                          ("a socket no caller is on", lambda f: handle_no_caller(build, source, f)),
                           ("/dev/null alone", lambda f: nothing_to_read(build, source, f))):
             try:
                 run(os.path.join(work, "".join(c for c in name if c.isalnum())))
