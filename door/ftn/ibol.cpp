@@ -38,6 +38,20 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // ESC and one of these opens a control string: OSC, DCS, SOS, PM, APC.
 bool IsStringOpener(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
 
+// The body's next line. The writers of the format on Unix-like systems end
+// lines in LF where mail has CR, so CR, LF and CR LF each end one.
+std::string_view NextIbolRow(std::string_view& rest) {
+  const size_t end = rest.find_first_of(std::string_view("\r\n", 2));
+  const std::string_view row = rest.substr(0, end);
+  if (end == std::string_view::npos) {
+    rest = std::string_view();
+    return row;
+  }
+  const bool crlf = rest[end] == kCR && end + 1 < rest.size() && rest[end + 1] == kLF;
+  rest.remove_prefix(end + (crlf ? 2 : 1));
+  return row;
+}
+
 // Whether the row starts with `prefix`, in any case; the value after it.
 std::optional<std::string_view> Field(std::string_view row, std::string_view prefix) {
   if (row.size() < prefix.size() || Upper(row.substr(0, prefix.size())) != prefix) return std::nullopt;
@@ -169,7 +183,7 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
   if (Upper(Trim(message.to)) != kIbolTo || Upper(Trim(message.subject)) != Upper(kIbolSubject)) return std::nullopt;
   ReceivedLine line;
   std::string_view rest = message.text;
-  const std::string_view area_row = NextRow(rest);
+  const std::string_view area_row = NextIbolRow(rest);
   if (!StartsWith(area_row, kAreaPrefix)) return std::nullopt;  // netmail: no echo's
   line.area = Trim(area_row.substr(kAreaPrefix.size()));
 
@@ -178,7 +192,7 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
   Text oneliner;
   bool tail = false;  // past the tear line: only the origin and the tosser's lines
   while (!rest.empty()) {
-    const std::string_view row = NextRow(rest);
+    const std::string_view row = NextIbolRow(rest);
     if (!row.empty() && row.front() == kKludgeStart) {
       const std::string_view kludge = row.substr(1);
       ReadAddressKludge(kludge, line);

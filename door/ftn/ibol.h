@@ -13,8 +13,8 @@
 //   --- Glyphwall <version>
 //    * Origin: <BBS name> (<address>)
 // Other writers put lines of their own before Author: (WWIV's
-// "^D0FidoAddr: IBBS1LINE"), leave the MSGID or TZUTC out, or split the text
-// over several Oneliner: lines; readers skip what they do not know and join
+// "^D0FidoAddr: IBBS1LINE"), leave the MSGID or TZUTC out, end lines in LF
+// or CR LF, or split the text over several Oneliner: lines; readers skip what they do not know and join
 // the Oneliner: lines with a blank. The GLYPHWALL-LINE kludge is the door's
 // own: it carries the line exactly, for boards that run the door.
 #include <optional>

@@ -161,6 +161,36 @@ TEST(IbolTest, TheLayoutsOfOtherWritersAreRead) {
   }
 }
 
+TEST(IbolTest, LinesEndedInCrOrLfOrCrLfReadAlike) {
+  const Text rows[] = {"AREA:FSX_DAT", "\x01MSGID: 21:5/130 0badcafe", "\x01TZUTC: 0100", "Author: Lin",
+                       "Source: Unix Box", "Oneliner: |12ends", "Oneliner: in LF", "--- x",
+                       " * Origin: Unix Box BBS (21:5/130)"};
+  auto body = [&](const std::vector<Text>& ends) {
+    Text text;
+    for (size_t i = 0; i < std::size(rows); ++i) text += rows[i] + ends[i % ends.size()];
+    return text;
+  };
+  const std::pair<const char*, Text> cases[] = {
+      {"CR", body({"\r"})},
+      {"LF", body({"\n"})},
+      {"CR LF", body({"\r\n"})},
+      {"mixed", body({"\n", "\r\n", "\r"})},
+      {"blank lines between", body({"\n\n", "\r\n\r\n", "\n\r"})},
+      {"no end on the last", body({"\n"}).substr(0, body({"\n"}).size() - 1)},
+  };
+  for (const auto& [name, text] : cases) {
+    const auto line = ReadIbolMessage(Message(text), kPacketTime);
+    ASSERT_TRUE(line) << name;
+    EXPECT_EQ(line->area, "FSX_DAT") << name;
+    EXPECT_EQ(line->msgid, "21:5/130 0badcafe") << name;
+    EXPECT_EQ(line->msgid_address, (Address{21, 5, 130, 0})) << name;
+    EXPECT_EQ(line->time, kNow - 3600 - 3600) << name;
+    EXPECT_EQ(line->sig, "Lin") << name;
+    EXPECT_EQ(line->origin, "Unix Box") << name;
+    EXPECT_EQ(line->text, "`@ends in LF") << name;
+  }
+}
+
 TEST(IbolTest, ALineWithoutMsgidIsKnownByAuthorSourceTextAndTime) {
   const Text body = "AREA:FSX_DAT\rAuthor: Sam\rSource: Sync\rOneliner: hello\r";
   const Text id = ReadIbolMessage(Message(body), kPacketTime)->msgid;
