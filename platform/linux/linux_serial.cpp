@@ -144,6 +144,7 @@ struct LinuxSerialKit::Backend {
   std::optional<termios> saved_termios;  // of `in`, put back on close
   int saved_in_flags = -1;
   int saved_out_flags = -1;
+  int saved_oob_inline = -1;  // of a telnet socket's SO_OOBINLINE, put back on close
   bool modem_lines = false;
   bool hung_up = false;
   bool mid_send = false;            // SendSome left bytes that the next call continues
@@ -363,6 +364,7 @@ struct LinuxSerialKit::Backend {
       DrainOutput();
       tcsetattr(in, TCSANOW, &*saved_termios);
     }
+    if (saved_oob_inline >= 0) setsockopt(in, SOL_SOCKET, SO_OOBINLINE, &saved_oob_inline, sizeof saved_oob_inline);
     if (saved_out_flags >= 0) fcntl(out, F_SETFL, saved_out_flags);
     if (saved_in_flags >= 0) fcntl(in, F_SETFL, saved_in_flags);
     if (owns_descriptor) close(in);
@@ -382,6 +384,17 @@ void MakeNonBlocking(LinuxSerialKit::Backend& line) {
   if (line.out != line.in) line.saved_out_flags = fcntl(line.out, F_GETFL);
   if (line.saved_in_flags >= 0) fcntl(line.in, F_SETFL, line.saved_in_flags | O_NONBLOCK);
   if (line.saved_out_flags >= 0) fcntl(line.out, F_SETFL, line.saved_out_flags | O_NONBLOCK);
+}
+
+// A telnet client sends its Synch (IAC DM) as TCP urgent data. Read out of
+// band, the urgent byte would vanish from the stream and leave the command
+// cut in two; in line, the telnet reader takes the whole command out.
+void KeepUrgentDataInLine(LinuxSerialKit::Backend& line) {
+  int saved = 0;
+  socklen_t size = sizeof saved;
+  if (getsockopt(line.in, SOL_SOCKET, SO_OOBINLINE, &saved, &size) != 0) return;
+  const int on = 1;
+  if (saved == 0 && setsockopt(line.in, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) == 0) line.saved_oob_inline = saved;
 }
 
 void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
@@ -417,6 +430,7 @@ void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
     line.modem_lines = ReportsModemLines(line.in);
   }
   if (port.bytes == LineBytes::kAsTheLineIs) port.bytes = OnTcp(line.in) ? LineBytes::kTelnet : LineBytes::kPlain;
+  if (port.bytes == LineBytes::kTelnet && OnTcp(line.in)) KeepUrgentDataInLine(line);
   MakeNonBlocking(line);
 }
 

@@ -536,6 +536,39 @@ TEST_F(InheritedLineTest, ATcpSocketSpeaksTelnetUnlessTheSysopSaysOtherwise) {
   close(slave);
 }
 
+// A telnet client's Synch is IAC DM sent as urgent data: on a telnet line it
+// arrives in line, where the telnet reader takes it out whole, and the BBS
+// gets its socket back as it was.
+TEST_F(InheritedLineTest, UrgentDataOnATelnetSocketArrivesInLine) {
+  auto oob_inline = [](int fd) {
+    int on = -1;
+    socklen_t size = sizeof on;
+    EXPECT_EQ(getsockopt(fd, SOL_SOCKET, SO_OOBINLINE, &on, &size), 0);
+    return on;
+  };
+  for (const LineBytes forced : {LineBytes::kAsTheLineIs, LineBytes::kTelnet}) {
+    TcpPair line;
+    LinuxSerialKit kit(-1, -1);
+    PortSettings port = FossilPort();
+    port.handle = line.kit_end;
+    port.bytes = forced;
+    kit.Open(port);
+    WriteAll(line.peer, "ab");
+    ASSERT_EQ(send(line.peer, "\xff\xf2", 2, MSG_OOB), 2);  // the last byte sent is the urgent one
+    WriteAll(line.peer, "cd");
+    EXPECT_EQ(ReadFromKit(kit, 6), "ab\xff\xf2" "cd");
+    kit.Close();
+    EXPECT_EQ(oob_inline(line.kit_end), 0);
+  }
+  TcpPair plain;  // the sysop says plain bytes: the socket is left as it is
+  LinuxSerialKit kit(-1, -1);
+  PortSettings port = FossilPort();
+  port.handle = plain.kit_end;
+  port.bytes = LineBytes::kPlain;
+  kit.Open(port);
+  EXPECT_EQ(oob_inline(plain.kit_end), 0);
+}
+
 TEST_F(InheritedLineTest, AHandleThatIsNoSocketIsRefusedWithWhatItIs) {
   Socketpair standard;
   int pipe_ends[2];

@@ -6,10 +6,10 @@ DO NAWS), writes DOOR32.SYS with 2 and the socket's descriptor on its lines 1
 and 2, and starts the door with the socket inherited and standard input and
 output on /dev/null. The caller sees the wall, 0xFF bytes of the art as
 CP437's glyph, adds a line, and the wall and the log hold exactly what he
-typed though his window size changed and he sent a command in the middle
-of it; his hang-up ends the door at once. The same with /H<n> on the command
-line, with a handle that is not open or a socket no caller is on, and the
-door on /dev/null alone.
+typed though his window size changed and he sent a command and a Synch
+(urgent data) in the middle of it; his hang-up ends the door at once. The
+same with /H<n> on the command line, with a handle that is not open or a
+socket no caller is on, and the door on /dev/null alone.
 
     tests/e2e/socket_mode_e2e.py BUILD_DIR SOURCE_DIR
 """
@@ -179,6 +179,7 @@ def visit(build, source, folder, by_option):
         caller.wait_for(TYPED[:half])
         caller.resize(30, 100)                      # a window-size report in the middle of the line
         caller.command("send ayt")                  # and a command of the client's
+        caller.command("send synch")                # and its Synch, IAC DM as urgent data
         caller.types(TYPED[half:])
         caller.wait_for(TYPED[half:])
         caller.types("\r")
