@@ -6,14 +6,17 @@ namespace {
 
 constexpr const char* kToAll = "All";
 
-// The words of a text, split at blanks.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The words of a text, split at runs of blanks and TABs, as mail's kludges
+// are.
 std::vector<std::string_view> Words(std::string_view text) {
   std::vector<std::string_view> words;
   size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && IsBlank(text[i])) ++i;
     const size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;
@@ -24,6 +27,14 @@ std::optional<Address> PathFirst(std::string_view entries) {
   const auto words = Words(entries);
   if (words.empty()) return std::nullopt;
   return ParseAddress("0:" + Text(words[0]));
+}
+
+// "99:99/1.1" of a MSGID, or "99/1.1" with zone 0 when it names none; a
+// domain after "@" goes.
+std::optional<Address> MsgIdAddress(std::string_view word) {
+  const std::string_view address = word.substr(0, word.find('@'));
+  if (address.find(':') == std::string_view::npos) return ParseAddress("0:" + Text(address));
+  return ParseAddress(address);
 }
 
 }  // namespace
@@ -60,7 +71,7 @@ void ReadAddressKludge(std::string_view kludge, ReceivedLine& line) {
   if (name == "MSGID" && line.msgid.empty()) {
     line.msgid = Trim(value);
     const auto words = Words(value);
-    if (!words.empty()) line.msgid_address = ParseAddress(words[0]);
+    if (!words.empty()) line.msgid_address = MsgIdAddress(words[0]);
   } else if (name == "PATH" && !line.path_first) {
     line.path_first = PathFirst(value);
   }
@@ -72,6 +83,12 @@ Text OriginName(std::string_view row) {
   const size_t open = name.rfind('(');
   if (open != std::string_view::npos) name = name.substr(0, open);
   return Trim(name);
+}
+
+std::optional<Address> MsgIdAddressIn(const ReceivedLine& line, std::uint16_t zone) {
+  std::optional<Address> address = line.msgid_address;
+  if (address && address->zone == 0) address->zone = zone;
+  return address;
 }
 
 Text MsgId(const Address& address, std::uint32_t serial) {

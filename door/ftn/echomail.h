@@ -47,7 +47,7 @@ PackedMessage WallMessage(const OutgoingLine& line, std::string_view version);
 struct ReceivedLine {
   Text area;
   Text msgid;
-  std::optional<Address> msgid_address;
+  std::optional<Address> msgid_address;  // zone 0: the MSGID names none
   std::optional<Address> path_first;  // zone 0: a path names net/node only
   int wall = 0;
   long long time = 0;
@@ -63,7 +63,11 @@ Text StandardKludges(const OutgoingLine& line, std::string_view version);
 Text OriginLine(const OutgoingLine& line);
 Text OriginName(std::string_view row);
 // Takes what a kludge line (without its byte 1) says of MSGID and PATH.
+// Blanks and TABs, as many as come, stand between a kludge's words.
 void ReadAddressKludge(std::string_view kludge, ReceivedLine& line);
+// The address of the line's MSGID, a MSGID that names no zone taken as of
+// `zone`: the zone of the board that reads it.
+std::optional<Address> MsgIdAddressIn(const ReceivedLine& line, std::uint16_t zone);
 bool StartsWith(std::string_view text, std::string_view prefix);
 
 // The wall line in a message, or nullopt with `why` set: no area (netmail),

@@ -87,9 +87,9 @@ ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, cons
 }
 
 // The packet the tosser queues for the door, signed with the door's password.
-Text TossersPacket(std::vector<ftn::PackedMessage> messages) {
+Text TossersPacket(std::vector<ftn::PackedMessage> messages, std::uint16_t zone = 99) {
   ftn::Packet packet;
-  packet.header.orig = {99, 99, 1, 0};
+  packet.header.orig = {zone, 99, 1, 0};
   packet.header.dest = {99, 99, 1, 1};
   packet.header.password = "doorpw";
   packet.messages = std::move(messages);
@@ -312,6 +312,42 @@ TEST(SharedWallVisit, LinesPosingAsTheBoardsOwnAreRefusedAndCannotCrowdOutACalle
   EXPECT_TRUE(journal[0].own);
   ASSERT_EQ(v.Inbound().size(), 1u);
   EXPECT_EQ(journal[0].msgid, "99:99/1.1 " + v.Inbound()[0].substr(0, 8));
+}
+
+TEST(SharedWallVisit, TheBoardsOwnAddressIsKnownInAMsgidHoweverItIsSpelt) {
+  struct Case {
+    Text msgid;
+    std::uint16_t packet_zone;
+    bool own;
+  };
+  const Case cases[] = {
+      {"99:99/1.1 0000abcd", 99, true},
+      {"99:99/1.1@fidonet 0000abcd", 99, true},
+      {"99:099/0001.01 0000abcd", 99, true},
+      {"  99:99/1.1   0000abcd  ", 99, true},
+      {"99/1.1 0000abcd", 99, true},  // no zone: the packet's
+      {"99/1.1 0000abcd", 0, true},   // nor in the packet: the door's
+      {"99/1.1@fidonet 0000abcd", 99, true},
+      {"99:99/1.1\t0000abcd", 99, true},
+      {"\t99/1.1 \t 0000abcd", 99, true},
+      {"99/1.1 0000abcd", 21, false},  // the same net and node in another zone
+      {"21:99/1.1 0000abcd", 99, false},
+      {"99:99/1.2 0000abcd", 99, false},
+      {"99/1 0000abcd", 99, false},
+      {"99/1.1x 0000abcd", 99, false},  // no address: the line is known by its MSGID alone
+  };
+  for (const Case& c : cases) {
+    Visit v;
+    ftn::PackedMessage message = PeerLine(kPeer, 0xabcd, "Someone", "a line with a spelt MSGID");
+    const Text written = "\x01MSGID: " + ftn::MsgId(kPeer, 0xabcd) + "\r";
+    ASSERT_NE(message.text.find(written), Text::npos);
+    message.text.replace(message.text.find(written), written.size(), "\x01MSGID: " + c.msgid + "\r");
+    v.Queue({{"2ac67201.pkt", TossersPacket({message}, c.packet_zone)}});
+    v.Run();
+    EXPECT_EQ(v.Wall().WallText[10], c.own ? "" : "a line with a spelt MSGID") << c.msgid << " " << c.packet_zone;
+    EXPECT_EQ(v.ErrorLog().find("with this board's own address in the MSGID") != Text::npos, c.own)
+        << c.msgid << " " << c.packet_zone << ": " << v.ErrorLog();
+  }
 }
 
 TEST(SharedWallVisit, AnOversizedMessageIsSkippedAndTheLinesBundledWithItArrive) {

@@ -355,6 +355,9 @@ void PickUpSharedLines(Door& door) {
       // A line without a time zone has the packet's, though never a later
       // one than now: the packet has arrived.
       const long long packet_time = std::min(now, ftn::UnixFromUtc(packet.header.when));
+      // A MSGID that names no zone is of this board's: the packet's, or the
+      // door's when the packet names none.
+      const std::uint16_t zone = packet.header.orig.zone != 0 ? packet.header.orig.zone : settings->address.zone;
       int own_address = 0;
       Text own_example;
       for (const ftn::PackedMessage& message : packet.messages) {
@@ -363,7 +366,7 @@ void PickUpSharedLines(Door& door) {
         if (!line) continue;  // netmail, mail of no wall, other data of the echo: not the door's
         // The tosser never sends the door its own lines back: a MSGID of
         // this board's address from outside is someone taking its serials.
-        if (line->msgid_address == settings->address) {
+        if (ftn::MsgIdAddressIn(*line, zone) == settings->address) {
           if (own_address++ == 0) own_example = RemoveControlBytes(line->msgid);
           continue;
         }
