@@ -5,6 +5,7 @@
 
 #include "admin/admin.h"
 #include "platform/linux/linux_clock.h"
+#include "platform/linux/folder_owner.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/start_guard.h"
 
@@ -13,6 +14,7 @@ namespace {
 constexpr char kAsRootLine[] =
     "gwadmin: running as root: run it as the BBS's user; it now follows no link in the door folder"
     " that root does not own\n";
+constexpr char kAsRootPrefix[] = "gwadmin: running as root: ";
 
 }  // namespace
 
@@ -23,8 +25,19 @@ int main(int argc, char** argv) {
   try {
     std::vector<gw::Text> args(argv + 1, argv + argc);
     gw::platform::LinuxFiles files;
-    // Files it creates now become root's, which the BBS's user cannot write.
-    if (gw::platform::RunningAsRoot()) files.ToStandardError(kAsRootLine, true);
+    // In a folder of the BBS's user it works with his rights, or not at all.
+    gw::platform::StartUser user;
+    try {
+      user = gw::platform::TakeFolderOwnersRights();
+    } catch (const gw::Error& error) {
+      files.ToStandardError(kAsRootPrefix + gw::Text(error.what()) + "; nothing done\n", true);
+      return gw::admin::kRefused;
+    }
+    if (user.rights == gw::platform::StartRights::kRootsFolder) files.ToStandardError(kAsRootLine, true);
+    if (user.rights == gw::platform::StartRights::kOwnersRights)
+      files.ToStandardError(kAsRootPrefix + gw::Text("run it as the BBS's user; it goes on as ") + user.owner +
+                                ", who owns the door folder\n",
+                            true);
     gw::platform::LinuxClock clock;
     const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);

@@ -7,6 +7,7 @@
 #include "door/core/door.h"
 #include "door/visit/options.h"
 #include "door/visit/visit.h"
+#include "platform/linux/folder_owner.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/linux_system.h"
 #include "platform/linux/start_guard.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr char kAsRootLine[] =
     "glyphwal: running as root: the door is meant to run as the BBS's user, and now follows no link"
     " in its folder that root does not own\n";
+constexpr char kAsRootPrefix[] = "glyphwal: running as root: ";
 
 // The command line after the program's name, its words joined by blanks as
 // DOS handed a door its command tail.
@@ -41,9 +43,21 @@ int main(int argc, char** argv) {
       std::fwrite(text->data(), 1, text->size(), stdout);
       return 0;
     }
-    // A mistake, not a way to run it: everything it creates becomes root's,
-    // and the BBS's user can no longer write it. The visit goes on.
-    if (gw::platform::RunningAsRoot()) gw::platform::LinuxFiles().ToStandardError(kAsRootLine, true);
+    // A mistake, not a way to run it. In a folder of the BBS's user the door
+    // goes on with his rights, or not at all; in root's own it goes on as root.
+    gw::platform::LinuxFiles files;
+    gw::platform::StartUser user;
+    try {
+      user = gw::platform::TakeFolderOwnersRights();
+    } catch (const gw::Error& error) {
+      files.ToStandardError(kAsRootPrefix + gw::Text(error.what()) + "; the door ends\n", true);
+      return 0;
+    }
+    if (user.rights == gw::platform::StartRights::kRootsFolder) files.ToStandardError(kAsRootLine, true);
+    if (user.rights == gw::platform::StartRights::kOwnersRights)
+      files.ToStandardError(kAsRootPrefix + gw::Text("the door is meant to run as the BBS's user, and goes on as ") +
+                                user.owner + ", who owns its folder\n",
+                            true);
     gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
     door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };
