@@ -19,8 +19,7 @@ constexpr size_t kWallWindow = 3;
 constexpr size_t kLimitWindow = 3;
 constexpr size_t kOptionLetters = 2;
 
-// Every letter the door knows after "/"; "H" without a number and "?" ask
-// for the usage text.
+// Every letter the door knows after "/"; "?" asks for the usage text.
 constexpr std::string_view kKnownLetters = "NGPARSWDULXHTE?";
 // A descriptor number stops growing here: no process has that many open.
 constexpr int kHighestHandle = 99'999'999;
@@ -72,14 +71,25 @@ std::optional<int> HandleOption(std::string_view tail) {
   return std::nullopt;
 }
 
-bool AsksForHelp(std::string_view tail) {
+// A /H that no digit follows (after a sign): what the command line gave,
+// up to the next blank or option, so the sysop sees the BBS's unfilled
+// placeholder (/H%H) or the number it left out (/H).
+std::optional<Text> HandleWithoutNumber(std::string_view tail) {
+  constexpr size_t kShownChars = 12;
   for (size_t at = tail.find("/H"); at != std::string_view::npos; at = tail.find("/H", at + 1)) {
-    const size_t next = at + kOptionLetters;
-    const bool number = next < tail.size() && (IsDigit(tail[next]) || tail[next] == '-');
-    if (!number) return true;
+    size_t next = at + kOptionLetters;
+    if (next < tail.size() && tail[next] == '-') ++next;
+    if (next < tail.size() && IsDigit(tail[next])) continue;
+    size_t end = at + kOptionLetters;
+    while (end < tail.size() && !IsBlank(tail[end]) && tail[end] != '/') ++end;
+    return Left(tail.substr(at, end - at), static_cast<long>(kShownChars));
   }
-  return HasOption(tail, "/?");
+  return std::nullopt;
 }
+
+// "-h" or "/H" asks for the usage text only as the whole command line: among
+// other options it is a /H whose number the BBS did not fill in.
+bool AsksForHelp(std::string_view tail) { return Trim(tail) == "/H" || HasOption(tail, "/?"); }
 
 // /T0 plain bytes, /T1 telnet; any other /T leaves it to the line.
 platform::LineBytes LineBytesOption(std::string_view tail) {
@@ -169,6 +179,7 @@ CommandLine ReadCommandLine(std::string_view raw) {
   command.tail = Upper(TrimLeft(kept));
 
   command.help = command.help || AsksForHelp(command.tail);
+  if (!command.help) command.handle_without_number = HandleWithoutNumber(command.tail);
   for (size_t slash = command.tail.find('/'); slash != Text::npos; slash = command.tail.find('/', slash + 1)) {
     if (slash + 1 == command.tail.size()) break;
     const char letter = command.tail[slash + 1];

@@ -23,7 +23,10 @@ struct CommandLine {
   std::optional<Text> export_folder;
   // Options the door does not know, as written ("/Q", "--colour").
   std::vector<Text> unknown;
-  bool help = false;     // --help, -h, -?, /?
+  // The first /H without a number, as the tail holds it ("/H", "/H%H"); none
+  // when every /H has one.
+  std::optional<Text> handle_without_number;
+  bool help = false;     // --help, -?, /? anywhere; -h or /H as the whole command line
   bool version = false;  // --version
 };
 

@@ -240,8 +240,31 @@ TEST(LineOptions, HandleAndLineBytes) {
     EXPECT_FALSE(command.help) << c.raw;
     EXPECT_TRUE(command.unknown.empty()) << c.raw;
   }
-  // /H without a number still asks for the usage text.
-  for (const char* help : {"/H", "-h", "/N1 /H", "/Hx"}) EXPECT_TRUE(ReadCommandLine(help).help) << help;
+  // -h or /H alone asks for the usage text; among other options, or with
+  // junk after it, it is a /H the BBS gave no number.
+  for (const char* help : {"/H", "-h", "-H ", " /h"}) {
+    EXPECT_TRUE(ReadCommandLine(help).help) << help;
+    EXPECT_EQ(ReadCommandLine(help).handle_without_number, std::nullopt) << help;
+  }
+  const struct {
+    const char* raw;
+    const char* given;
+  } without[] = {
+      {"/N1 /H", "/H"},           {"/N0 /H%H", "/H%H"},         {"/H%H", "/H%H"},
+      {"-n2 -h -g1", "/H"},       {"/N1/H/G2", "/H"},           {"/H- /N1", "/H-"},
+      {"/Hx", "/HX"},             {"/N1 /H /H5", "/H"},         {"/N1 /H{SOCKETHANDLE}", "/H{SOCKETHAN"},
+  };
+  for (const auto& c : without) {
+    const CommandLine command = ReadCommandLine(c.raw);
+    EXPECT_FALSE(command.help) << c.raw;
+    EXPECT_EQ(command.handle_without_number, std::optional<Text>(c.given)) << c.raw;
+    EXPECT_TRUE(command.unknown.empty()) << c.raw;
+  }
+  EXPECT_EQ(ReadCommandLine("/N1 /H /H5").tail, "/N1 /H /H5");
+  VisitState visit;
+  ReadStartOptions(visit, CommandTail("/N1 /H /H5"));
+  EXPECT_EQ(visit.handle_option, 5);  // a numbered /H beside it still counts
+  for (const char* fine : {"/H5", "/N1 /H-1", "/N2 /?"}) EXPECT_EQ(ReadCommandLine(fine).handle_without_number, std::nullopt) << fine;
 }
 
 }  // namespace

@@ -116,6 +116,10 @@ void StartUp(Door& door, std::string_view command_tail) {
   // stderr may be the caller's line: the sysop hears of a slip in the BBS's
   // command line through the error log, and the caller still gets his visit.
   for (const Text& option : command.unknown) NoteError(door, "Command line", "unknown option " + option + " ignored");
+  if (command.handle_without_number)
+    NoteError(door, "Command line",
+              "/H without a number (\"" + *command.handle_without_number +
+                  "\") ignored: /H<n> gives the descriptor of the caller's socket, and the BBS gave none");
   SeedRandom(door.random, door.env.clock);
 
   door.ThemeName = kStartThemeName;

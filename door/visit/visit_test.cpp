@@ -435,6 +435,25 @@ TEST(UnixCommandLine, UnknownOptionsAreNotedInTheErrorLogAndTheVisitGoesOn) {
   EXPECT_FALSE(v.Sent("unknown"));  // the caller's line never carries it
 }
 
+// A BBS that left its handle placeholder empty (/H%H with nothing in %H):
+// the sysop hears of it, and the caller still gets his visit on the line
+// the door has.
+TEST(UnixCommandLine, AHandleOptionWithoutANumberIsNotedAndTheVisitGoesOn) {
+  for (const char* tail : {"/N0 /H", "-N0 -H%H"}) {
+    Visit v;
+    v.w.CallerTypes("q");
+    v.Run(tail);
+    EXPECT_EQ(v.status, 0) << tail;
+    EXPECT_TRUE(v.Sent("ART OF THEME0")) << tail;
+    const Text given = Text(tail).find('%') != Text::npos ? "/H%H" : "/H";
+    EXPECT_EQ(v.w.files.files["GLYPHWAL.ERR"],
+              "12-22-2026 - 12:00:00 - Node 0 - Command line - /H without a number (\"" + given +
+                  "\") ignored: /H<n> gives the descriptor of the caller's socket, and the BBS gave none\r\n")
+        << tail;
+    EXPECT_EQ(v.w.opened_with.handle, -1) << tail;
+  }
+}
+
 TEST(UnixCommandLine, KnownOptionsLeaveNoErrorLog) {
   Visit v;
   v.w.files.files["/bbs/node0/door.sys"] = v.w.files.files["DOOR.SYS"];

@@ -239,14 +239,21 @@ def handle_no_caller(build, source, folder):
 
 
 def nothing_to_read(build, source, folder):
-    """/dev/null and no handle: a BBS in socket mode that did not say where the socket is."""
-    write_folder(folder, source, 0, -1)
-    door = start_door(build, folder, [])
-    door.wait(timeout=LIMIT)
-    assert door.returncode == 0, "exit status %s" % door.returncode
-    log = read(os.path.join(folder, "GLYPHWAL.ERR"))
-    for words in (b"Standard input is /dev/null or closed", b"\"socket\" mode", b"/H<n>", b"DOOR32.SYS"):
-        assert words in log, "GLYPHWAL.ERR lacks %r: %r" % (words, log)
+    """/dev/null and no handle: a BBS in socket mode that did not say where the
+    socket is; with a /H the BBS gave no number (%H left empty, or not filled
+    in), the error log says that first."""
+    for options, given in (([], None), (["/H"], b'"/H"'), (["/H%H"], b'"/H%H"')):
+        shutil.rmtree(folder, ignore_errors=True)
+        write_folder(folder, source, 0, -1)
+        door = start_door(build, folder, options)
+        door.wait(timeout=LIMIT)
+        assert door.returncode == 0, "exit status %s" % door.returncode
+        log = read(os.path.join(folder, "GLYPHWAL.ERR"))
+        words = [b"Standard input is /dev/null or closed", b"\"socket\" mode", b"/H<n>", b"DOOR32.SYS"]
+        if given:
+            words.append(b"/H without a number (" + given + b")")
+        for w in words:
+            assert w in log, "%s: GLYPHWAL.ERR lacks %r: %r" % (options, w, log)
 
 
 def main():
