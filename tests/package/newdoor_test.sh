@@ -147,6 +147,22 @@ if [ "$(id -u)" = 0 ] && id -u nobody >/dev/null 2>&1; then
   grep -qF "symbolic link that nobody owns" "$WORK/err" || fail "no reason given: $(cat "$WORK/err")"
   [ -z "$(ls -A "$WORK/sysop-empty")" ] && [ "$(stat -c %U "$WORK/sysop-empty")" = root ] ||
     fail "root's folder behind the link was taken: $(ls -A "$WORK/sysop-empty"), $(stat -c %U "$WORK/sysop-empty")"
+  # The same link named so that its last part is followed (a trailing "/"
+  # or "/."), or one of his links as a folder on the way: refused each time.
+  plant "$WORK/bbs/mid" "$WORK/sysop-empty"
+  for given in "$WORK/bbs/glyphwall/" "$WORK/bbs/glyphwall/." "$WORK/bbs/glyphwall//./" "$WORK/bbs/mid/bin" \
+               "$WORK/bbs/mid/./bin/" "$WORK/bbs/mid/../bbs/door"; do
+    "$newdoor" "$given" nobody >/dev/null 2>"$WORK/err" && fail "$given: a path through the BBS's user's link was taken"
+    grep -qF "symbolic link that nobody owns" "$WORK/err" || fail "$given: no reason given: $(cat "$WORK/err")"
+    [ -z "$(ls -A "$WORK/sysop-empty")" ] && [ "$(stat -c %U "$WORK/sysop-empty")" = root ] ||
+      fail "$given: root's folder behind the link was taken: $(ls -A "$WORK/sysop-empty"), $(stat -c %U "$WORK/sysop-empty")"
+  done
+  [ ! -e "$WORK/bbs/door" ] || fail "a folder was made beside the link"
+  # A link of root's on the way (the sysop's own) leads on as before.
+  ln -s "$WORK/bbs" "$WORK/sysop-bbs"
+  "$newdoor" "$WORK/sysop-bbs/door/" nobody >/dev/null 2>"$WORK/err" || fail "a path through root's own link: $(cat "$WORK/err")"
+  [ "$(stat -c %U "$WORK/bbs/door")" = nobody ] && [ -x "$WORK/bbs/door/glyphwall.sh" ] ||
+    fail "the door folder behind root's own link was not made for nobody"
 else
   echo "newdoor_test: not root: the hand-over to the BBS's user and his planted links are not tried"
 fi
