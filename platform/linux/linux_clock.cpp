@@ -39,18 +39,16 @@ double LinuxClock::TimeOfDay() {
   return SecondsSinceMidnight(now.local.tm_hour, now.local.tm_min, now.local.tm_sec, now.nanoseconds);
 }
 
-namespace {
-
-long long Nanoseconds(clockid_t clock) {
+long long ClockNanoseconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(clock, &now);
+  // A kernel without the clock (the coarse one is newer) or a sandbox that
+  // forbids it: a reading of zero would pass every deadline or none.
+  if (clock_gettime(clock, &now) != 0) ThrowSystemError("monotonic clock");
   return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
 }
 
-}  // namespace
-
-long long MonotonicNanoseconds() { return Nanoseconds(CLOCK_MONOTONIC); }
-long long MonotonicCoarseNanoseconds() { return Nanoseconds(CLOCK_MONOTONIC_COARSE); }
+long long MonotonicNanoseconds() { return ClockNanoseconds(CLOCK_MONOTONIC); }
+long long MonotonicCoarseNanoseconds() { return ClockNanoseconds(CLOCK_MONOTONIC_COARSE); }
 double MonotonicSeconds() { return static_cast<double>(MonotonicNanoseconds()) / kNanosPerSecond; }
 long long MonotonicMilliseconds() { return MonotonicNanoseconds() / kNanosPerMilli; }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error.h"
+
 namespace gw::platform {
 namespace {
 
@@ -24,6 +26,17 @@ TEST(LinuxClock, ReadsTheMachineClock) {
   EXPECT_GE(now.year, 2000);
   EXPECT_TRUE(now.month >= 1 && now.month <= 12);
   EXPECT_TRUE(now.day >= 1 && now.day <= 31);
+}
+
+TEST(LinuxClock, AClockThatCannotBeReadThrowsInsteadOfReadingZero) {
+  constexpr clockid_t kNoSuchClock = 4096;
+  try {
+    ClockNanoseconds(kNoSuchClock);
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_STREQ(e.what(), "monotonic clock: Invalid argument");
+  }
+  EXPECT_GT(ClockNanoseconds(CLOCK_MONOTONIC), 0);
 }
 
 TEST(LinuxClock, AStampReadsAsTheLocalTimeItWasTaken) {
