@@ -82,9 +82,10 @@ class Files {
   virtual void AppendOwn(const Text& name, std::string_view bytes) = 0;
   virtual void ReplaceOwn(const Text& name, std::string_view bytes) = 0;
   // Cuts a file of the programs' own to its first `size` bytes, in place (a
-  // file of records giving back its last one, without reading the rest); a
-  // file no longer than that is left as it is. A link there is refused as by
-  // the writes above; a missing file is an error.
+  // file of records giving back its last one, without reading the rest; a
+  // packet its flow file says to truncate once read); a file no longer than
+  // that is left as it is. A link there is refused as by the writes above; a
+  // missing file is an error, never created.
   virtual void ShortenOwn(const Text& name, std::uint64_t size) = 0;
   // ReplaceWhole and ReplaceOwn with a step at the last moment, for a change
   // that must land in two files or in neither: `before_switch` runs once the

@@ -106,14 +106,29 @@ bool LinkOnTheWay(platform::Files& files, const Settings& settings, std::string_
 }
 
 // What becomes of the packets read once what they brought is stored: a
-// pick-up that ends before then leaves them all to be read again.
+// pick-up that ends before then leaves them all to be read again. The store
+// can wait seconds for a wall's lock while the tosser and the mailer go on in
+// the outbound, so each path is looked at again right before it is touched:
+// a link planted meanwhile is left alone, and a packet the mailer removed
+// meanwhile stays removed (a cut never creates one).
 struct Afterwards {
   std::vector<Text> remove, truncate, flows;
 
-  void Apply(platform::Files& files) const {
-    for (const Text& path : remove) files.Remove(path);
-    for (const Text& path : truncate) files.Write(path, "");
-    for (const Text& flow : flows) files.Remove(flow);
+  void Apply(platform::Files& files, const Settings& settings, const std::function<void(const Text&)>& note) const {
+    auto no_link = [&](const Text& path) {
+      if (!LinkOnTheWay(files, settings, path)) return true;
+      note("outbound: left " + path + ": a symbolic link on the way");
+      return false;
+    };
+    for (const Text& path : remove)
+      if (no_link(path)) files.Remove(path);
+    for (const Text& path : truncate) {
+      if (!no_link(path)) continue;
+      if (files.IsPlainFile(path)) files.ShortenOwn(path, 0);
+      else if (files.IsTaken(path)) note("outbound: left " + path + ": not a plain file");
+    }
+    for (const Text& flow : flows)
+      if (no_link(flow)) files.Remove(flow);
   }
 };
 
@@ -285,7 +300,7 @@ PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
   std::sort(packets.begin(), packets.end());
   for (const Text& packet : packets) TakeQueuedPacket(files, packet, take, note, report, after);
   store();
-  after.Apply(files);
+  after.Apply(files, settings, note);
   return report;
 }
 

@@ -42,7 +42,8 @@ struct PickUpReport {
 // MSGIDs keep them out). A packet `take` finds damaged is renamed to
 // <name>.bad at once and kept for the sysop. The roots the settings name may
 // be links; a symbolic link anywhere below them (a folder on a flow line's
-// path, the packet, the flow file, the point's folder) is refused.
+// path, the packet, the flow file, the point's folder) is refused, when a
+// file is read and again right before it is truncated or removed.
 // Everything refused and set aside is told to `note`. Never waits; file
 // errors (in `store` too) end the pick-up with gw::Error, with the .bsy
 // released.

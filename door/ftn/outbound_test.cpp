@@ -311,6 +311,54 @@ TEST(OutboundTest, NothingIsRemovedBeforeWhatThePacketsBroughtIsStored) {
   EXPECT_FALSE(q.Has("/ftn/out/p/1.pkt"));
 }
 
+TEST(OutboundTest, WhatChangesWhileTheLinesAreStoredIsLookedAtAgainBeforeACutOrRemoval) {
+  // The store may wait seconds for a wall's lock while the tosser and the
+  // mailer go on: what they (or someone planting links) did meanwhile counts.
+  const Text flow = kFolder + "/00000001.flo.gwpick";
+  struct Case {
+    const char* meanwhile;
+    std::function<void(testing::MemoryFiles&)> change;
+    std::map<Text, std::optional<Text>> after;  // nullopt: not there
+    std::vector<Text> notes;
+  };
+  const Case cases[] = {
+      {"the packets' folder became a link to elsewhere",
+       [](testing::MemoryFiles& f) { f.links.insert("/ftn/out/p"); },
+       {{"/ftn/out/p/1.pkt", "1"}, {"/ftn/out/p/2.pkt", "2"}, {kFolder + "/00000001.out", std::nullopt},
+        {flow, std::nullopt}},
+       {"outbound: left /ftn/out/p/1.pkt: a symbolic link on the way",
+        "outbound: left /ftn/out/p/2.pkt: a symbolic link on the way"}},
+      {"the packet to cut became a link",
+       [](testing::MemoryFiles& f) { f.links.insert("/ftn/out/p/2.pkt"); },
+       {{"/ftn/out/p/1.pkt", std::nullopt}, {"/ftn/out/p/2.pkt", "2"}, {flow, std::nullopt}},
+       {"outbound: left /ftn/out/p/2.pkt: a symbolic link on the way"}},
+      {"the mailer removed the packet to cut",
+       [](testing::MemoryFiles& f) { f.files.erase("/ftn/out/p/2.pkt"); },
+       {{"/ftn/out/p/1.pkt", std::nullopt}, {"/ftn/out/p/2.pkt", std::nullopt}, {flow, std::nullopt}},
+       {}},
+      {"the point's folder became a link",
+       [](testing::MemoryFiles& f) { f.links.insert(kFolder); },
+       {{"/ftn/out/p/1.pkt", std::nullopt}, {"/ftn/out/p/2.pkt", ""}, {kFolder + "/00000001.out", "3"},
+        {flow, "^/ftn/out/p/1.pkt\n#/ftn/out/p/2.pkt\n"}},
+       {"outbound: left " + kFolder + "/00000001.out: a symbolic link on the way",
+        "outbound: left " + flow + ": a symbolic link on the way"}},
+  };
+  for (const Case& c : cases) {
+    PickUp p;
+    p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n#/ftn/out/p/2.pkt\n";
+    p.files.files[kFolder + "/00000001.out"] = "3";
+    for (const char* name : {"1", "2"}) p.files.files[Text("/ftn/out/p/") + name + ".pkt"] = name;
+    p.store = [&] { c.change(p.files); };
+    p.Run();
+    EXPECT_EQ(p.taken.size(), 3u) << c.meanwhile;
+    for (const auto& [name, bytes] : c.after) {
+      if (bytes) EXPECT_EQ(p.files.files[name], *bytes) << c.meanwhile << ": " << name;
+      else EXPECT_FALSE(p.Has(name)) << c.meanwhile << ": " << name;
+    }
+    EXPECT_EQ(p.notes, c.notes) << c.meanwhile;
+  }
+}
+
 TEST(OutboundTest, AFailureReleasesTheBusyFlagAndKeepsTheRenamedFlowFile) {
   PickUp p;
   p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";

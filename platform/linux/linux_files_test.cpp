@@ -420,6 +420,7 @@ TEST_F(LinuxFilesTest, ShortenOwnCutsInPlaceAndRefusesALink) {
     files->ShortenOwn(Path("Wall.0.DEL"), 4);
     EXPECT_EQ(files->Read(Path("Wall.0.DEL")), "0123");
     EXPECT_THROW(files->ShortenOwn(Path("none.DEL"), 0), Error);
+    EXPECT_FALSE(files->IsTaken(Path("none.DEL")));  // refused, never created
   }
   files_.Write(Path("victim"), "keep me");
   ASSERT_EQ(::symlink(Path("victim").c_str(), Path("Wall.1.DEL").c_str()), 0);
