@@ -51,6 +51,7 @@ int main(int argc, char** argv) {
       user = gw::platform::TakeFolderOwnersRights();
     } catch (const gw::Error& error) {
       files.ToStandardError(kAsRootPrefix + gw::Text(error.what()) + "; the door ends\n", true);
+      gw::platform::RestoreStartTerminal();
       return 0;
     }
     if (user.rights == gw::platform::StartRights::kRootsFolder) files.ToStandardError(kAsRootLine, true);
