@@ -7,8 +7,6 @@ namespace {
 // Code characters of colours 1 to 15: the one table of the backtick codes.
 constexpr std::string_view kCodeCharacters = "1234567890!@#$%";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 }  // namespace
 
 int ColourOfCode(char code) {

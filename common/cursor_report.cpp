@@ -4,12 +4,9 @@ namespace gw {
 
 namespace {
 
-constexpr unsigned char kEsc = 0x1B;
 constexpr unsigned char kBracket = '[';
 constexpr unsigned char kSeparator = ';';
 constexpr unsigned char kFinal = 'R';
-
-bool IsDigit(unsigned char byte) { return byte >= '0' && byte <= '9'; }
 
 }  // namespace
 
@@ -63,7 +60,7 @@ std::optional<CursorPlace> CursorReportReader::Feed(unsigned char byte, Text& pa
   // Not (or no longer) an answer: what was held goes on as typed, and this
   // byte may begin an answer of its own.
   Release(passed);
-  if (byte == kEsc) {
+  if (byte == kESC) {
     Hold(byte);
     state_ = State::kEscape;
   } else {

@@ -6,8 +6,6 @@ namespace gw {
 
 namespace {
 
-constexpr unsigned char kCr = '\r';
-constexpr unsigned char kLf = '\n';
 constexpr unsigned char kNul = '\0';
 // NAWS: the option, then width and height as two bytes each, high first.
 constexpr std::size_t kNawsLength = 5;
@@ -30,14 +28,14 @@ std::optional<unsigned char> TelnetReader::Feed(unsigned char byte) {
   switch (state_) {
     case State::kAfterCr:
       state_ = State::kData;
-      if (byte == kNul || byte == kLf) return std::nullopt;
+      if (byte == kNul || byte == kLF) return std::nullopt;
       [[fallthrough]];
     case State::kData:
       if (byte == kTelnetIac) {
         state_ = State::kCommand;
         return std::nullopt;
       }
-      if (byte == kCr) state_ = State::kAfterCr;
+      if (byte == kCR) state_ = State::kAfterCr;
       return byte;
     case State::kCommand:
       switch (byte) {

@@ -3,6 +3,7 @@
 #include "common/error.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 namespace gw {
@@ -48,6 +49,12 @@ Text Left(std::string_view text, long length) {
 }
 
 Text Decimal(long long value) { return std::to_string(value); }
+
+Text Decimal(long long value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*lld", width, value);
+  return buffer;
+}
 
 size_t ControlFreeLength(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;

@@ -16,6 +16,8 @@ inline constexpr char kESC = '\x1b';
 inline constexpr char kBackspace = '\b';
 inline constexpr char kDEL = '\x7f';
 
+inline constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 Text Upper(std::string_view text);                   // a-z only
 Text Lower(std::string_view text);                   // A-Z only
 Text TrimLeft(std::string_view text);                // blanks (0x20) only
@@ -27,6 +29,9 @@ Text Mid(std::string_view text, long start, long length);
 Text Left(std::string_view text, long length);       // first `length` characters (all if shorter)
 // A whole number in decimal without blanks ("-3", "12").
 Text Decimal(long long value);
+// The same with zeros in front up to `width` digits ("07", "2026"), so that
+// dates and clocks line up in columns; a longer number is not cut.
+Text Decimal(long long value, int width);
 
 // How many bytes from the front of `text` are 32 or above: the run a reader
 // of art can take whole before it must look at a control byte. Eight bytes

@@ -40,6 +40,14 @@ TEST(Text, DecimalHasNoBlanks) {
   EXPECT_EQ(Decimal(12), "12");
 }
 
+TEST(Text, DecimalToAWidthFillsWithZerosAndNeverCuts) {
+  EXPECT_EQ(Decimal(7, 2), "07");
+  EXPECT_EQ(Decimal(0, 2), "00");
+  EXPECT_EQ(Decimal(12, 2), "12");
+  EXPECT_EQ(Decimal(2026, 2), "2026");
+  EXPECT_EQ(Decimal(826, 4), "0826");
+}
+
 TEST(ControlFreeLength, StopsAtTheFirstByteBelow32WhereverItStands) {
   // Every length up to past two words, every place of the control byte, and
   // the bytes either side of the bound, high bytes among them.

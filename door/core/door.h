@@ -27,6 +27,8 @@ struct VisitEnded {
   bool close_port = true;  // the failed FOSSIL check leaves the port as it is
 };
 
+inline constexpr std::int32_t kSecondsPerMinute = 60;
+
 struct VisitState {
   std::int16_t NodeNumber = 0;
   std::int16_t ThemeNumber = 0;
@@ -39,7 +41,7 @@ struct VisitState {
   Text CallerName;
   std::int16_t ComPort = 0;
   std::int32_t MinsLeft = 0;
-  std::int32_t SecsLeft = 0;
+  std::int32_t SecsLeft = 0;  // 0 to kSecondsPerMinute - 1 within the minute
   std::int16_t GraphicsKnown = 0;
   bool StatusBarOn = false;
   Text VersionText;

@@ -1,18 +1,10 @@
 #include "door/core/error_log.h"
 
-#include <cstdio>
 #include <exception>
 
 namespace gw::door {
 
 namespace {
-
-// Two digits, or four for the year: the columns line up.
-Text Digits(int value, int width) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%0*d", width, value);
-  return buffer;
-}
 
 // A file name from a link file may hold anything; the log keeps one line per entry.
 Text OneLine(std::string_view text) {
@@ -25,8 +17,8 @@ Text OneLine(std::string_view text) {
 }  // namespace
 
 Text LogDateTime(const platform::LocalTime& when) {
-  return Digits(when.month, 2) + "-" + Digits(when.day, 2) + "-" + Digits(when.year, 4) + " - " +
-         Digits(when.hour, 2) + ":" + Digits(when.minute, 2) + ":" + Digits(when.second, 2);
+  return Decimal(when.month, 2) + "-" + Decimal(when.day, 2) + "-" + Decimal(when.year, 4) + " - " +
+         Decimal(when.hour, 2) + ":" + Decimal(when.minute, 2) + ":" + Decimal(when.second, 2);
 }
 
 Text ErrorLogLine(const platform::LocalTime& when, std::int16_t node, std::string_view step,

@@ -12,7 +12,6 @@ namespace gw::door {
 
 namespace {
 
-constexpr std::int32_t kSecondsPerMinute = 60;
 constexpr double kErrorReportSeconds = 2;
 constexpr double kFatalReportSeconds = 3;
 constexpr char kFatalReport[] = "Sysop: Fatal Error encountered!";

@@ -36,7 +36,6 @@ constexpr double kDoor32Telnet = 2;
 constexpr long kDoor32BbsLine = 4;
 constexpr long kDoor32TimeLine = 9;
 constexpr char kWwivName[] = "WWIV";
-constexpr double kSecondsPerMinute = 60;
 
 // Standard input without a byte to give: a BBS in socket mode that did not
 // say where the socket is.

@@ -63,8 +63,6 @@ std::chrono::sys_days DayOf(const platform::LocalTime& t) {
   return sys_days{year{t.year} / month{static_cast<unsigned>(t.month)} / day{static_cast<unsigned>(t.day)}};
 }
 
-Text TwoDigits(int value) { return Text(value < 10 ? "0" : "") + Decimal(value); }
-
 // The sysop's removals still in force, as "sig - text" with how many times.
 std::map<Text, int> RemovedFromWall(const std::vector<LogRecord>& log, std::int16_t wall_number) {
   std::map<Text, int> removed;
@@ -195,14 +193,14 @@ std::vector<LogRecord> ReadLoggedLines(Door& door) {
 }  // namespace
 
 Text HistoryTime(const platform::LocalTime& when, const platform::LocalTime& now) {
-  const Text clock = TwoDigits(when.hour) + ":" + TwoDigits(when.minute);
+  const Text clock = Decimal(when.hour, 2) + ":" + Decimal(when.minute, 2);
   const auto days_ago = (DayOf(now) - DayOf(when)).count();
   if (days_ago == 0) return clock;
   if (days_ago > 0 && days_ago < kDaysOfAWeek) {
     const unsigned weekday = std::chrono::weekday{DayOf(when)}.c_encoding();
     return Text(kWeekdays[weekday]) + " " + clock;
   }
-  return TwoDigits(when.month) + "-" + TwoDigits(when.day) + "-" + Decimal(when.year);
+  return Decimal(when.month, 2) + "-" + Decimal(when.day, 2) + "-" + Decimal(when.year);
 }
 
 std::vector<HistoryLine> LocalHistory(const std::vector<LogRecord>& log, std::int16_t wall_number,
