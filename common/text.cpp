@@ -48,6 +48,16 @@ Text Left(std::string_view text, long length) {
   return Text(text.substr(0, static_cast<size_t>(length)));
 }
 
+Text RemoveControlBytes(std::string_view text) {
+  Text kept;
+  kept.reserve(text.size());
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) < 32 || c == kDEL) continue;
+    kept += c;
+  }
+  return kept;
+}
+
 Text Decimal(long long value) { return std::to_string(value); }
 
 Text Decimal(long long value, int width) {

@@ -27,6 +27,9 @@ Text Trim(std::string_view text);
 // when the text is shorter. A start below 1 or a negative length is an error.
 Text Mid(std::string_view text, long start, long length);
 Text Left(std::string_view text, long length);       // first `length` characters (all if shorter)
+// Drops the bytes below 32 and byte 127: stored lines are drawn for every
+// later caller, so they must never carry terminal controls.
+Text RemoveControlBytes(std::string_view text);
 // A whole number in decimal without blanks ("-3", "12").
 Text Decimal(long long value);
 // The same with zeros in front up to `width` digits ("07", "2026"), so that

@@ -52,6 +52,13 @@ std::optional<std::uint32_t> RemovalOf(std::string_view mark) {
   return value;
 }
 
+// A field as the journal stores it: a TAB or a line end inside would split
+// the record, and the reader would drop it as damage.
+void AppendField(Text& out, std::string_view field) {
+  for (const char c : field)
+    if (c != kTab && c != kCR && c != kLF) out += c;
+}
+
 }  // namespace
 
 bool Before(const JournalEntry& a, const JournalEntry& b) {
@@ -143,14 +150,14 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries) {
     out += kTab;
     out += e.own ? "o" : "f";
     out += kTab;
-    out += e.msgid;
+    AppendField(out, e.msgid);
     out += kTab;
-    out += e.sig;
+    AppendField(out, e.sig);
     out += kTab;
-    out += e.text;
+    AppendField(out, e.text);
     if (!e.source.empty() || e.removed != 0) {
       out += kTab;
-      out += e.source;
+      AppendField(out, e.source);
     }
     if (e.removed != 0) {
       out += kTab;

@@ -4,8 +4,8 @@
 //   <UTC seconds> TAB <o = own, f = foreign> TAB <MSGID> TAB <signature> TAB <text>
 //   [TAB <source board> [TAB r<removal>]]
 // The source field is left off when empty, so a line of no known board reads
-// as journals written before it existed did. Signatures, texts and sources
-// carry no byte below 32, so no TAB. The wall shows the
+// as journals written before it existed did. No field holds a TAB or a line
+// end: the writer drops them, whatever an entry brings. The wall shows the
 // last ten by (time, MSGID), so every board that saw the same lines shows
 // the same wall. The mark field is there only on a line the sysop took off
 // (the source is written then, empty or not): "r" and the removal's number,

@@ -43,6 +43,22 @@ TEST(JournalTest, TheSourceBoardReadsBackAndJournalsWithoutOneStillRead) {
   EXPECT_TRUE(DecodeJournal("12\tf\tid\ts\tt\tsrc\tmore\r\n").empty());
 }
 
+TEST(JournalTest, NoFieldCanBreakItsRecord) {
+  // A board's name with a TAB from the settings, a wall line of old that
+  // became a journal entry: whatever a field holds, the entry stays one
+  // record and reads back, with the mark after it intact.
+  const std::vector<JournalEntry> entries = {
+      {kNow, true, "99:99/1.1 6b2a6640", "Z\ted", "two\r\nlines", "Alpha BBS\t", 0},
+      {kNow - 5, false, "99:99/3\t0000abcd", "Amy", "theirs\t", "Charlie\nBBS", 3},
+      {kNow - 9, true, "local.10", "Old\r", "\ttabbed text", "", 0}};
+  const auto read = DecodeJournal(EncodeJournal(entries));
+  const std::vector<JournalEntry> expected = {
+      {kNow, true, "99:99/1.1 6b2a6640", "Zed", "twolines", "Alpha BBS", 0},
+      {kNow - 5, false, "99:99/30000abcd", "Amy", "theirs", "CharlieBBS", 3},
+      {kNow - 9, true, "local.10", "Old", "tabbed text", "", 0}};
+  EXPECT_EQ(read, expected);
+}
+
 TEST(JournalTest, ALineTakenOffReadsBackMarkedAndOldJournalsReadAsBefore) {
   const std::vector<JournalEntry> entries = {{kNow, true, "99:99/1.1 6b2a6640", "Zed", "mine", "Alpha BBS", 2},
                                              {kNow - 5, false, "99:99/3 0000abcd", "Amy", "of no known board", "", 17},

@@ -71,7 +71,11 @@ SettingsRead ParseSettings(std::string_view text) {
       s.zone = address->zone;
       have_zone = true;
     } else if (key == "bbs") {
-      if (!value.empty()) s.bbs = value;
+      // The name goes into every message's origin line and every journal
+      // entry of this board's lines: a tab or an escape there would break
+      // the journal's fields or reach other boards' callers.
+      const Text name = Trim(RemoveControlBytes(value));
+      if (!name.empty()) s.bbs = name;
     } else if (key.compare(0, kAreaKey.size(), kAreaKey) == 0) {
       const auto wall = WallNumber(std::string_view(key).substr(kAreaKey.size()));
       if (!wall) return fail(key + ": the wall number must be 0 to 999");

@@ -48,6 +48,25 @@ TEST(SettingsTest, ZoneAndBbsHaveDefaultsAndLineEndsMayBeBare) {
   EXPECT_TRUE(read.settings->areas.empty());
 }
 
+TEST(SettingsTest, TheBoardsNameKeepsNoControlByte) {
+  const Text base = "address = 99:99/1.1\nuplink = 99:99/1\ninbound = /in\noutbound = /out\n";
+  struct Case {
+    Text line;
+    Text bbs;
+  };
+  const Case cases[] = {
+      {"bbs = Alpha BBS\t", "Alpha BBS"},
+      {"bbs = Alpha BBS \t ", "Alpha BBS"},
+      {"bbs = \tAlpha\x1b[2J BBS\x7f", "Alpha[2J BBS"},
+      {"bbs = \t\x01", kDefaultBbsName},
+  };
+  for (const Case& c : cases) {
+    const SettingsRead read = ParseSettings(base + c.line + "\n");
+    ASSERT_TRUE(read.settings) << read.problem;
+    EXPECT_EQ(read.settings->bbs, c.bbs) << c.line;
+  }
+}
+
 TEST(SettingsTest, DamageIsNamedByLineAndNeverQuotesTheValue) {
   const Text base = "address = 99:99/1.1\nuplink = 99:99/1\ninbound = /in\noutbound = /out\n";
   struct Case {

@@ -168,6 +168,25 @@ TEST(SharedWallVisit, AnAddedLineLeavesAPacketInTheInboundAndJoinsTheJournal) {
   EXPECT_EQ(v.ErrorLog(), "");
 }
 
+TEST(SharedWallVisit, ATabAfterTheBoardsNameLosesNoLine) {
+  Visit v;
+  Text settings = kSettings;
+  settings.insert(settings.find("Alpha BBS\n") + 9, "\t");
+  v.f["GLYPHWAL.FTN"] = settings;
+  v.AddsLine("the first line", "Tester");
+  Visit next;
+  next.f = v.f;
+  next.AddsLine("the second line", "Tester");
+  const WallLines wall = next.Wall();
+  EXPECT_EQ(wall.WallText[9], "the first line");
+  EXPECT_EQ(wall.WallText[10], "the second line");
+  const auto journal = ftn::DecodeJournal(next.f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[0].source, "Alpha BBS");
+  EXPECT_NE(next.f["/ftn/in/" + next.Inbound()[0]].find(" * Origin: Alpha BBS (99:99/1.1)\r"), Text::npos);
+  EXPECT_EQ(next.ErrorLog(), "");
+}
+
 TEST(SharedWallVisit, TheDoorsOwnLineComingBackIsNotTakenTwice) {
   Visit v;
   v.AddsLine("mine and only once", "Tester");

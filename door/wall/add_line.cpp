@@ -34,16 +34,6 @@ void ErasePromptLine(Door& door, int column, int row) {
 
 }  // namespace
 
-Text RemoveControlBytes(std::string_view text) {
-  Text kept;
-  kept.reserve(text.size());
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) < 32 || c == kDEL) continue;
-    kept += c;
-  }
-  return kept;
-}
-
 Text LogHead(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name) {
   Text head;
   head += LogDateTime(when);

@@ -35,9 +35,6 @@ inline constexpr std::string_view kRestoredLine = "Restored line ";
 inline constexpr std::string_view kLineSaid = ": ";
 Text SysopLogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& name,
                    std::string_view what);
-// Drops the bytes below 32 and byte 127: stored lines are drawn for every
-// later caller, so they must never carry terminal controls.
-Text RemoveControlBytes(std::string_view text);
 // True when a line was added.
 bool AddWallLine(Door& door);
 
