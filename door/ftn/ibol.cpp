@@ -85,12 +85,14 @@ void Mix(std::uint64_t& hash, std::string_view part) {
 
 }
 
-Text MadeMsgId(const ReceivedLine& line) {
+// `when` is the message's own time, never the packet's: the same message
+// comes in packets of other dates (packed again, from a second uplink).
+Text MadeMsgId(const ReceivedLine& line, std::string_view when) {
   std::uint64_t hash = kFnvOffset;
   Mix(hash, line.sig);
   Mix(hash, line.origin);
   Mix(hash, line.text);
-  Mix(hash, Decimal(line.time));
+  Mix(hash, when);
   return kMadeMsgIdPrefix + Hex(static_cast<unsigned>(hash >> 32), 8) + Hex(static_cast<unsigned>(hash), 8);
 }
 
@@ -233,7 +235,10 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
     line.msgid.clear();
     line.msgid_address.reset();
   }
-  if (line.msgid.empty()) line.msgid = MadeMsgId(line);
+  // With a zone the time is the message's own, and made ids already in
+  // journals were made of it; without one it is the packet's, so the date
+  // as written stands in for it.
+  if (line.msgid.empty()) line.msgid = MadeMsgId(line, date && tz_minutes ? Decimal(line.time) : message.date_time);
   return line;
 }
 

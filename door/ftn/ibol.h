@@ -49,7 +49,8 @@ PackedMessage IbolMessage(const OutgoingLine& line, std::string_view version);
 // (other data of the echo, mail to All, netmail): those are not the door's
 // and need no note. `time` is the message's date read with its TZUTC; with
 // either missing, `packet_time`. A message without a MSGID gets one made of
-// its author, source, text and time, so that the same line twice is one;
+// its author, source, text and own date (never the packet's), so that the
+// same line twice is one, whatever packets bring it;
 // so does one whose MSGID is longer than kMsgIdMax.
 // What reaches a wall is filtered by the caller of this.
 std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long long packet_time);

@@ -203,7 +203,15 @@ TEST(IbolTest, ALineWithoutMsgidIsKnownByAuthorSourceTextAndTime) {
       "AREA:FSX_DAT\rAuthor: Sam\rSource: Syn\rOneliner: chello\r",
   };
   for (const Text& other : others) EXPECT_NE(ReadIbolMessage(Message(other), kPacketTime)->msgid, id) << other;
-  EXPECT_NE(ReadIbolMessage(Message(body), kPacketTime + 1)->msgid, id);
+  // Packed again or from a second uplink, the same message comes in a packet
+  // of another date: still one line. Another date of its own is another line.
+  for (const Text& zone : {Text(), Text("\x01TZUTC: 0100\r")}) {
+    const Text zoned = "AREA:FSX_DAT\r" + zone + body.substr(body.find('\r') + 1);
+    const Text zoned_id = ReadIbolMessage(Message(zoned), kPacketTime)->msgid;
+    EXPECT_EQ(ReadIbolMessage(Message(zoned), kPacketTime + 3600)->msgid, zoned_id) << zone;
+    EXPECT_NE(ReadIbolMessage(Message(zoned, "22 Dec 26  11:00:01"), kPacketTime)->msgid, zoned_id) << zone;
+    EXPECT_NE(ReadIbolMessage(Message(zoned, "23 Dec 26  11:00:00"), kPacketTime)->msgid, zoned_id) << zone;
+  }
   const auto junk_id = ReadIbolMessage(Message("AREA:FSX_DAT\r\x01MSGID: 21:1/1 " + Text(100, 'f') + "\r" +
                                                body.substr(body.find('\r') + 1)),
                                        kPacketTime);

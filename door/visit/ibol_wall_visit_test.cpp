@@ -139,6 +139,22 @@ TEST(IbolWallVisit, ALineWithoutMsgidDeliveredTwiceShowsOnce) {
   EXPECT_EQ(again.Wall().WallText[10], "once");
 }
 
+TEST(IbolWallVisit, ALineWithoutMsgidOrZoneInPacketsOfOtherDatesShowsOnce) {
+  // Packed again on the way, or brought by a second uplink: each packet has a
+  // date of its own, and the line, with no zone, has none but the packet's.
+  const ftn::PackedMessage line = Oneliner("22 Dec 26  11:30:00", "Author: Sam\rOneliner: once\r");
+  Visit v;
+  v.Queue({PacketOf({line}, kNow - 600), PacketOf({line}, kNow - 300)});
+  v.Run();
+  Visit again;
+  again.f = v.f;
+  again.Queue({PacketOf({line}, kNow - 30)});
+  again.Run();
+  EXPECT_EQ(ftn::DecodeJournal(again.f["Wall.0.JNL"]).size(), 1u);
+  EXPECT_EQ(again.Wall().WallText[10], "once");
+  EXPECT_EQ(again.Wall().WallText[9].find_first_not_of('\0'), Text::npos);
+}
+
 TEST(IbolWallVisit, TheGuardsOfACallersLineHoldForEveryBoard) {
   Visit v;
   v.f["BADWORDS.TXT"] = "darn\r\n";
