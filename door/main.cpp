@@ -62,7 +62,9 @@ int main(int argc, char** argv) {
     gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
     door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };
-    door.tell_start_terminal = [&system](std::string_view line) { system.TellTerminal(line); };
+    door.tell_start_terminal = [&system](std::string_view line, int handle, gw::platform::LineBytes bytes) {
+      system.TellTerminal(line, handle, bytes);
+    };
     gw::door::RunVisit(door, tail);
     system.Restore();
   } catch (...) {

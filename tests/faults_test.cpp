@@ -152,18 +152,29 @@ TEST(Faults, AnErrorReportIsLoggedForTheSysopAndNeverSentToTheCaller) {
 
 // A start that fails before the line is open shows the terminal it was
 // started on one line that names nothing of the system, waits its two
-// seconds and ends; a report once the line is open does not.
+// seconds and ends; a report once the line is open does not. Where the
+// command line or a DOOR32.SYS has named the caller's socket by then, the
+// line goes there (the program's wiring sends it to standard output when the
+// handle is no socket it can use).
 TEST(Faults, AStartThatFailsBeforeTheLineSaysSoOnTheTerminalAlone) {
+  const Text cannot_start = "Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why.\r\n";
+  // A DOOR32.SYS that names socket 9 and ends before the alias on its line 7.
+  auto short_door32 = [](testing::FakeWorld& w) {
+    w.files.files["LINKTO.BBS"] = "DOOR32.SYS\r\n07 01 25\r\n11 01 03\r\n09 01 06\r\n10 01 01 1\r\n03 01 07\r\nN81\r\n0\r\n2\r\n1\r\n1\r\n";
+    w.files.files["DOOR32.SYS"] = "2\r\n9\r\n38400\r\nSocket BBS\r\n12\r\n";
+  };
   struct Case {
     const char* what;
     std::function<void(testing::FakeWorld&)> spoil;
     Text tail;
     Text told;
+    int handle = -1;
   } cases[] = {
-      {"a node number out of range", [](testing::FakeWorld&) {}, "/N100",
-       "Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why.\r\n"},
-      {"no link file", [](testing::FakeWorld& w) { w.files.files.erase("LINKTO.BBS"); }, "/N0",
-       "Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why.\r\n"},
+      {"a node number out of range", [](testing::FakeWorld&) {}, "/N100", cannot_start},
+      {"no link file", [](testing::FakeWorld& w) { w.files.files.erase("LINKTO.BBS"); }, "/N0", cannot_start},
+      {"no drop file, /H", [](testing::FakeWorld& w) { w.files.files.erase("DOOR.SYS"); }, "/N0 /H7", cannot_start, 7},
+      {"a DOOR32.SYS cut short", short_door32, "/N0", cannot_start, 9},
+      {"a DOOR32.SYS cut short, /H-1", short_door32, "/N0 /H-1", cannot_start, -1},
       {"the wall cannot be saved", [](testing::FakeWorld& w) { w.files.fail_writes.insert("Wall.0"); }, "/N0", ""},
   };
   for (const Case& c : cases) {
@@ -173,14 +184,18 @@ TEST(Faults, AStartThatFailsBeforeTheLineSaysSoOnTheTerminalAlone) {
     ScriptAddingALine(w);
     door::Door d(w.env());
     Text told;
+    int told_handle = -2;
     double told_at = -1;
-    d.tell_start_terminal = [&](std::string_view line) {
+    d.tell_start_terminal = [&](std::string_view line, int handle, platform::LineBytes bytes) {
       told += line;
+      told_handle = handle;
       told_at = w.now;
+      EXPECT_EQ(bytes, platform::LineBytes::kAsTheLineIs) << c.what;
     };
     EXPECT_EQ(door::RunVisit(d, c.tail), 0) << c.what;
     EXPECT_EQ(told, c.told) << c.what;
     if (!c.told.empty()) {
+      EXPECT_EQ(told_handle, c.handle) << c.what;
       EXPECT_GE(w.now - told_at, 2.0) << c.what << ": the two seconds come after the line";
     }
   }

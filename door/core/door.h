@@ -64,6 +64,9 @@ struct VisitState {
   platform::LineBytes line_bytes = platform::LineBytes::kAsTheLineIs;
   // /E: ask the caller's terminal whether it speaks UTF-8 (it decides over /U).
   bool ask_terminal = false;
+  // The caller's socket as a DOOR32.SYS's lines 1 and 2 name it, once they
+  // are read (-1: none, or standard input and output).
+  int door32_handle = -1;
 };
 
 // Whether the sysop may break in to chat with Ctrl-T, and whether he has.
@@ -187,10 +190,12 @@ struct Door {
   // whether the sysop's view is shown, and sets console_shown.
   std::function<void(Door&)> line_opened;
   bool line_is_open = false;  // the link file is read and the line opened
-  // Set by the program's wiring: one line to the terminal the door was
-  // started on. The start-up report before the line is open uses it, since
+  // Set by the program's wiring: one line to the caller's terminal before
+  // his line is open: on the socket `handle` when that is one the line
+  // would be opened on (with `bytes` as /T forces them), else on the
+  // terminal the door was started on. The start-up report uses it, since
   // nothing else the door draws reaches a screen by then.
-  std::function<void(std::string_view)> tell_start_terminal;
+  std::function<void(std::string_view line, int handle, platform::LineBytes bytes)> tell_start_terminal;
   // Output and waits poll the timer every this many bytes, not every byte.
   int bytes_since_poll = 0;
 };

@@ -7,6 +7,7 @@
 #include "door/term/status_bar.h"
 #include "door/core/error_log.h"
 #include "door/core/timer.h"
+#include "door/visit/link_reader.h"
 
 namespace gw::door {
 
@@ -54,7 +55,8 @@ void ErrorHandler(Door& door, std::string_view reason) {
   // Logged first: a visit killed during the report's pause still leaves it.
   NoteError(door, door.visit.LastStep, reason);
   try {
-    if (!door.line_is_open && door.tell_start_terminal) door.tell_start_terminal(kCannotStart);
+    if (!door.line_is_open && door.tell_start_terminal)
+      door.tell_start_terminal(kCannotStart, NamedHandle(door.visit), door.visit.line_bytes);
     WriteLocalLine(door.env.screen, "Error Encountered:");
     WriteLocalLine(door.env.screen, "Possible: " + door.visit.LastStep);
     WaitSeconds(door, kErrorReportSeconds);

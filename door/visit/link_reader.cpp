@@ -1,5 +1,6 @@
 #include "door/visit/link_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -105,23 +106,24 @@ std::int32_t MinutesLeft(const Text& drop_file, const std::vector<Text>& lines, 
   return RoundTo32(std::floor(ReadNumber(field) / kSecondsPerMinute));
 }
 
-// The caller's socket: /H wins, else what a DOOR32.SYS says on its lines 1
-// and 2; none (standard input and output) for a negative handle, for a
-// DOOR32.SYS of a local or serial caller, and for any other drop file.
+// What a DOOR32.SYS says on its lines 1 and 2: -1 (standard input and
+// output) for a negative handle, for a local or serial caller, and for any
+// other drop file.
+int Door32Handle(const Text& drop_file, const std::vector<Text>& lines) {
+  if (!NamedDoor32(drop_file)) return -1;
+  if (ReadNumber(DropLine(lines, kDoor32KindLine)) != kDoor32Telnet) return -1;
+  return std::max(ReadWhole32(DropLine(lines, kDoor32HandleLine)), -1);
+}
+
+// The caller's socket and where it was named; none for standard input and output.
 struct Handle {
   int number = -1;
   Text from;
 };
-std::optional<Handle> CallersHandle(const VisitState& visit, const Text& drop_file, const std::vector<Text>& lines) {
-  if (visit.handle_option) {
-    if (*visit.handle_option < 0) return std::nullopt;
-    return Handle{*visit.handle_option, "/H" + Decimal(*visit.handle_option)};
-  }
-  if (!NamedDoor32(drop_file)) return std::nullopt;
-  if (ReadNumber(DropLine(lines, kDoor32KindLine)) != kDoor32Telnet) return std::nullopt;
-  const std::int32_t number = ReadWhole32(DropLine(lines, kDoor32HandleLine));
+std::optional<Handle> CallersHandle(const VisitState& visit) {
+  const int number = NamedHandle(visit);
   if (number < 0) return std::nullopt;
-  return Handle{number, "DOOR32.SYS line 2"};
+  return Handle{number, visit.handle_option ? "/H" + Decimal(number) : Text("DOOR32.SYS line 2")};
 }
 
 // With /D one LINKTO.BBS serves every node: the drop file's folder, the one
@@ -134,6 +136,11 @@ Text LinkFileOf(const VisitState& visit, platform::Files& files) {
 }
 
 }  // namespace
+
+int NamedHandle(const VisitState& visit) {
+  if (visit.handle_option) return std::max(*visit.handle_option, -1);
+  return visit.door32_handle;
+}
 
 FieldSpec ReadFieldSpec(std::string_view link_line) {
   return FieldSpec{WindowNumber(link_line, kFieldLineAt), WindowNumber(link_line, kFieldColumnAt),
@@ -191,6 +198,8 @@ void ReadLinkFile(Door& door) {
       visit.drop_path ? DropFileFromOption(door.env.files, *visit.drop_path, link.Line(kDropFileLine)) : link.Line(kDropFileLine);
   visit.LastStep = "Where's " + drop_file + " Door file?";
   std::vector<Text> lines = DropLines(door.env.files, drop_file);
+  // Known this early, the caller's socket hears of a field that fails below.
+  if (lines.size() >= static_cast<size_t>(kDoor32HandleLine)) visit.door32_handle = Door32Handle(drop_file, lines);
 
   visit.LastStep = "ErrPars " + drop_file + ".";
   Text name = FieldText(lines, name_field);
@@ -220,7 +229,8 @@ void ReadLinkFile(Door& door) {
 
   visit.CallerName = Trim(name);
 
-  const std::optional<Handle> handle = CallersHandle(visit, drop_file, lines);
+  visit.door32_handle = Door32Handle(drop_file, lines);
+  const std::optional<Handle> handle = CallersHandle(visit);
   if (handle) {
     // The line the BBS hands over: a remote caller whatever the port field says.
     settings.handle = handle->number;

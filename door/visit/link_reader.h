@@ -32,4 +32,9 @@ std::int32_t FossilSpeed(std::int32_t speed);
 // Reads the link file of NodeNumber and the drop file, opens the port.
 void ReadLinkFile(Door& door);
 
+// The caller's socket as far as the command line and the drop file have
+// named it by now: /H wins, else a DOOR32.SYS's lines 1 and 2; -1 for none
+// (standard input and output).
+int NamedHandle(const VisitState& visit);
+
 }  // namespace gw::door

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "common/error.h"
+#include "common/telnet.h"
 #include "common/text.h"
 #include "platform/file_names.h"
 #include "platform/linux/linux_clock.h"
@@ -515,6 +516,29 @@ void LinuxSerialKit::FlushReceive() {
 bool LinuxSerialKit::CarrierLost() { return backend_->CarrierLost(); }
 
 void LinuxSerialKit::SetCarrierWatch(int mode) { backend_->carrier_watch = mode; }
+
+bool LinuxSerialKit::TellOnHandle(std::string_view line, int handle, LineBytes bytes) const {
+  if (handle < 0 || handle == inherited_in_) return false;
+  try {
+    CheckHandle(handle);
+  } catch (const Error&) {
+    return false;
+  }
+  Text out;
+  if (bytes == LineBytes::kTelnet || (bytes == LineBytes::kAsTheLineIs && OnTcp(handle))) {
+    AppendTelnetEscaped(out, line);
+  } else {
+    out = Text(line);
+  }
+  std::string_view left = out;
+  while (!left.empty()) {
+    const ssize_t sent = send(handle, left.data(), left.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) break;
+    left.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
 
 LineKind LinuxSerialKit::Kind() const { return backend_->kind; }
 

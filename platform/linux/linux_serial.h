@@ -39,6 +39,13 @@ class LinuxSerialKit : public SerialKit {
   bool CarrierLost() override;
   void SetCarrierWatch(int mode) override;
 
+  // Before the line is open: `line` to the caller on the socket `handle`
+  // when Open would take it as his line (not standard input's descriptor; a
+  // connected stream socket), every 0xFF doubled when it carries telnet
+  // (`bytes`, as Open decides it). Sends what the socket takes now, never
+  // waits. False, with nothing sent, for any other handle.
+  bool TellOnHandle(std::string_view line, int handle, LineBytes bytes) const;
+
   LineKind Kind() const;
   // The descriptor to poll for caller bytes and hang-ups; -1 with no line.
   int PollFd() const;

@@ -569,6 +569,38 @@ TEST_F(InheritedLineTest, UrgentDataOnATelnetSocketArrivesInLine) {
   EXPECT_EQ(oob_inline(plain.kit_end), 0);
 }
 
+// Before the line is open, a start-up notice reaches the caller on the socket
+// Open would take, with telnet's doubled 0xFF where the line speaks it; any
+// other handle is left to standard output.
+TEST_F(InheritedLineTest, ANoticeBeforeTheLineOpensGoesToTheCallersSocket) {
+  const std::string notice = "cannot start \xff now\r\n";
+  const std::string doubled = "cannot start \xff\xff now\r\n";
+  for (const auto& [forced, want] : {std::pair{LineBytes::kAsTheLineIs, doubled}, std::pair{LineBytes::kPlain, notice}}) {
+    TcpPair tcp;
+    const LinuxSerialKit kit(-1, -1);
+    EXPECT_TRUE(kit.TellOnHandle(notice, tcp.kit_end, forced));
+    EXPECT_EQ(ReadBytes(tcp.peer, want.size()), want);
+  }
+  for (const auto& [forced, want] : {std::pair{LineBytes::kAsTheLineIs, notice}, std::pair{LineBytes::kTelnet, doubled}}) {
+    Socketpair pair;
+    const LinuxSerialKit kit(-1, -1);
+    EXPECT_TRUE(kit.TellOnHandle(notice, pair.kit_end, forced));
+    EXPECT_EQ(ReadBytes(pair.peer, want.size()), want);
+  }
+  Socketpair standard;
+  const LinuxSerialKit kit(standard.kit_end, standard.kit_end);
+  EXPECT_FALSE(kit.TellOnHandle(notice, standard.kit_end, LineBytes::kAsTheLineIs));  // standard input's own
+  EXPECT_FALSE(kit.TellOnHandle(notice, -1, LineBytes::kAsTheLineIs));
+  const int closed = dup(standard.kit_end);
+  close(closed);
+  EXPECT_FALSE(kit.TellOnHandle(notice, closed, LineBytes::kAsTheLineIs));
+  const int unconnected = socket(AF_INET, SOCK_STREAM, 0);
+  EXPECT_FALSE(kit.TellOnHandle(notice, unconnected, LineBytes::kAsTheLineIs));
+  close(unconnected);
+  char byte = 0;
+  EXPECT_EQ(read(standard.peer, &byte, 1), -1);  // nothing reached standard output's line
+}
+
 TEST_F(InheritedLineTest, AHandleThatIsNoSocketIsRefusedWithWhatItIs) {
   Socketpair standard;
   int pipe_ends[2];

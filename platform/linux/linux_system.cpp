@@ -218,7 +218,8 @@ bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(
 
 bool LinuxSystem::ConsoleShown() const { return impl_->shown; }
 
-void LinuxSystem::TellTerminal(std::string_view line) {
+void LinuxSystem::TellTerminal(std::string_view line, int handle, LineBytes bytes) {
+  if (impl_->serial.TellOnHandle(line, handle, bytes)) return;
   if (impl_->shown) return;
   pollfd out{STDOUT_FILENO, POLLOUT, 0};
   while (!line.empty() && ::poll(&out, 1, 0) == 1 && (out.revents & POLLOUT) != 0) {

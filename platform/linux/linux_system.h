@@ -33,9 +33,11 @@ class LinuxSystem {
   // caller with the door started from a terminal; install always).
   bool ConsoleShown() const;
   // One line to standard output, the terminal the program was started on,
-  // unless the sysop's view is drawn there. Never waits: a terminal that
-  // takes nothing now gets nothing.
-  void TellTerminal(std::string_view line);
+  // unless the sysop's view is drawn there; to the caller's socket instead
+  // when `handle` names one the line would be opened on (telnet's doubled
+  // 0xFF as `bytes` and the socket say). Never waits: a terminal that takes
+  // nothing now gets nothing.
+  void TellTerminal(std::string_view line, int handle = -1, LineBytes bytes = LineBytes::kAsTheLineIs);
   // Draws what changed now (the waits do this by themselves).
   void Refresh();
   // Raw mode off, colours reset, cursor shown; the line's settings back.

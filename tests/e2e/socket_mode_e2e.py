@@ -9,7 +9,8 @@ CP437's glyph, adds a line, and the wall and the log hold exactly what he
 typed though his window size changed and he sent a command and a Synch
 (urgent data) in the middle of it; his hang-up ends the door at once. The
 same with /H<n> on the command line, with a handle that is not open or a
-socket no caller is on, and the door on /dev/null alone.
+socket no caller is on, a start that fails told on the caller's socket, and
+the door on /dev/null alone.
 
     tests/e2e/socket_mode_e2e.py BUILD_DIR SOURCE_DIR
 """
@@ -238,6 +239,53 @@ def handle_no_caller(build, source, folder):
         bbs.listener.close()
 
 
+def cannot_start(build, source, folder):
+    """A start that fails before the line is open (the drop file missing, or a
+    DOOR32.SYS cut short before its alias) tells the caller on his socket,
+    named by /H or by the DOOR32.SYS, not the door's /dev/null."""
+    notice = b"Glyphwall cannot start now; the sysop's GLYPHWAL.ERR says why.\r\n"
+    for how in ("/H, no drop file", "DOOR32.SYS cut short"):
+        shutil.rmtree(folder, ignore_errors=True)
+        write_folder(folder, source, 0, -1)
+        bbs = Bbs()
+        caller = socket.create_connection(("127.0.0.1", bbs.port), timeout=LIMIT)
+        conn = bbs.answer()
+        fd = conn.fileno()
+        drop = os.path.join(folder, "DOOR32.SYS")
+        if how.startswith("/H"):
+            os.remove(drop)
+            options = ["/H%d" % fd]
+        else:
+            with open(drop, "w") as f:
+                f.write("2\r\n%d\r\n38400\r\n" % fd)
+            options = []
+        door = start_door(build, folder, options, pass_fds=(fd,))
+        conn.close()  # the door's copy is the caller's line now
+        try:
+            heard = b""
+            deadline = time.monotonic() + LIMIT
+            while notice not in heard and time.monotonic() < deadline:
+                caller.settimeout(max(0.01, deadline - time.monotonic()))
+                try:
+                    got = caller.recv(4096)
+                except socket.timeout:
+                    break
+                if not got:
+                    break
+                heard += got
+            assert notice in heard, "%s: the caller heard %r" % (how, heard)
+            door.wait(timeout=LIMIT)
+            assert door.returncode == 0, "%s: exit status %s" % (how, door.returncode)
+            log = read(os.path.join(folder, "GLYPHWAL.ERR"))
+            assert b"DOOR32.SYS" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
+        finally:
+            if door.poll() is None:
+                os.killpg(door.pid, signal.SIGKILL)
+                door.wait()
+            caller.close()
+            bbs.listener.close()
+
+
 def nothing_to_read(build, source, folder):
     """/dev/null and no handle: a BBS in socket mode that did not say where the
     socket is; with a /H the BBS gave no number (%H left empty, or not filled
@@ -265,6 +313,7 @@ def main():
                           ("/H<n>", lambda f: visit(build, source, f, True)),
                           ("a handle not open", lambda f: handle_not_open(build, source, f)),
                           ("a socket no caller is on", lambda f: handle_no_caller(build, source, f)),
+                          ("a start that fails", lambda f: cannot_start(build, source, f)),
                           ("/dev/null alone", lambda f: nothing_to_read(build, source, f))):
             try:
                 run(os.path.join(work, "".join(c for c in name if c.isalnum())))
