@@ -207,14 +207,16 @@ FakeWorld::FakeWorld() = default;
 
 double FakeWorld::TimeOfDay() { return std::fmod(start_time_of_day + now, 86400.0); }
 
-platform::LocalTime FakeWorld::Now() {
+namespace {
+
+long long DaysSinceEpoch(int y, int m, int d) {
   using namespace std::chrono;
-  const double total = start_time_of_day + now;
-  const long days = static_cast<long>(std::floor(total / 86400.0));
-  const long secs = static_cast<long>(std::floor(total - static_cast<double>(days) * 86400.0));
-  const sys_days base = year_month_day{year{start_date.year}, month{static_cast<unsigned>(start_date.month)},
-                                       day{static_cast<unsigned>(start_date.day)}};
-  const year_month_day ymd{base + std::chrono::days{days}};
+  return sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}.time_since_epoch().count();
+}
+
+// The calendar day and the clock of `secs` seconds (0 to 86399) into it.
+platform::LocalTime LocalTimeAt(std::chrono::sys_days day, long long secs) {
+  const std::chrono::year_month_day ymd{day};
   platform::LocalTime t;
   t.year = static_cast<int>(ymd.year());
   t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
@@ -225,14 +227,17 @@ platform::LocalTime FakeWorld::Now() {
   return t;
 }
 
-namespace {
-
-long long DaysSinceEpoch(int y, int m, int d) {
-  using namespace std::chrono;
-  return sys_days{year{y} / month{static_cast<unsigned>(m)} / day{static_cast<unsigned>(d)}}.time_since_epoch().count();
-}
-
 }  // namespace
+
+platform::LocalTime FakeWorld::Now() {
+  using namespace std::chrono;
+  const double total = start_time_of_day + now;
+  const long days = static_cast<long>(std::floor(total / 86400.0));
+  const long secs = static_cast<long>(std::floor(total - static_cast<double>(days) * 86400.0));
+  const sys_days base = year_month_day{year{start_date.year}, month{static_cast<unsigned>(start_date.month)},
+                                       day{static_cast<unsigned>(start_date.day)}};
+  return LocalTimeAt(base + std::chrono::days{days}, secs);
+}
 
 // Local time stands as far from UTC as at the start.
 long long FakeWorld::UtcOffset() const {
@@ -246,16 +251,7 @@ platform::LocalTime FakeWorld::LocalTimeOf(long long unix_time) {
   using namespace std::chrono;
   const long long local = unix_time + UtcOffset();
   const long long days_since = static_cast<long long>(std::floor(static_cast<double>(local) / 86400.0));
-  const long long secs = local - days_since * 86400;
-  const year_month_day ymd{sys_days{days{days_since}}};
-  platform::LocalTime t;
-  t.year = static_cast<int>(ymd.year());
-  t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
-  t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
-  t.hour = static_cast<int>(secs / 3600);
-  t.minute = static_cast<int>(secs / 60 % 60);
-  t.second = static_cast<int>(secs % 60);
-  return t;
+  return LocalTimeAt(sys_days{days{days_since}}, local - days_since * 86400);
 }
 
 long long FakeWorld::UnixTimeOf(const platform::LocalTime& local) {

@@ -39,6 +39,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import PROMPT, Caller, door_folder  # noqa: E402
 from door_line import wait_until  # noqa: E402
+from ftn_packet import address_text, header as packet_header  # noqa: E402
 
 SKIP = 77
 ZONE, NET = 99, 99
@@ -75,26 +76,6 @@ def listening(port):
 # ---------------------------------------------------------------- packets
 # The test's own packets: a board whose door does not filter, a sender with a
 # wrong password, and a damaged one. Type 2+ header, 58 bytes, little-endian.
-def address_text(a):
-    z, n, f, p = a
-    return "%d:%d/%d%s" % (z, n, f, ".%d" % p if p else "")
-
-
-def packet_header(orig, dest, password, when):
-    oz, on, of, op = orig
-    dz, dn, df, dp = dest
-    t = time.gmtime(when)
-    capability = 0x0001
-    orig_net, aux_net = (0xFFFF, on) if op else (on, 0)
-    head = struct.pack("<12H", of, df, t.tm_year, t.tm_mon - 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                       0, 2, orig_net, dn)
-    head += bytes([0xFE, 0]) + password.encode().ljust(8, b"\0")[:8]
-    head += struct.pack("<3H", oz, dz, aux_net) + struct.pack(">H", capability)
-    head += bytes([0, 0]) + struct.pack("<H", capability) + struct.pack("<4H", oz, dz, op, dp) + b"\0" * 4
-    assert len(head) == 58
-    return head
-
-
 def wall_message(orig, dest, serial, sig, text, when, bbs):
     """One wall line as the doors write it: echomail in AREA, with a MSGID,
     the wall kludge (format 1, wall 0, UTC time) and the origin line."""
