@@ -201,6 +201,46 @@ TEST(SharedWallVisit, TheDoorsOwnLineComingBackIsNotTakenTwice) {
   EXPECT_EQ(wall.WallText[9], "");
 }
 
+TEST(SharedWallVisit, AWallThatCannotBeWrittenAtAPickUpGetsItsLinesAtTheNext) {
+  Visit full;
+  full.f["Wall.0"] = "";
+  full.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  full.w.files.fail_writes.insert("Wall.0");
+  full.Run();
+  EXPECT_EQ(full.Wall().WallSig[9], "");
+  EXPECT_FALSE(full.f.count("Wall.0.JNL"));  // nothing is held that the wall does not show
+  EXPECT_TRUE(full.f.count("/ftn/out/packets/2ac67201.pkt"));  // left for the next visit
+  EXPECT_NE(full.ErrorLog().find("pick-up stopped: cannot write Wall.0"), Text::npos) << full.ErrorLog();
+  Visit next;
+  next.f = full.f;
+  next.Run();
+  EXPECT_EQ(next.Wall().WallSig[9], "Zed");
+  EXPECT_EQ(next.Wall().WallSig[10], "Mallory[5mXXX");
+  EXPECT_EQ(ftn::DecodeJournal(next.f["Wall.0.JNL"]).size(), 2u);
+  EXPECT_FALSE(next.f.count("/ftn/out/packets/2ac67201.pkt"));
+}
+
+TEST(SharedWallVisit, AWallBehindItsJournalCatchesUpThoughEveryLineArrivingIsHeld) {
+  Visit v;
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.Run();
+  Visit behind;
+  behind.f = v.f;
+  behind.f["Wall.0"] = "";  // as a wall write that failed after the journal's left it
+  behind.Queue({{"2ac67300.pkt", ftn::fixtures::crashmail_two_lines}});
+  behind.Run();
+  EXPECT_EQ(behind.Wall().WallSig[9], "Zed");
+  EXPECT_EQ(behind.f["Wall.0.JNL"], v.f["Wall.0.JNL"]);
+  // A wall that shows its journal's lines is not written at all.
+  Visit same;
+  same.f = behind.f;
+  same.w.files.fail_writes.insert("Wall.0");
+  same.Queue({{"2ac67400.pkt", ftn::fixtures::crashmail_two_lines}});
+  same.Run();
+  EXPECT_EQ(same.ErrorLog().find("pick-up stopped"), Text::npos) << same.ErrorLog();
+  EXPECT_FALSE(same.f.count("/ftn/out/packets/2ac67400.pkt"));
+}
+
 TEST(SharedWallVisit, AWallThatBecomesSharedKeepsItsLinesBelowTheNewOnes) {
   Visit v;
   WallLines old;

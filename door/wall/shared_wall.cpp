@@ -69,8 +69,11 @@ std::vector<ftn::JournalEntry> LoadJournal(platform::Files& files, const Text& w
   return journal;
 }
 
-void SaveJournal(platform::Files& files, const Text& wall_file, const std::vector<ftn::JournalEntry>& journal) {
-  files.ReplaceOwn(ftn::JournalName(wall_file), ftn::EncodeJournal(journal));
+bool SameLines(const WallLines& a, const WallLines& b) {
+  for (size_t k = 1; k <= kWallLines; ++k)
+    if (CleanField(a.WallSig[k]) != CleanField(b.WallSig[k]) || CleanField(a.WallText[k]) != CleanField(b.WallText[k]))
+      return false;
+  return true;
 }
 
 // Drops the packet into the tosser's inbound under a name it skips, then
@@ -144,7 +147,10 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
   const Text wall_file = WallFileName(wall_number);
   const auto lock = WaitForLock(door, wall_file);
   const Text old_bytes = files.Exists(wall_file) ? files.Read(wall_file) : Text();
-  std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, DecodeWall(old_bytes));
+  const Text journal_file = ftn::JournalName(wall_file);
+  const bool had_journal = files.Exists(journal_file);
+  const WallLines old_wall = DecodeWall(old_bytes);
+  std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, old_wall);
   std::unordered_set<Text> held;
   for (const ftn::JournalEntry& e : journal) held.insert(e.msgid);
   // Another board's lines count against the caller's daily limit, per board.
@@ -171,10 +177,20 @@ void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::J
                    (refused.first == 1 ? "" : "s") + " such as " + refused.second + ": " +
                    (board.empty() ? Text("a board of no name") : board) + " has sent its " + Decimal(limit) +
                    " lines of the day");
-  if (!added) return;
+  if (!added) {
+    // Lines the journal holds and the wall does not show (a wall write that
+    // failed after the journal's, by a door of before or a line added when
+    // the wall's switch failed) would otherwise wait for the next new line.
+    const WallLines caught_up = WallOfJournal(journal);
+    if (had_journal && !SameLines(old_wall, caught_up)) files.ReplaceWhole(wall_file, EncodeWall(caught_up, old_bytes));
+    return;
+  }
   journal = ftn::Pruned(std::move(journal), now);
-  SaveJournal(files, wall_file, journal);
-  files.ReplaceWhole(wall_file, EncodeWall(WallOfJournal(journal), old_bytes));
+  // The wall first, inside the journal's step: a wall that cannot be written
+  // leaves the journal as it was, so the packets, left for the next visit,
+  // bring their lines again instead of passing for lines already held.
+  files.ReplaceOwnWithStep(journal_file, ftn::EncodeJournal(journal),
+                           [&] { files.ReplaceWhole(wall_file, EncodeWall(WallOfJournal(journal), old_bytes)); });
 }
 
 void FlagForgery(Door& door, std::int16_t wall_number, const ftn::ReceivedLine& line, const ftn::JournalEntry& entry) {
