@@ -89,33 +89,32 @@ void ReadLineByte(TermState& term, unsigned char byte, Text& passed) {
 // The caller's bytes, for a /U caller through the UTF-8 decoder, into the
 // queue the questions read. A byte that cannot go on what the decoder has
 // begun ends it and is read as itself.
-void QueueCallerBytes(Door& door, std::string_view bytes) {
+void QueueCallerBytes(TermState& term, const VisitState& visit, std::string_view bytes) {
   for (const char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
-    if (door.visit.utf8_caller) {
-      const std::optional<unsigned char> decoded = door.term.caller_utf8.Feed(byte);
+    if (visit.utf8_caller) {
+      const std::optional<unsigned char> decoded = term.caller_utf8.Feed(byte);
       if (!decoded) continue;
       byte = *decoded;
     }
-    door.term.typed_ahead.push_back(static_cast<char>(byte));
+    term.typed_ahead.push_back(static_cast<char>(byte));
   }
 }
 
-void TakeLineByte(Door& door, unsigned char byte) {
+void TakeLineByte(TermState& term, const VisitState& visit, unsigned char byte) {
   Text passed;
-  ReadLineByte(door.term, byte, passed);
-  QueueCallerBytes(door, passed);
+  ReadLineByte(term, byte, passed);
+  QueueCallerBytes(term, visit, passed);
 }
 
 // Answers that have not come by their time are not waited for again: what
 // was held of one goes on as the caller's.
-void EndOverdueReports(Door& door) {
-  TermState& term = door.term;
-  if (term.reports_owed <= 0 || door.env.clock.Monotonic() < term.reports_until) return;
+void EndOverdueReports(TermState& term, const VisitState& visit, platform::Clock& clock) {
+  if (term.reports_owed <= 0 || clock.Monotonic() < term.reports_until) return;
   term.reports_owed = 0;
   Text passed;
   term.cursor_reports.Release(passed);
-  QueueCallerBytes(door, passed);
+  QueueCallerBytes(term, visit, passed);
 }
 
 // The one way the caller's bytes come in: first what an earlier chunk left
@@ -125,11 +124,11 @@ void EndOverdueReports(Door& door) {
 // for them again.
 bool CallerByteWaiting(Door& door) {
   std::deque<char>& ahead = door.term.typed_ahead;
-  EndOverdueReports(door);
+  EndOverdueReports(door.term, door.visit, door.env.clock);
   while (ahead.empty() && door.env.line.DataWaiting()) {
     const int c = door.env.line.ReadChar();
     if (c < 0) break;
-    TakeLineByte(door, static_cast<unsigned char>(c));
+    TakeLineByte(door.term, door.visit, static_cast<unsigned char>(c));
   }
   return !ahead.empty();
 }
@@ -354,7 +353,7 @@ void AskTerminal(Door& door) {
     for (size_t pulled = 0; pulled < kMostFlushedBytes && door.env.line.DataWaiting(); ++pulled) {
       const int c = door.env.line.ReadChar();
       if (c < 0) break;
-      TakeLineByte(door, static_cast<unsigned char>(c));
+      TakeLineByte(door.term, door.visit, static_cast<unsigned char>(c));
     }
     if (term.reports.size() >= static_cast<size_t>(kProbeReports)) break;
     const double left = until - door.env.clock.Monotonic();

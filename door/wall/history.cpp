@@ -185,9 +185,9 @@ void DrawPage(Door& door, const Page& page, size_t number) {
 }
 
 // The log's tail: a missing log is an empty one.
-std::vector<LogRecord> ReadLoggedLines(Door& door) {
-  if (!door.env.files.Exists(kLogFile)) return {};
-  return ReadLogTailEntries(door.env.files, kLogFile);
+std::vector<LogRecord> ReadLoggedLines(platform::Files& files) {
+  if (!files.Exists(kLogFile)) return {};
+  return ReadLogTailEntries(files, kLogFile);
 }
 
 }  // namespace
@@ -275,7 +275,7 @@ void ShowHistory(Door& door) {
   // not his visit; the sysop hears why.
   std::vector<LogRecord> log;
   try {
-    log = ReadLoggedLines(door);
+    log = ReadLoggedLines(door.env.files);
   } catch (const Error& e) {
     NoteError(door, kNoteStep, e.what());
   }
