@@ -96,6 +96,39 @@ Text MadeMsgId(const ReceivedLine& line, std::string_view when) {
   return kMadeMsgIdPrefix + Hex(static_cast<unsigned>(hash >> 32), 8) + Hex(static_cast<unsigned>(hash), 8);
 }
 
+// Whether a text could stand on the wall as a caller's typed line does:
+// printable CP437, its colours in backtick codes, and no pipe code an IBOL
+// reader takes for one (a caller's |01-|15 are stored as backtick codes;
+// |00 and the backgrounds would be text here and colours elsewhere).
+bool LikeATypedLine(std::string_view text) {
+  if (text.empty() || text.size() > kOnelinerMax) return false;
+  bool code = false;  // this byte is a backtick code's character, whatever it is
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) < 0x20 || c == kDelete) return false;
+    if (code) {
+      code = false;
+      continue;
+    }
+    if (c == kCodeMark) {
+      code = true;
+      continue;
+    }
+    const int value = PipeNumber(text.substr(i));
+    if (value >= kPipeBlack && value <= kPipeBackgroundLast) return false;
+  }
+  return true;
+}
+
+// The door's own kludge can come from any board: its line is taken only
+// when it is one a caller could have typed and says what the Oneliner: text
+// says, so that no board shows the door's boards other words than everyone
+// else, nor anything the Oneliner: text would not bring.
+bool ExactLineAgrees(std::string_view exact, std::string_view oneliner) {
+  return LikeATypedLine(exact) &&
+         Trim(IbolTextToLine(BackticksToPipeCodes(exact), false)) == Trim(IbolTextToLine(oneliner, false));
+}
+
 }  // namespace
 
 Text IbolTextToLine(std::string_view text, bool colours) {
@@ -225,7 +258,7 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
     }
   }
 
-  line.text = exact && !exact->empty() ? *exact : IbolTextToLine(oneliner);
+  line.text = exact && ExactLineAgrees(*exact, oneliner) ? *exact : IbolTextToLine(oneliner);
   line.sig = IbolTextToLine(author ? *author : message.from);
   // The board the line came from: what the writer says, else its origin line.
   if (source && !source->empty()) line.origin = Trim(IbolTextToLine(*source, false));

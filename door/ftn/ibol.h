@@ -16,7 +16,9 @@
 // "^D0FidoAddr: IBBS1LINE"), leave the MSGID or TZUTC out, end lines in LF
 // or CR LF, or split the text over several Oneliner: lines; readers skip what they do not know and join
 // the Oneliner: lines with a blank. The GLYPHWALL-LINE kludge is the door's
-// own: it carries the line exactly, for boards that run the door.
+// own: it carries the line exactly, for boards that run the door, which take
+// it only when it is a line a caller could have typed and its plain text is
+// the Oneliner: text's.
 #include <optional>
 #include <string_view>
 

@@ -118,6 +118,39 @@ TEST(IbolTest, AnOwnLineReadsBackExactlyAndWithoutItsKludgeAsOtherReadersSeeIt) 
   EXPECT_EQ(line->text, "`4red `!and `7grey");
 }
 
+TEST(IbolTest, TheExactLineIsTakenOnlyWhenACallerCouldHaveTypedItAndItSaysWhatTheOnelinerSays) {
+  struct Case {
+    const char* what;
+    Text exact;
+    Text oneliners;  // the Oneliner: rows
+    Text text;       // what reaches the wall
+  };
+  const Text long_line(kOnelinerMax + 1, 'x');
+  const Case cases[] = {
+      {"the door's own", "`4red `!and `Xgrey", "Oneliner: |04red |11and |07grey\r", "`4red `!and `Xgrey"},
+      {"CP437, a lone backtick at the end", "caf\x82 \xdb`", "Oneliner: caf\x82 \xdb\r", "caf\x82 \xdb`"},
+      {"over two Oneliner: lines", "said in two parts", "Oneliner: said in\rOneliner: two parts\r",
+       "said in two parts"},
+      {"black and backgrounds", "|16back |00black", "Oneliner: |16back |00black\r", "back black"},
+      {"a pipe colour code", "|04red", "Oneliner: |04red\r", "`4red"},
+      {"an ANSI sequence", "\x1b[1;33mhi", "Oneliner: \x1b[1;33mhi\r", "hi"},
+      {"the printable rest of one", "[1;33mhi there", "Oneliner: hi there\r", "hi there"},
+      {"other words", "buy my stuff", "Oneliner: hello\r", "hello"},
+      {"a control byte", "a\x7f" "bc", "Oneliner: abc\r", "abc"},
+      {"a control byte as a code's character", "`\x01x", "Oneliner: x\r", "x"},
+      {"longer than the cut", long_line, "Oneliner: " + long_line + "\r", Text(kOnelinerMax, 'x')},
+      {"empty", "", "Oneliner: plain\r", "plain"},
+      {"no Oneliner: at all", "only here", "", ""},
+  };
+  for (const Case& c : cases) {
+    const auto line = ReadIbolMessage(
+        Message("AREA:FSX_DAT\r\x01GLYPHWALL-LINE: " + c.exact + "\rAuthor: A\rSource: S\r" + c.oneliners),
+        kPacketTime);
+    ASSERT_TRUE(line) << c.what;
+    EXPECT_EQ(line->text, c.text) << c.what;
+  }
+}
+
 struct Layout {
   const char* name;
   PackedMessage message;
