@@ -10,6 +10,10 @@ caller), the program started on it, and waits that always have a deadline.
 
 tcp_line() is a telnet line: a TCP connection over the loopback.
 
+For a caller whose screen is a terminal emulator (pyte): pyte_or_skip() and
+Screen, with TYPED, a line of the caller's that has a CP437 glyph for every
+character, and STORED, what the wall must hold of it.
+
 A new kind of line is a function that returns a Line: the caller's end, read
 and written here, and the door's end, handed to the program as its standard
 input and output.
@@ -23,11 +27,14 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import termios
 import time
 
 DEADLINE = 10.0   # seconds any one awaited thing may take
 ON_LINE = object()  # stderr=ON_LINE: the program's standard error is the line too
+TYPED = "Gr\u00fc\u00dfe an die Wand \u2591\u2588"   # every character has a CP437 glyph
+STORED = TYPED.encode("cp437")                       # what the wall must hold of it
 
 
 def wait_until(check, what, limit=DEADLINE, step=0.02):
@@ -246,3 +253,46 @@ class Door:
                 continue
         self.proc.wait()
         self.line.close()
+
+
+def pyte_or_skip():
+    """The pyte module; without it the script ends as skipped (status 77)."""
+    try:
+        import pyte
+    except ImportError:
+        print("SKIPPED: python3-pyte is not installed")
+        sys.exit(77)
+    return pyte
+
+
+class Screen:
+    """A caller's terminal: `screen` (a pyte screen of 80 x 25) decoding
+    UTF-8 or CP437 what feed() gets from the line. `door` is the Door or Line
+    it waits on and types into, set once the program is started."""
+
+    def __init__(self, screen, utf8):
+        pyte = pyte_or_skip()
+        self.screen, self.utf8, self.door = screen, utf8, None
+        stream = pyte.ByteStream(screen) if utf8 else pyte.Stream(screen)
+        self.feed = stream.feed if utf8 else lambda data: stream.feed(data.decode("cp437"))
+
+    def encode(self, text):
+        return text.encode("utf-8" if self.utf8 else "cp437")
+
+    def wait_for(self, text, limit=DEADLINE):
+        """Until the door has sent `text` (in the terminal's encoding) since the last wait."""
+        try:
+            self.door.wait_past(self.encode(text), limit=limit)
+        except AssertionError as e:
+            raise AssertionError("%s; the screen:\n%s" % (e, self.dump()))
+
+    def send(self, text):
+        self.door.send(self.encode(text))
+
+    def dump(self):
+        return "\n".join(line.rstrip() for line in self.screen.display)
+
+    def cells(self):
+        """Every cell as the caller sees it: character, colours, bold."""
+        return [[(c.data, c.fg, c.bg, c.bold) for c in (self.screen.buffer[y][x] for x in range(self.screen.columns))]
+                for y in range(self.screen.lines)]

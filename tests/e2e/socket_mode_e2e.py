@@ -29,13 +29,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import copy_themes  # noqa: E402
-from door_line import DEADLINE as LIMIT, ON_LINE, Door, pty_line, wait_until  # noqa: E402
+from door_line import DEADLINE as LIMIT, ON_LINE, Door, Screen, pty_line, pyte_or_skip, wait_until  # noqa: E402
 
-try:
-    import pyte
-except ImportError:
-    print("SKIPPED: python3-pyte is not installed")
-    sys.exit(77)
+pyte = pyte_or_skip()
 
 TELNET = shutil.which("inetutils-telnet")
 if not TELNET:
@@ -55,26 +51,18 @@ def set_size(fd, rows, columns):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
 
-class Caller:
-    """inetutils-telnet on a pty of 80 x 25, its screen decoded by pyte."""
+class Caller(Screen):
+    """inetutils-telnet on a pty of 80 x 25, its screen decoded by pyte as CP437."""
 
     def __init__(self, port):
-        self.screen = pyte.Screen(80, 25)
-        stream = pyte.Stream(self.screen)
-        line = pty_line(25, 80, on_data=lambda data: stream.feed(data.decode("cp437")))
-        self.client = Door([TELNET, "-8", "127.0.0.1", str(port)], None, line, stderr=ON_LINE)
+        super().__init__(pyte.Screen(80, 25), utf8=False)
+        line = pty_line(25, 80, on_data=self.feed)
+        self.client = self.door = Door([TELNET, "-8", "127.0.0.1", str(port)], None, line, stderr=ON_LINE)
         self.proc = self.client.proc
         self.master = line.fd
 
-    def wait_for(self, text):
-        """Until the door has sent `text` (CP437) since the last wait."""
-        try:
-            self.client.wait_past(text.encode("cp437"), limit=LIMIT)
-        except AssertionError as e:
-            raise AssertionError("%s; his screen:\n%s" % (e, self.dump()))
-
     def types(self, text):
-        self.client.send(text.encode("cp437"))
+        self.send(text)
 
     def resize(self, rows, columns):
         """The caller makes his window another size: the client reports it (NAWS)."""
@@ -96,9 +84,6 @@ class Caller:
 
     def row(self, n):
         return self.screen.display[n - 1].rstrip()
-
-    def dump(self):
-        return "\n".join(line.rstrip() for line in self.screen.display)
 
     def hang_up(self):
         self.proc.kill()

@@ -19,17 +19,10 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import make_folder  # noqa: E402
-from door_line import Door, glyphwal, pty_line  # noqa: E402
+from door_line import DEADLINE, STORED, TYPED, Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
 
-try:
-    import pyte
-except ImportError:
-    print("SKIPPED: python3-pyte is not installed")
-    sys.exit(77)
+pyte = pyte_or_skip()
 
-LIMIT = 10
-TYPED = "Gr\u00fc\u00dfe an die Wand \u2591\u2588"   # every character has a CP437 glyph
-STORED = TYPED.encode("cp437")
 PROBE_GLYPHS = ("\u00e9", "\u251c", "\u2310")        # é in UTF-8; its two bytes in CP437
 
 
@@ -46,18 +39,16 @@ class Terminal(pyte.Screen):
             self.replies.append(data)
 
 
-class Caller:
+class Caller(Screen):
     """One visit with /E on a pty; its terminal decodes UTF-8 or CP437 and
     answers the cursor's place when `answers`."""
 
     def __init__(self, build, folder, utf8, answers):
-        self.utf8 = utf8
-        self.screen = Terminal(answers)
-        stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
+        super().__init__(Terminal(answers), utf8)
         line = pty_line()
 
         def shown(data):
-            stream.feed(data if utf8 else data.decode("cp437"))
+            self.feed(data)
             for reply in self.screen.replies:
                 line.send(reply.encode("ascii"))
             self.screen.replies.clear()
@@ -66,30 +57,10 @@ class Caller:
         self.door = Door(glyphwal(build, "/N0", "/G2", "/E"), folder, line)
         self.started = self.door.started
 
-    def encode(self, text):
-        return text.encode("utf-8" if self.utf8 else "cp437")
-
-    def wait_for(self, text):
-        """Until the door has sent `text` since the last wait."""
-        try:
-            self.door.wait_past(self.encode(text), limit=LIMIT)
-        except AssertionError as e:
-            raise AssertionError("%s; the screen:\n%s" % (e, self.dump()))
-
-    def send(self, text):
-        self.door.send(self.encode(text))
-
     def send_bytes(self, data):
         self.door.send(data)
 
-    def dump(self):
-        return "\n".join(line.rstrip() for line in self.screen.display)
-
-    def cells(self):
-        return [[(c.data, c.fg, c.bg, c.bold) for c in (self.screen.buffer[y][x] for x in range(80))]
-                for y in range(25)]
-
-    def finish(self, limit=LIMIT):
+    def finish(self, limit=DEADLINE):
         """The door's exit status; None when it had to be killed."""
         try:
             return self.door.end(limit)
@@ -125,6 +96,12 @@ def visit(build, source, folder, utf8, answers):
             # later: the CR ends the cut character and is the Enter.
             caller.send("a")
             caller.wait_for("\u2590\b")
+            # One write, so the read that gives the door "ppqq" gives it the
+            # cut bytes behind them: once the echo is here the door holds a
+            # half character, and the gap starts from there. The sleep is
+            # not a wait for the door but the case itself: a caller whose
+            # Enter comes well after the half character, which must end it
+            # and still be read as Enter rather than wait for the rest.
             caller.send_bytes(b"ppqq" + "\u2591".encode()[:2])
             caller.wait_for("ppqq")
             time.sleep(0.4)
@@ -136,7 +113,7 @@ def visit(build, source, folder, utf8, answers):
         caller.send("q")
         done = True
     finally:
-        status = caller.finish(LIMIT if done else 0)
+        status = caller.finish(DEADLINE if done else 0)
     assert status == 0, "exit status %s" % status
     with open(os.path.join(folder, "Wall.0"), "rb") as f:
         wall = f.read()

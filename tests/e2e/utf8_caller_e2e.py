@@ -14,47 +14,21 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import door_folder  # noqa: E402
-from door_line import Door, glyphwal, pty_line  # noqa: E402
+from door_line import DEADLINE, STORED, TYPED, Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
 
-try:
-    import pyte
-except ImportError:
-    print("SKIPPED: python3-pyte is not installed")
-    sys.exit(77)
-
-LIMIT = 10
-TYPED = "Grüße an die Wand ░█"    # every character has a CP437 glyph
-STORED = TYPED.encode("cp437")       # what the wall must hold
+pyte = pyte_or_skip()
 
 
-class Caller:
+class Caller(Screen):
     """One visit on a pty; `utf8` picks the terminal's character set."""
 
     def __init__(self, build, folder, utf8):
-        self.utf8 = utf8
-        self.screen = pyte.Screen(80, 25)
-        stream = pyte.ByteStream(self.screen) if utf8 else pyte.Stream(self.screen)
-        line = pty_line(on_data=stream.feed if utf8 else lambda data: stream.feed(data.decode("cp437")))
+        super().__init__(pyte.Screen(80, 25), utf8)
         options = ["/N0", "/G2"] + (["/U"] if utf8 else [])
-        self.door = Door(glyphwal(build, *options), folder, line)
-
-    def encode(self, text):
-        return text.encode("utf-8" if self.utf8 else "cp437")
-
-    def wait_for(self, text):
-        """Until the door has sent `text` (in the terminal's encoding) since the last wait."""
-        self.door.wait_past(self.encode(text), limit=LIMIT)
-
-    def send(self, text):
-        self.door.send(self.encode(text))
-
-    def cells(self):
-        """Every cell as the caller sees it: character, colours, bold."""
-        return [[(c.data, c.fg, c.bg, c.bold) for c in (self.screen.buffer[y][x] for x in range(80))]
-                for y in range(25)]
+        self.door = Door(glyphwal(build, *options), folder, pty_line(on_data=self.feed))
 
     def finish(self):
-        return self.door.end(LIMIT)
+        return self.door.end(DEADLINE)
 
 
 def visit(build, source, utf8, folder):
