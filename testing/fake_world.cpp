@@ -109,6 +109,7 @@ void MemoryFiles::ReplaceWholeWithStep(const Text& name, std::string_view bytes,
                                        const std::function<void()>& before_switch) {
   if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   if (before_switch) before_switch();
+  if (fail_switches.count(Normal(name))) throw Error(Failure("write", name, "Input/output error"));
   const auto found = Find(name);
   files[found ? *found : Normal(name)] = Text(bytes);
 }

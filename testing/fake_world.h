@@ -21,6 +21,9 @@ class MemoryFiles : public platform::Files {
   std::map<Text, Text> files;
   std::set<Text> fail_writes;   // names whose writes, appends and replaces throw
   std::set<Text> fail_reads;    // names whose reads throw though they exist
+  // Names whose replaces write the new bytes and run their step, then fail
+  // to take the name (a rename the system refuses): the file stays as it was.
+  std::set<Text> fail_switches;
   // Files too large to keep: `size` bytes made on demand by `byte_at`, read
   // through OpenToRead only (Read refuses them), so that a test can pass a
   // file of any size through the door without holding it.

@@ -470,6 +470,38 @@ TEST(SharedWallVisit, ALineThatCannotBeLoggedOrJournaledIsNowhereAndNotSent) {
   }
 }
 
+TEST(SharedWallVisit, ALineTheJournalTookWhenTheWallCouldNotSwitchIsStoredAndSent) {
+  Visit v;
+  v.AddsLine("the first line", "Tester");
+  const Text wall = v.f["Wall.0"];
+  Visit again;
+  again.f = v.f;
+  again.w.files.fail_switches.insert("Wall.0");
+  again.AddsLine("held by the journal", "Tester");
+  EXPECT_EQ(again.f["Wall.0"], wall);
+  const auto journal = ftn::DecodeJournal(again.f["Wall.0.JNL"]);
+  ASSERT_EQ(journal.size(), 2u);
+  EXPECT_EQ(journal[1].text, "held by the journal");
+  EXPECT_NE(again.f["GLYPHWAL.LOG"].find("held by the journal"), Text::npos);
+  // The caller's words and the outcome agree, and the other boards get it.
+  EXPECT_EQ(again.w.sent.find("Nothing was added."), Text::npos);
+  EXPECT_EQ(again.Inbound().size(), 2u);
+  EXPECT_NE(again.ErrorLog().find("Wall behind its journal - cannot write Wall.0 in /door: Input/output error; the "
+                                  "journal and the log hold the line, the wall file shows it at its next rebuild"),
+            Text::npos)
+      << again.ErrorLog();
+  EXPECT_EQ(again.ErrorLog().find("not added"), Text::npos) << again.ErrorLog();
+  // The wall's next rebuild shows it.
+  Visit next;
+  next.f = again.f;
+  next.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  next.Run();
+  const WallLines shown = next.Wall();
+  EXPECT_EQ(shown.WallSig[7], "Zed");
+  EXPECT_EQ(shown.WallText[8], "the first line");
+  EXPECT_EQ(shown.WallText[9], "held by the journal");
+}
+
 TEST(SharedWallVisit, ABusyOutboundIsLeftForTheNextVisitWithoutWaiting) {
   Visit v;
   v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});

@@ -26,6 +26,7 @@ constexpr long kLogSigWidth = 13;
 constexpr long kLogNameWidth = 25;
 constexpr const char* kDailyLimitStep = "Daily limit";
 constexpr const char* kNotAddedStep = "A line was not added";
+constexpr const char* kWallBehindStep = "Wall behind its journal";
 
 void ErasePromptLine(Door& door, int column, int row) {
   GotoXY(door, column, row);
@@ -125,6 +126,7 @@ bool AddWallLine(Door& door) {
   // leaves only once it is stored.
   std::optional<SharedLine> shared;
   WallLines before = door.wall;
+  bool journaled = false;
   try {
     LoadWall(door);
     before = door.wall;
@@ -132,12 +134,21 @@ bool AddWallLine(Door& door) {
     if (shared) door.wall = shared->wall;
     else PushWallLine(door.wall, sig, text);
     SaveWall(door, [&] {
-      if (shared) SaveSharedJournal(door, *shared, log);
-      else log();
+      if (!shared) return log();
+      SaveSharedJournal(door, *shared, log);
+      journaled = true;
     });
   } catch (const Error& e) {
-    door.wall = before;
-    return not_added(Text(e.what()) + (logged ? "; the log holds its entry, the wall does not hold the line" : ""));
+    if (!journaled) {
+      door.wall = before;
+      return not_added(Text(e.what()) + (logged ? "; the log holds its entry, the wall does not hold the line" : ""));
+    }
+    // Only the wall's switch failed: a shared wall is its journal's last
+    // ten, and the journal and the log hold the line, so it is stored. The
+    // wall file shows it once it is rebuilt (the next pick-up or line), and
+    // its packet leaves so the other boards have it too.
+    NoteError(door, kWallBehindStep,
+              Text(e.what()) + "; the journal and the log hold the line, the wall file shows it at its next rebuild");
   }
   if (shared) SendSharedLine(door, *shared);
   try {
