@@ -17,6 +17,7 @@
 #include "platform/file_names.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
+#include "testing/peer_line.h"
 
 namespace gw::admin {
 namespace {
@@ -387,18 +388,8 @@ class SharedWallAdminTest : public ::testing::Test {
     packet.header.orig = {99, 99, 1, 0};
     packet.header.dest = {99, 99, 1, 1};
     packet.header.password = "doorpw";
-    for (const auto& [serial, sig, text, time] : lines) {
-      ftn::OutgoingLine line;
-      line.area = "GLYPHWALL";
-      line.address = peer;
-      line.uplink = {99, 99, 1, 0};
-      line.serial = serial;
-      line.bbs = "Peer BBS";
-      line.time = time;
-      line.sig = sig;
-      line.text = text;
-      packet.messages.push_back(ftn::WallMessage(line, "1.0"));
-    }
+    for (const auto& [serial, sig, text, time] : lines)
+      packet.messages.push_back(gw::testing::PeerLine(peer, serial, sig, text, time));
     f["/ftn/out/packets/2ac67201.pkt"] = ftn::EncodePacket(packet);
     f["/ftn/out/00630001.pnt/00000001.flo"] = "^/ftn/out/packets/2ac67201.pkt\r\n";
   }

@@ -20,7 +20,7 @@ endif()
 # Bottom to top: a folder may use only folders listed before it. For each
 # folder: its library (none for door/, which holds only the door's main) and
 # the folders it may use.
-set(GW_LAYERS common platform platform/linux door/core testing door/ftn door/term door/wall door/visit door admin install)
+set(GW_LAYERS common platform platform/linux door/core door/ftn testing door/term door/wall door/visit door admin install)
 set(GW_ON_TOP fuzz bench tests themes tools package)
 
 set(GW_LIBRARY_common common)
@@ -31,13 +31,14 @@ set(GW_LIBRARY_platform/linux platform_linux)
 set(GW_USES_platform/linux platform common)
 set(GW_LIBRARY_door/core door_core)
 set(GW_USES_door/core platform common)
-# The fake machine; its scripted caller speaks to a Door (headers only).
-set(GW_LIBRARY_testing testing_support)
-set(GW_USES_testing door/core platform common)
 # Walls shared as echomail: pure logic on the platform interfaces, which
 # door/wall hooks into a visit.
 set(GW_LIBRARY_door/ftn door_ftn)
 set(GW_USES_door/ftn platform common)
+# The fake machine; its scripted caller speaks to a Door (headers only), and
+# the wall lines of another board it plays are echomail.
+set(GW_LIBRARY_testing testing_support)
+set(GW_USES_testing door/ftn door/core platform common)
 set(GW_LIBRARY_door/term door_term)
 set(GW_USES_door/term door/core platform common)
 set(GW_LIBRARY_door/wall door_wall)

@@ -85,7 +85,7 @@ expect("includes: a build folder in the tree" pass ${CMAKE_COMMAND} -DROOT=${tre
 
 # The table's own order: a folder listed below one it uses is a fault.
 file(READ "${SOURCE}/cmake/layers.cmake" table)
-string(REPLACE "common platform platform/linux door/core testing" "common platform platform/linux testing door/core"
+string(REPLACE "common platform platform/linux door/core door/ftn testing" "common platform platform/linux testing door/core door/ftn"
        misordered "${table}")
 if(misordered STREQUAL table)
   set(failures "${failures}\ntable: the case cannot find the order it changes")

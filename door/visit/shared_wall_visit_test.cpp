@@ -12,6 +12,7 @@
 #include "door/wall/wall_store.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
+#include "testing/peer_line.h"
 
 namespace gw::door {
 namespace {
@@ -71,20 +72,7 @@ struct Visit {
   std::vector<Text> Inbound() { return w.files.List("/ftn/in"); }
 };
 
-// A wall line as another board (or someone posing as one) sends it.
-ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
-                            long long time = 1797940800) {
-  ftn::OutgoingLine line;
-  line.area = "GLYPHWALL";
-  line.address = from;
-  line.uplink = {99, 99, 1, 0};
-  line.serial = serial;
-  line.bbs = "Peer BBS";
-  line.time = time;
-  line.sig = sig;
-  line.text = text;
-  return ftn::WallMessage(line, "1.0");
-}
+using gw::testing::PeerLine;
 
 // The packet the tosser queues for the door, signed with the door's password.
 Text TossersPacket(std::vector<ftn::PackedMessage> messages, std::uint16_t zone = 99) {
