@@ -127,7 +127,12 @@ class Admin {
     const auto authors = door::FindAuthors(ReadLogIfAny(), line_.wall, wall);
     // A shared wall's journal knows every line's board, and the time of the
     // lines from other boards, which the log does not hold.
-    const door::WallFacts facts = door::SharedWallFacts(files_, wall_file_, wall);
+    door::WallFacts facts;
+    try {
+      facts = door::SharedWallFacts(files_, wall_file_, wall);
+    } catch (const Error& error) {
+      AddNote(Text(error.what()) + "; the list leaves out the board and time the journal holds for each line");
+    }
     const door::ThemeLayout colours;
     Text out;
     for (size_t k = 1; k <= door::kWallLines; ++k) {
@@ -211,14 +216,17 @@ class Admin {
   Text Export(const Text& folder) {
     const auto lock = Lock();
     const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
-    door::ExportWall(files_, folder, line_.wall, wall, door::FactsOfWall(files_, clock_, wall_file_, line_.wall, wall));
+    const auto note = [this](const Text& why) { AddNote(why); };
+    door::ExportWall(files_, folder, line_.wall, wall,
+                     door::FactsOfWall(files_, clock_, wall_file_, line_.wall, wall, note));
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
   }
 
   // Why the change went unlogged; empty when it was logged.
   const Text& LogFailure() const { return log_failure_; }
-  // Why the list could not say who wrote its lines; empty when it could.
+  // What the list or the export could not tell, and why, in one line;
+  // empty when they told everything.
   const Text& ListNote() const { return list_note_; }
 
  private:
@@ -228,6 +236,8 @@ class Admin {
     return files_.Lock(wall_file_, door::kLockWaitSeconds);
   }
 
+  void AddNote(const Text& note) { list_note_ += (list_note_.empty() ? "" : "; ") + note; }
+
   std::vector<door::LogRecord> ReadLogIfAny() {
     // Who wrote a line is a courtesy of the listing: a log that cannot be
     // read leaves those columns empty, it does not stop the list. But the
@@ -236,7 +246,7 @@ class Admin {
     try {
       if (files_.IsTaken(door::kLogFile)) return door::ReadLogTailEntries(files_, door::kLogFile);
     } catch (const Error& error) {
-      list_note_ = Text(error.what()) + "; the list leaves who wrote each line blank";
+      AddNote(Text(error.what()) + "; the list leaves who wrote each line blank");
     }
     return {};
   }

@@ -95,6 +95,33 @@ TEST_F(AdminTest, ALogThatCannotBeReadStillListsTheWallAndSaysWhy) {
   EXPECT_EQ(Run({"list"}).err, "");
 }
 
+TEST_F(AdminTest, AJournalThatCannotBeReadStillListsAndExportsTheWallAndSaysWhy) {
+  f["Wall.0.JNL"] = ftn::EncodeJournal({{1797940800, false, "21:2/116 1", "Ann", "<b>hello</b> & \xE1", "Owl's Nest"}});
+  w.files.fail_reads.insert("Wall.0.JNL");
+  AdminRun run = Run({"list"});
+  EXPECT_EQ(run.status, kDone);
+  EXPECT_EQ(run.err,
+            "gwadmin: cannot read Wall.0.JNL in /door: Input/output error; the list leaves out the board and time "
+            "the journal holds for each line\n");
+  EXPECT_NE(run.out.find("10\t`4Bob\t`%white `1blue\tBOB REAL\t12-21-2026 09:05:00\n"), Text::npos) << run.out;
+  // With the log unreadable too: both reasons, on one line.
+  w.files.fail_reads.insert("GLYPHWAL.LOG");
+  run = Run({"list"});
+  EXPECT_EQ(run.status, kDone);
+  EXPECT_EQ(run.err,
+            "gwadmin: cannot read GLYPHWAL.LOG in /door: Input/output error; the list leaves who wrote each line "
+            "blank; cannot read Wall.0.JNL in /door: Input/output error; the list leaves out the board and time "
+            "the journal holds for each line\n");
+  run = Run({"export", "web"});
+  EXPECT_EQ(run.status, kDone);
+  EXPECT_NE(run.err.find("gwadmin: cannot read Wall.0.JNL in /door: Input/output error; the export leaves out"),
+            Text::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("; cannot read GLYPHWAL.LOG in /door"), Text::npos) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_NE(f["web/Wall.0.json"].find("white `1blue"), Text::npos);
+}
+
 TEST_F(AdminTest, ListInColourRendersTheCodes) {
   const AdminRun run = Run({"list", "--colour"});
   ASSERT_EQ(run.status, kDone) << run.err;

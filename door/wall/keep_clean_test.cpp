@@ -293,6 +293,18 @@ TEST_F(KeepCleanTest, ExportFollowsEveryAddedLine) {
   EXPECT_NE(File("/srv/www/Wall.3.json").find("\"time\": \"" + UtcText(w.UnixTime()) + "\""), Text::npos);
 }
 
+TEST_F(KeepCleanTest, AnExportWithoutTheLogsTimesIsStillWrittenAndSaysWhy) {
+  d.visit.export_folder = "/srv/www";
+  File("GLYPHWAL.LOG") = "";
+  w.files.fail_reads.insert("GLYPHWAL.LOG");
+  ASSERT_TRUE(Adds("a line all the same"));
+  EXPECT_EQ(File("/srv/www/Wall.0.json"), WallJson(0, DecodeWall(File("Wall.0")), WallFacts(kWallLines + 1)));
+  EXPECT_NE(File("GLYPHWAL.ERR").find(" - Web export - cannot read GLYPHWAL.LOG in /door: Input/output error; the "
+                                      "export leaves out the time the log holds for each line\r\n"),
+            Text::npos)
+      << File("GLYPHWAL.ERR");
+}
+
 TEST_F(KeepCleanTest, NoExportWithoutTheOption) {
   ASSERT_TRUE(Adds("a line"));
   for (const auto& [name, bytes] : w.files.files) EXPECT_EQ(name.find(".html"), Text::npos) << name;

@@ -283,14 +283,8 @@ std::vector<std::optional<ftn::JournalEntry>> JournalEntriesOfWall(const std::ve
 }
 
 WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const WallLines& wall) {
-  std::vector<ftn::JournalEntry> journal;
-  try {
-    const Text name = ftn::JournalName(wall_file);
-    if (!files.Exists(name)) return {};
-    journal = LoadJournal(files, wall_file, wall);  // streamed, as a visit reads it
-  } catch (const Error&) {
-    return {};
-  }
+  if (!files.Exists(ftn::JournalName(wall_file))) return {};
+  const std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, wall);  // streamed, as a visit reads it
   WallFacts facts(kWallLines + 1);
   const auto entries = JournalEntriesOfWall(journal, wall);
   for (size_t k = 1; k <= kWallLines; ++k) {

@@ -57,7 +57,8 @@ std::vector<std::optional<ftn::JournalEntry>> JournalEntriesOfWall(const std::ve
                                                                    const WallLines& wall);
 // The time and board of each line of a shared wall, from the journal beside
 // the wall file; nothing for a wall without one. A journal that cannot be
-// read tells nothing: the facts are a courtesy of the listing.
+// read throws gw::Error: the facts are a courtesy of the listing, which goes
+// on without them, but the sysop must hear why they are missing.
 WallFacts SharedWallFacts(platform::Files& files, const Text& wall_file, const WallLines& wall);
 
 // The journal beside a wall file, read as a visit reads it, whether or not

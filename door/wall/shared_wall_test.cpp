@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/error.h"
 #include "testing/fake_world.h"
 
 namespace gw::door {
@@ -59,6 +60,10 @@ TEST(SharedWallFacts, EachLineTakesItsOwnJournalEntryNewestFirst) {
     big += ftn::EncodeJournal({Entry(kNow - 900000 + i, "z " + Decimal(i), "Zed", "long gone", "Zulu BBS")});
   files.files["Wall.0.JNL"] = big + ftn::EncodeJournal(journal);
   EXPECT_EQ(SharedWallFacts(files, "Wall.0", wall), facts);
+
+  // A journal there that cannot be read is no wall of this board alone.
+  files.fail_reads.insert("Wall.0.JNL");
+  EXPECT_THROW(SharedWallFacts(files, "Wall.0", wall), Error);
 }
 
 }  // namespace

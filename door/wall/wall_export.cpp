@@ -122,13 +122,19 @@ Text UtcText(long long time) {
 }
 
 WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, const Text& wall_file,
-                      std::int16_t wall_number, const WallLines& wall) {
-  WallFacts facts = SharedWallFacts(files, wall_file, wall);
+                      std::int16_t wall_number, const WallLines& wall, const std::function<void(const Text&)>& note) {
+  WallFacts facts;
+  try {
+    facts = SharedWallFacts(files, wall_file, wall);
+  } catch (const Error& e) {
+    note(Text(e.what()) + "; the export leaves out the board and time the journal holds for each line");
+  }
   facts.resize(kWallLines + 1);
   std::vector<LogRecord> log;
   try {
     if (files.Exists(kLogFile)) log = ReadLogTailEntries(files, kLogFile);
-  } catch (const Error&) {
+  } catch (const Error& e) {
+    note(Text(e.what()) + "; the export leaves out the time the log holds for each line");
   }
   const auto authors = FindAuthors(log, wall_number, wall);
   for (size_t k = 1; k <= kWallLines; ++k) {

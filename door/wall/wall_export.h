@@ -2,6 +2,7 @@
 // The wall for the BBS's web site: a stand-alone page and a JSON listing.
 // Everything in them comes from callers, so every character is escaped, the
 // page carries no script and loads nothing from anywhere.
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -38,9 +39,10 @@ using WallFacts = std::vector<LineFacts>;
 Text UtcText(long long time);
 // What is known of each line of a wall: the board and time a shared wall's
 // journal gives, else the time of the log's entry for the line. What cannot
-// be read tells nothing: the facts are a courtesy of the page and the list.
+// be read tells nothing, and `note` hears why: the facts are a courtesy of
+// the page and the list, which are written without them.
 WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, const Text& wall_file,
-                      std::int16_t wall_number, const WallLines& wall);
+                      std::int16_t wall_number, const WallLines& wall, const std::function<void(const Text&)>& note);
 
 // "Wall.<n>.html" and "Wall.<n>.json".
 Text ExportPageName(std::int16_t wall_number);
