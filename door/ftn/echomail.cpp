@@ -1,5 +1,7 @@
 #include "door/ftn/echomail.h"
 
+#include <utility>
+
 namespace gw::ftn {
 
 namespace {
@@ -106,16 +108,20 @@ PackedMessage WallMessage(const OutgoingLine& line, std::string_view version) {
   body += Text(kTearPrefix) + " Glyphwall " + Text(version) + cr;
   body += OriginLine(line) + cr;
 
+  return LineMessage(line, kToAll, line.sig, "Glyphwall " + Decimal(line.wall), std::move(body));
+}
+
+PackedMessage LineMessage(const OutgoingLine& line, Text to, Text from, Text subject, Text body) {
   PackedMessage m;
   m.orig_node = line.address.node;
   m.orig_net = line.address.net;
   m.dest_node = line.uplink.node;
   m.dest_net = line.uplink.net;
   m.date_time = MessageDateText(UtcFromUnix(line.time));
-  m.to = kToAll;
-  m.from = line.sig;
-  m.subject = "Glyphwall " + Decimal(line.wall);
-  m.text = body;
+  m.to = std::move(to);
+  m.from = std::move(from);
+  m.subject = std::move(subject);
+  m.text = std::move(body);
   return m;
 }
 

@@ -61,6 +61,9 @@ struct ReceivedLine {
 std::string_view NextRow(std::string_view& rest);
 Text StandardKludges(const OutgoingLine& line, std::string_view version);
 Text OriginLine(const OutgoingLine& line);
+// The message of `line` from its board to its uplink, stamped with the
+// line's time, with the header's names and `body` as each layout writes them.
+PackedMessage LineMessage(const OutgoingLine& line, Text to, Text from, Text subject, Text body);
 Text OriginName(std::string_view row);
 // Takes what a kludge line (without its byte 1) says of MSGID and PATH.
 // Blanks and TABs, as many as come, stand between a kludge's words.

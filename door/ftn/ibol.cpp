@@ -1,6 +1,7 @@
 #include "door/ftn/ibol.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "common/colour_codes.h"
 
@@ -12,7 +13,6 @@ constexpr std::string_view kAuthorPrefix = "AUTHOR:";
 constexpr std::string_view kSourcePrefix = "SOURCE:";
 constexpr std::string_view kOnelinerPrefix = "ONELINER:";
 constexpr std::string_view kTzutcKludge = "TZUTC:";
-constexpr char kDelete = '\x7f';
 constexpr char kApostrophe = '\'';
 constexpr char kBEL = '\x07';
 // The bytes of escape sequences: intermediates after ESC, the parameters
@@ -32,8 +32,6 @@ constexpr long long kTzutcMaxMinutes = 14 * 60;
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ULL;
 constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
 constexpr const char* kMadeMsgIdPrefix = "IBOL ";
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ESC and one of these opens a control string: OSC, DCS, SOS, PM, APC.
 bool IsStringOpener(char c) { return c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_'; }
@@ -105,7 +103,7 @@ bool LikeATypedLine(std::string_view text) {
   bool code = false;  // this byte is a backtick code's character, whatever it is
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (static_cast<unsigned char>(c) < 0x20 || c == kDelete) return false;
+    if (static_cast<unsigned char>(c) < 0x20 || c == kDEL) return false;
     if (code) {
       code = false;
       continue;
@@ -171,7 +169,7 @@ Text IbolTextToLine(std::string_view text, bool colours) {
       if (c == kBEL) state = State::kText;
       continue;
     }
-    if (byte < 0x20 || c == kDelete) continue;
+    if (byte < 0x20 || c == kDEL) continue;
     if (c == kCodeMark) {
       out += kApostrophe;
       continue;
@@ -201,17 +199,8 @@ PackedMessage IbolMessage(const OutgoingLine& line, std::string_view version) {
   body += Text(kTearPrefix) + " Glyphwall " + Text(version) + cr;
   body += OriginLine(line) + cr;
 
-  PackedMessage m;
-  m.orig_node = line.address.node;
-  m.orig_net = line.address.net;
-  m.dest_node = line.uplink.node;
-  m.dest_net = line.uplink.net;
-  m.date_time = MessageDateText(UtcFromUnix(line.time));
-  m.to = kIbolTo;
-  m.from = IbolTextToLine(BackticksToPipeCodes(line.sig), false);
-  m.subject = kIbolSubject;
-  m.text = body;
-  return m;
+  return LineMessage(line, kIbolTo, IbolTextToLine(BackticksToPipeCodes(line.sig), false), kIbolSubject,
+                     std::move(body));
 }
 
 std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long long packet_time) {
