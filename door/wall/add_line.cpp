@@ -135,7 +135,7 @@ bool AddWallLine(Door& door) {
     else PushWallLine(door.wall, sig, text);
     SaveWall(door, [&] {
       if (!shared) return log();
-      SaveSharedJournal(door, *shared, log);
+      SaveSharedJournal(door.env.files, door.visit.WallFile, *shared, log);
       journaled = true;
     });
   } catch (const Error& e) {

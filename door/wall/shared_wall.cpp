@@ -327,8 +327,9 @@ std::optional<SharedLine> PrepareSharedLine(Door& door, const Text& sig, const T
   return line;
 }
 
-void SaveSharedJournal(Door& door, const SharedLine& line, const std::function<void()>& before_switch) {
-  door.env.files.ReplaceOwnWithStep(ftn::JournalName(door.visit.WallFile), line.journal, before_switch);
+void SaveSharedJournal(platform::Files& files, const Text& wall_file, const SharedLine& line,
+                       const std::function<void()>& before_switch) {
+  files.ReplaceOwnWithStep(ftn::JournalName(wall_file), line.journal, before_switch);
 }
 
 void SendSharedLine(Door& door, const SharedLine& line) {

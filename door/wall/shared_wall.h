@@ -30,10 +30,11 @@ struct SharedLine {
 // Nullopt for a wall of this board alone, where the caller pushes the line
 // as on any wall. Throws gw::Error when the journal cannot be read.
 std::optional<SharedLine> PrepareSharedLine(Door& door, const Text& sig, const Text& text);
-// Replaces the journal with the line's; `before_switch` runs once the new
-// journal is on disk and before it takes the old one's place, and when it
-// throws the journal stays as it was.
-void SaveSharedJournal(Door& door, const SharedLine& line, const std::function<void()>& before_switch);
+// Replaces the journal beside `wall_file` with the line's; `before_switch`
+// runs once the new journal is on disk and before it takes the old one's
+// place, and when it throws the journal stays as it was.
+void SaveSharedJournal(platform::Files& files, const Text& wall_file, const SharedLine& line,
+                       const std::function<void()>& before_switch);
 // Once the line is stored and logged: its packet, to the tosser's inbound.
 // A packet that cannot be written is noted; the line stays on the wall.
 void SendSharedLine(Door& door, const SharedLine& line);
