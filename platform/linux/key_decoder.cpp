@@ -6,8 +6,6 @@
 namespace gw::platform {
 namespace {
 
-constexpr unsigned char kEscByte = 0x1B;
-constexpr unsigned char kDelByte = 0x7F;
 constexpr char kEnter = '\r';
 
 bool IsFinal(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -91,7 +89,7 @@ void KeyDecoder::Hold(State state, double now) {
 void KeyDecoder::Settle(double now) {
   if (state_ == State::kGround || now < held_at_ + kLoneEscSeconds) return;
   if (state_ == State::kEscape) {
-    Emit(Text(1, static_cast<char>(kEscByte)));
+    Emit(Text(1, kESC));
   } else if (state_ == State::kUtf8) {
     // Not UTF-8 after all: the bytes stand for themselves.
     for (char c : held_) Emit(Text(1, c));
@@ -104,10 +102,10 @@ void KeyDecoder::Settle(double now) {
 void KeyDecoder::Ground(unsigned char byte, double now) {
   const bool was_after_cr = after_cr_;
   after_cr_ = false;
-  if (byte == kEscByte) {
+  if (byte == kESC) {
     held_.assign(1, static_cast<char>(byte));
     Hold(State::kEscape, now);
-  } else if (byte == kDelByte) {
+  } else if (byte == kDEL) {
     Emit(Text(1, kBackspace));
   } else if (byte == kCR) {
     Emit(Text(1, kEnter));
@@ -138,7 +136,7 @@ void KeyDecoder::Take(unsigned char byte, double now) {
         return;
       }
       // ESC and then another key at once (Alt and a key): both keys count.
-      Emit(Text(1, static_cast<char>(kEscByte)));
+      Emit(Text(1, kESC));
       state_ = State::kGround;
       held_.clear();
       Ground(byte, now);
