@@ -337,7 +337,10 @@ def check(problems, ok, what):
         problems.append(what)
 
 
-def main():
+def run_script(name, scenario):
+    """The frame of an FTN end-to-end script: its arguments, the skip when
+    binkd or crashmail is missing, the cleanup on a signal, the logs when it
+    fails. scenario(build, source, root, password) returns its problems."""
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("source")
@@ -353,7 +356,7 @@ def main():
     # ctest's timeout and a closed terminal end the run through the cleanup.
     for signum in (signal.SIGTERM, signal.SIGHUP):
         signal.signal(signum, lambda n, _: sys.exit(128 + n))
-    root = tempfile.mkdtemp(prefix="glyphwall-ftn-")
+    root = tempfile.mkdtemp(prefix="glyphwall-%s-" % name)
     secrets_used = []
 
     def password():
@@ -376,7 +379,7 @@ def main():
             shutil.rmtree(root, ignore_errors=True)
     if problems:
         return 1
-    print("ftn_e2e: ok")
+    print("%s: ok" % name)
     return 0
 
 
@@ -552,4 +555,4 @@ def read(path):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_script("ftn_e2e", scenario))

@@ -19,16 +19,11 @@ text out of it.
 
     tests/e2e/ibol_e2e.py BUILD_DIR SOURCE_DIR [--keep]
 """
-import argparse
 import glob
 import os
 import re
-import secrets
-import shutil
-import signal
 import struct
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -36,7 +31,6 @@ sys.path.insert(0, HERE)
 import ftn_e2e as ftn  # noqa: E402
 from ftn_e2e import Failed, Node, address_text, check, packet_header, read, visit, wall_records  # noqa: E402
 
-SKIP = 77
 ECHO = "FSX_DAT"
 TO, SUBJECT = "IBBS1LINE", "InterBBS Oneliner"
 PIPE = re.compile(r"\|\d\d")
@@ -113,47 +107,6 @@ def read_oneliner(to, subject, text):
         elif row.startswith("Oneliner:"):
             parts.append(row[len("Oneliner:"):].strip())
     return author, source, PIPE.sub("", " ".join(p for p in parts if p))
-
-
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("build")
-    ap.add_argument("source")
-    ap.add_argument("--keep", action="store_true", help="keep the folder, to read the logs")
-    args = ap.parse_args()
-    build, source = os.path.abspath(args.build), os.path.abspath(args.source)
-    os.environ["PATH"] = os.environ.get("PATH", "") + ":/usr/sbin:/sbin"
-    missing = [p for p in ("binkd", "crashmail") if shutil.which(p) is None]
-    if missing:
-        print("SKIPPED: %s not installed (Debian: apt-get install binkd crashmail)" % " and ".join(missing))
-        return SKIP
-    for signum in (signal.SIGTERM, signal.SIGHUP):
-        signal.signal(signum, lambda n, _: sys.exit(128 + n))
-    root = tempfile.mkdtemp(prefix="glyphwall-ibol-")
-    used = []
-
-    def password():
-        used.append(secrets.token_hex(4))
-        return used[-1]
-
-    problems = []
-    try:
-        problems = scenario(build, source, root, password)
-    except AssertionError as e:
-        problems.append(str(e))
-    finally:
-        ftn.stop_all()
-        if problems:
-            print("\n".join(["FAILED:"] + problems))
-            ftn.show_logs(root, used)
-        if args.keep:
-            print("folder kept: " + root)
-        else:
-            shutil.rmtree(root, ignore_errors=True)
-    if problems:
-        return 1
-    print("ibol_e2e: ok")
-    return 0
 
 
 def scenario(build, source, root, password):
@@ -236,4 +189,4 @@ def scenario(build, source, root, password):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(ftn.run_script("ibol_e2e", scenario))
