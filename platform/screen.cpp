@@ -1,22 +1,33 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "common/error.h"
 
 namespace gw::platform {
+
+// Write packs cells into words byte by byte in memory order.
+static_assert(std::endian::native == std::endian::little);
 
 void TextScreen::SetScrollBottom(int row) {
   if (row < 1 || row > kScreenRows) throw Error("scroll region outside the screen");
   scroll_bottom_ = row;
 }
 
-void TextScreen::BlankRows(int first, int last) {
+const std::array<Cell, kScreenColumns>& TextScreen::BlankRow() {
+  // Art scrolls the screen once a row: a row blanked cell by cell cost more
+  // than all the text written into it. The blank row is kept, and made anew
+  // only when the colours change.
   const Cell blank{' ', fore_, back_};
-  for (int row = first; row <= last; ++row) {
-    const auto at = cells_.begin() + static_cast<long>(Index(row, 1));
-    std::fill(at, at + kScreenColumns, blank);
-  }
+  if (blank_row_[0] != blank) blank_row_.fill(blank);
+  return blank_row_;
+}
+
+void TextScreen::BlankRows(int first, int last) {
+  const std::array<Cell, kScreenColumns>& blank = BlankRow();
+  for (int row = first; row <= last; ++row) std::memcpy(&cells_[Index(row, 1)], blank.data(), sizeof blank);
   ++version_;
 }
 
@@ -50,7 +61,9 @@ void TextScreen::SetCursor(const Cursor& cursor) {
 
 void TextScreen::ScrollUp() {
   // The top row's cells become the region's new bottom row, blanked.
-  std::rotate(rows_.begin(), rows_.begin() + 1, rows_.begin() + scroll_bottom_);
+  const std::uint8_t top = rows_[0];
+  std::memmove(rows_.data(), rows_.data() + 1, static_cast<size_t>(scroll_bottom_ - 1));
+  rows_[static_cast<size_t>(scroll_bottom_ - 1)] = top;
   BlankRows(scroll_bottom_, scroll_bottom_);
 }
 
@@ -82,9 +95,8 @@ void TextScreen::Blank(int row, int first_column, int last_column) {
   if (row < 1 || row > kScreenRows || first_column < 1 || last_column > kScreenColumns || first_column > last_column)
     throw Error("screen cells " + Decimal(row) + "," + Decimal(first_column) + "-" + Decimal(last_column) +
                 " are outside 80 x 25");
-  const Cell blank{' ', fore_, back_};
-  std::fill(cells_.begin() + static_cast<long>(Index(row, first_column)),
-            cells_.begin() + static_cast<long>(Index(row, last_column) + 1), blank);
+  const std::array<Cell, kScreenColumns>& blank = BlankRow();
+  std::memcpy(&cells_[Index(row, first_column)], blank.data(), sizeof(Cell) * static_cast<size_t>(last_column - first_column + 1));
   ++version_;
 }
 
@@ -109,8 +121,32 @@ void TextScreen::Write(std::string_view text) {
     if (wrap_pending_) NewLine();
     const size_t room = static_cast<size_t>(kScreenColumns - column_ + 1);
     const size_t n = std::min(room, text.size());
-    Cell* cell = &cells_[Index(row_, column_)];
-    for (size_t i = 0; i < n; ++i) cell[i] = Cell{static_cast<std::uint8_t>(text[i]), fore_, back_};
+    // Cell by cell, a byte at a time, this loop was most of the local
+    // screen's cost under art. Four cells are twelve bytes, written as three
+    // words (c0 f b c1 | f b c2 f | b c3 f b); a lone cell is a word whose
+    // fourth byte lands on the next cell's character, which is written next.
+    auto* cell = reinterpret_cast<unsigned char*>(&cells_[Index(row_, column_)]);
+    const std::uint32_t colours = static_cast<std::uint32_t>(fore_) << 8 | static_cast<std::uint32_t>(back_) << 16;
+    size_t i = 0;
+    const std::uint32_t f = fore_;
+    const std::uint32_t b = back_;
+    const std::uint32_t w1_colours = f | b << 8 | f << 24;
+    const std::uint32_t w2_colours = b | f << 16 | b << 24;
+    for (; i + 4 <= n; i += 4) {
+      std::uint32_t four;
+      std::memcpy(&four, text.data() + i, sizeof four);
+      const std::uint32_t w0 = (four & 0xff) | colours | (four & 0xff00) << 16;
+      const std::uint32_t w1 = w1_colours | (four & 0xff0000);
+      const std::uint32_t w2 = w2_colours | (four >> 24) << 8;
+      std::memcpy(cell + i * sizeof(Cell), &w0, sizeof w0);
+      std::memcpy(cell + i * sizeof(Cell) + 4, &w1, sizeof w1);
+      std::memcpy(cell + i * sizeof(Cell) + 8, &w2, sizeof w2);
+    }
+    for (; i + 1 < n; ++i) {
+      const std::uint32_t word = colours | static_cast<unsigned char>(text[i]);
+      std::memcpy(cell + i * sizeof(Cell), &word, sizeof word);
+    }
+    cells_[Index(row_, column_) + n - 1] = Cell{static_cast<std::uint8_t>(text[n - 1]), fore_, back_};
     text.remove_prefix(n);
     if (n < room) {
       column_ += static_cast<int>(n);

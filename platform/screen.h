@@ -26,12 +26,14 @@ inline constexpr int kDoorScrollBottom = kScreenRows - 1;
 inline constexpr std::array<int, 8> kAnsiOfPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 inline constexpr int kBrightColours = 8;
 
+// Three bytes, no padding: the screen writes a row of cells as one run of bytes.
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t fore = kDefaultFore;
   std::uint8_t back = kDefaultBack;
   bool operator==(const Cell&) const = default;
 };
+static_assert(sizeof(Cell) == 3);
 
 class TextScreen {
  public:
@@ -102,6 +104,7 @@ class TextScreen {
   }
   void ScrollUp();
   void BlankRows(int first, int last);
+  const std::array<Cell, kScreenColumns>& BlankRow();
 
   std::array<Cell, kScreenColumns * kScreenRows> cells_{};
   // Where each row of the screen lies in cells_: scrolling moves these, not
@@ -114,6 +117,8 @@ class TextScreen {
   std::uint8_t back_ = kDefaultBack;
   int scroll_bottom_ = kDoorScrollBottom;
   std::uint64_t version_ = 0;
+  // A row of blanks in the colours last blanked with (see BlankRow).
+  std::array<Cell, kScreenColumns> blank_row_{};
 };
 
 }  // namespace gw::platform

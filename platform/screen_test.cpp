@@ -169,6 +169,67 @@ TEST(TextScreen, CharactersKeepTheirColours) {
   EXPECT_EQ(screen.At(1, 2), (Cell{'x', 7, 0}));
 }
 
+// Write puts a row's worth of cells at once, and blanks come from a kept
+// row: both must leave every cell, colour and the cursor exactly as Put and a
+// fresh blank would. Two screens take the same random steps, one writing
+// with Write and one with Put, so any difference shows as a cell.
+TEST(TextScreen, WritingTextWholeGivesTheCellsOfPuttingItByteByByte) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % below;
+  };
+  for (int round = 0; round < 200; ++round) {
+    TextScreen whole;
+    TextScreen bytes;
+    for (int step = 0; step < 60; ++step) {
+      const int fore = static_cast<int>(next(16));
+      const int back = static_cast<int>(next(8));
+      for (TextScreen* screen : {&whole, &bytes}) {
+        screen->SetFore(fore);
+        screen->SetBack(back);
+      }
+      const std::uint32_t what = next(10);
+      if (what < 6) {
+        Text text;
+        const std::uint32_t length = next(4) == 0 ? next(7) : next(250);
+        for (std::uint32_t i = 0; i < length; ++i) text += static_cast<char>(next(256));
+        whole.Write(text);
+        for (char c : text) bytes.Put(c);
+      } else if (what == 6) {
+        const int row = 1 + static_cast<int>(next(25));
+        const int column = 1 + static_cast<int>(next(80));
+        whole.Locate(row, column);
+        bytes.Locate(row, column);
+      } else if (what == 7) {
+        whole.LineFeed();
+        bytes.LineFeed();
+      } else if (what == 8) {
+        const int row = 1 + static_cast<int>(next(25));
+        const int first = 1 + static_cast<int>(next(80));
+        const int last = first + static_cast<int>(next(static_cast<std::uint32_t>(81 - first)));
+        whole.Blank(row, first, last);
+        for (int column = first; column <= last; ++column) {
+          // Blank by hand on the other: spaces put one by one in the colours.
+          bytes.Locate(row, column);
+          bytes.Put(' ');
+        }
+        bytes.Locate(whole.Row(), whole.Column());
+        whole.Locate(whole.Row(), whole.Column());
+      } else {
+        whole.Clear();
+        bytes.Clear();
+      }
+      ASSERT_EQ(whole.Row(), bytes.Row()) << "round " << round << ", step " << step;
+      ASSERT_EQ(whole.Column(), bytes.Column()) << "round " << round << ", step " << step;
+      for (int row = 1; row <= kScreenRows; ++row)
+        for (int column = 1; column <= kScreenColumns; ++column)
+          ASSERT_EQ(whole.At(row, column), bytes.At(row, column))
+              << "round " << round << ", step " << step << ", cell " << row << "," << column;
+    }
+  }
+}
+
 TEST(TextScreen, ACursorPutBackKeepsItsPendingWrap) {
   TextScreen screen;
   screen.Locate(3, 1);
