@@ -28,6 +28,31 @@ bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+// A byte of a sequence before its final byte: a digit, a semicolon, or what
+// makes the sequence one to ignore.
+void TakeParameterByte(LocalAnsi& state, char c) {
+  if (state.length < kSequenceCapacity) ++state.length;
+  else state.mode = Mode::kIgnore;
+  if (state.mode == Mode::kIgnore) return;
+  if (c >= '0' && c <= '9') {
+    if (state.count == 0) state.count = 1;
+    std::uint16_t& value = state.params[static_cast<size_t>(state.count - 1)];
+    const int grown = value * 10 + (c - '0');  // at most 99999: no overflow in an int
+    value = static_cast<std::uint16_t>(grown > kParameterCap ? kParameterCap : grown);
+    return;
+  }
+  if (c == ';') {
+    if (state.count == 0) state.count = 1;  // an empty first parameter
+    if (state.count == LocalAnsi::kMaxParameters) state.mode = Mode::kIgnore;
+    else ++state.count;
+    return;
+  }
+  // A private marker (ESC[?7h) or an intermediate byte makes a sequence this
+  // screen reads and ignores; a byte that is none makes it junk. Either way
+  // it is swallowed whole.
+  state.mode = Mode::kIgnore;
+}
+
 class Interpreter {
  public:
   explicit Interpreter(Door& door) : door_(door), screen_(door.env.screen), state_(door.term.local_ansi) {}
@@ -36,6 +61,10 @@ class Interpreter {
   // Shows the bytes from the front of `bytes` that are plain text, all at
   // once; how many that was (0 inside a sequence or before a control byte).
   size_t TakeText(std::string_view bytes);
+  // Takes a whole control sequence from the front of `bytes` when it is the
+  // plain kind art is full of: ESC [, digits and semicolons, a final byte,
+  // all in `bytes`. How many bytes that was (0 when it is not one).
+  size_t TakeSequence(std::string_view bytes);
 
  private:
   // The n-th parameter, or `fallback` when it is missing or 0 (a count or a
@@ -114,6 +143,23 @@ size_t Interpreter::TakeText(std::string_view bytes) {
   return n;
 }
 
+size_t Interpreter::TakeSequence(std::string_view bytes) {
+  if (state_.mode != Mode::kText || bytes.size() < 3 || bytes[0] != kESC || bytes[1] != '[') return 0;
+  size_t end = 2;
+  while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
+  if (end == bytes.size() || !IsFinal(static_cast<unsigned char>(bytes[end]))) return 0;
+  // The same steps Take makes for these bytes, without asking of each
+  // whether it is a control byte, a cancel or a DEL (none of them is), on a
+  // copy of the state that nothing else can touch meanwhile.
+  state_.mode = Mode::kEscape;
+  Escape('[');
+  LocalAnsi sequence = state_;
+  for (size_t at = 2; at < end; ++at) TakeParameterByte(sequence, bytes[at]);
+  state_ = sequence;
+  Sequence(bytes[end]);
+  return end + 1;
+}
+
 void Interpreter::Take(char c) {
   const auto byte = static_cast<unsigned char>(c);
   if (c == kESC) {
@@ -176,26 +222,7 @@ void Interpreter::Sequence(char c) {
     if (act) Act(c);
     return;
   }
-  if (state_.length < kSequenceCapacity) ++state_.length;
-  else state_.mode = Mode::kIgnore;
-  if (state_.mode == Mode::kIgnore) return;
-  if (c >= '0' && c <= '9') {
-    if (state_.count == 0) state_.count = 1;
-    std::uint16_t& value = state_.params[static_cast<size_t>(state_.count - 1)];
-    const int grown = value * 10 + (c - '0');  // at most 99999: no overflow in an int
-    value = static_cast<std::uint16_t>(grown > kParameterCap ? kParameterCap : grown);
-    return;
-  }
-  if (c == ';') {
-    if (state_.count == 0) state_.count = 1;  // an empty first parameter
-    if (state_.count == LocalAnsi::kMaxParameters) state_.mode = Mode::kIgnore;
-    else ++state_.count;
-    return;
-  }
-  // A private marker (ESC[?7h) or an intermediate byte makes a sequence this
-  // screen reads and ignores; a byte that is none makes it junk. Either way
-  // it is swallowed whole.
-  state_.mode = Mode::kIgnore;
+  TakeParameterByte(state_, c);
 }
 
 void Interpreter::EraseDisplay(int how) {
@@ -299,10 +326,17 @@ void ShowLocal(Door& door, std::string_view bytes) {
       LetDueEventsRun(door);
       CarrierCheck(door);
     }
-    // Art is mostly runs of glyphs between its sequences: a run is shown whole.
-    if (const size_t run = interpreter.TakeText(bytes.substr(at, kBytesPerPoll))) {
+    // Art is mostly runs of glyphs between its colour sequences: a run is
+    // shown whole, and so is a sequence.
+    const std::string_view ahead = bytes.substr(at, kBytesPerPoll);
+    if (const size_t run = interpreter.TakeText(ahead)) {
       door.bytes_since_poll += static_cast<int>(run) - 1;
       at += run;
+      continue;
+    }
+    if (const size_t sequence = interpreter.TakeSequence(ahead)) {
+      door.bytes_since_poll += static_cast<int>(sequence) - 1;
+      at += sequence;
       continue;
     }
     interpreter.Take(bytes[at++]);

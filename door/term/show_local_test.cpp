@@ -236,6 +236,53 @@ TEST(ShowLocal, NoBytesEndAVisit) {
   }
 }
 
+// Runs of text and whole sequences are taken at once; the same bytes given
+// one at a time take the byte-by-byte road. Both must leave the same screen:
+// cells, cursor, colours, and what a later sequence finds (a parameter cut
+// short, a sequence still being ignored).
+TEST(ShowLocal, BytesTakenWholeLeaveWhatBytesTakenOneByOneLeave) {
+  std::mt19937 random(20261225);
+  const Text alphabet = "\x1b\x1b\x1b[[[;;;;0123456789999HfACDmmmmKJsu78?\r\n\b \x18\x7f\xDB\xB1";
+  for (int round = 0; round < 2000; ++round) {
+    Text bytes;
+    const int length = static_cast<int>(random() % 400);
+    for (int i = 0; i < length; ++i) {
+      const auto pick = random() % 16;
+      if (pick == 0) bytes += static_cast<char>(random() % 256);
+      else if (pick == 1) bytes += Text(random() % 70, random() % 2 == 0 ? ';' : '7');  // past the caps
+      else if (pick == 2) {
+        // A long sequence: near the caps on its length and its parameters.
+        bytes += E + "[";
+        const auto digits = random() % 80;
+        for (unsigned long n = 0; n < digits; ++n) bytes += random() % 3 == 0 ? ';' : static_cast<char>('0' + random() % 10);
+        bytes += "mHJK"[random() % 4];
+      }
+      else if (pick < 5) bytes += E + "[" + Decimal(static_cast<long>(random() % 50)) + ";" +
+                                  Decimal(static_cast<long>(random() % 50)) + "m";
+      else bytes += alphabet[random() % alphabet.size()];
+    }
+    testing::FakeWorld whole_world;
+    Door whole(whole_world.env());
+    testing::FakeWorld bytes_world;
+    Door one_by_one(bytes_world.env());
+    for (Door* d : {&whole, &one_by_one}) ShowLocal(*d, E + "[2J");
+    ShowLocal(whole, bytes);
+    for (char c : bytes) ShowLocal(one_by_one, std::string_view(&c, 1));
+    // A probe: what a sequence left half read or saved shows in what follows.
+    const Text probe = "5mP" + E + "[uQ" + E + "8R";
+    ShowLocal(whole, probe);
+    for (char c : probe) ShowLocal(one_by_one, std::string_view(&c, 1));
+    ASSERT_EQ(whole_world.screen.Row(), bytes_world.screen.Row()) << round;
+    ASSERT_EQ(whole_world.screen.Column(), bytes_world.screen.Column()) << round;
+    ASSERT_EQ(whole.term.LocalFore, one_by_one.term.LocalFore) << round;
+    ASSERT_EQ(whole.term.LocalBack, one_by_one.term.LocalBack) << round;
+    for (int row = 1; row <= platform::kScreenRows; ++row)
+      for (int column = 1; column <= platform::kScreenColumns; ++column)
+        ASSERT_EQ(whole_world.screen.At(row, column), bytes_world.screen.At(row, column))
+            << "round " << round << ", cell " << row << "," << column;
+  }
+}
+
 TEST(ShowLocal, LostCarrierStopsBeforeTheText) {
   testing::FakeWorld w;
   Door d(w.env());
