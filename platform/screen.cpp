@@ -18,11 +18,14 @@ void TextScreen::SetScrollBottom(int row) {
 
 const std::array<Cell, kScreenColumns>& TextScreen::BlankRow() {
   // Art scrolls the screen once a row: a row blanked cell by cell cost more
-  // than all the text written into it. The blank row is kept, and made anew
-  // only when the colours change.
+  // than all the text written into it. Blank rows are kept in the last two
+  // colours blanked with (art that wraps scrolls in two colours by turns),
+  // and one is made anew only for a third.
   const Cell blank{' ', fore_, back_};
-  if (blank_row_[0] != blank) blank_row_.fill(blank);
-  return blank_row_;
+  if (blank_rows_[latest_blank_][0] == blank) return blank_rows_[latest_blank_];
+  latest_blank_ ^= 1;
+  if (blank_rows_[latest_blank_][0] != blank) blank_rows_[latest_blank_].fill(blank);
+  return blank_rows_[latest_blank_];
 }
 
 void TextScreen::BlankRows(int first, int last) {

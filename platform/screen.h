@@ -117,8 +117,9 @@ class TextScreen {
   std::uint8_t back_ = kDefaultBack;
   int scroll_bottom_ = kDoorScrollBottom;
   std::uint64_t version_ = 0;
-  // A row of blanks in the colours last blanked with (see BlankRow).
-  std::array<Cell, kScreenColumns> blank_row_{};
+  // Rows of blanks in the two colours last blanked with (see BlankRow).
+  std::array<std::array<Cell, kScreenColumns>, 2> blank_rows_{};
+  size_t latest_blank_ = 0;
 };
 
 }  // namespace gw::platform
