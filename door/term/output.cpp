@@ -67,6 +67,9 @@ void SendExpanded(Door& door, std::string_view out) {
     if (term.line_batch_bytes < kLineBatchBytes) term.line_batch_bytes = kLineBatchBytes;
     if (term.line_pending.size() >= term.line_batch_bytes) {
       const Text batch = std::exchange(term.line_pending, Text());
+      // Room for the next batch at once: grown by appends from nothing, each
+      // batch was copied over and over on its way to 64 KB.
+      term.line_pending.reserve(std::min(term.line_batch_bytes * 2, kLargestLineBatchBytes) + kLineBatchBytes);
       const bool at_once = SendAll(door, batch);
       term.line_batch_bytes = at_once ? std::min(term.line_batch_bytes * 2, kLargestLineBatchBytes) : kLineBatchBytes;
     }
