@@ -28,6 +28,13 @@ bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
 
 int Clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
+void BeginSequence(LocalAnsi& state) {
+  state.mode = Mode::kSequence;
+  state.count = 0;
+  state.length = 0;
+  state.params.fill(0);
+}
+
 // A byte of a sequence before its final byte: a digit, a semicolon, or what
 // makes the sequence one to ignore.
 void TakeParameterByte(LocalAnsi& state, char c) {
@@ -145,16 +152,16 @@ size_t Interpreter::TakeText(std::string_view bytes) {
 
 size_t Interpreter::TakeSequence(std::string_view bytes) {
   if (state_.mode != Mode::kText || bytes.size() < 3 || bytes[0] != kESC || bytes[1] != '[') return 0;
-  size_t end = 2;
-  while (end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';')) ++end;
-  if (end == bytes.size() || !IsFinal(static_cast<unsigned char>(bytes[end]))) return 0;
   // The same steps Take makes for these bytes, without asking of each
   // whether it is a control byte, a cancel or a DEL (none of them is), on a
-  // copy of the state that nothing else can touch meanwhile.
-  state_.mode = Mode::kEscape;
-  Escape('[');
+  // copy of the state that is kept only when the sequence's final byte is
+  // here too.
   LocalAnsi sequence = state_;
-  for (size_t at = 2; at < end; ++at) TakeParameterByte(sequence, bytes[at]);
+  BeginSequence(sequence);
+  size_t end = 2;
+  for (; end < bytes.size() && ((bytes[end] >= '0' && bytes[end] <= '9') || bytes[end] == ';'); ++end)
+    TakeParameterByte(sequence, bytes[end]);
+  if (end == bytes.size() || !IsFinal(static_cast<unsigned char>(bytes[end]))) return 0;
   state_ = sequence;
   Sequence(bytes[end]);
   return end + 1;
@@ -207,12 +214,7 @@ void Interpreter::Escape(char c) {
   // Any other escape is read and ignored; a byte that is none is swallowed.
 }
 
-void Interpreter::StartSequence() {
-  state_.mode = Mode::kSequence;
-  state_.count = 0;
-  state_.length = 0;
-  state_.params.fill(0);
-}
+void Interpreter::StartSequence() { BeginSequence(state_); }
 
 void Interpreter::Sequence(char c) {
   const auto byte = static_cast<unsigned char>(c);
