@@ -215,13 +215,13 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
   std::optional<long long> tz_minutes;
   Text oneliner;
   bool tail = false;  // past the tear line: only the origin and the tosser's lines
+  const Text exact_prefix = Text(kExactLineKludge) + ":";
   while (!rest.empty()) {
     const std::string_view row = NextIbolRow(rest);
     if (!row.empty() && row.front() == kKludgeStart) {
       const std::string_view kludge = row.substr(1);
       ReadAddressKludge(kludge, line);
       if (const auto tz = Field(kludge, kTzutcKludge); tz && !tz_minutes) tz_minutes = TzutcMinutes(*tz);
-      const Text exact_prefix = Text(kExactLineKludge) + ":";
       if (StartsWith(kludge, exact_prefix) && !exact) exact = Trim(kludge.substr(exact_prefix.size()));
       continue;
     }
