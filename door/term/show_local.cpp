@@ -1,5 +1,6 @@
 #include "door/term/show_local.h"
 
+#include "common/colour_codes.h"
 #include "door/core/timer.h"
 #include "door/term/output.h"
 
@@ -20,8 +21,6 @@ constexpr std::uint16_t kParameterCap = 9999;
 
 constexpr char kCAN = '\x18';  // cancels a sequence, as on a terminal
 constexpr char kSUB = '\x1a';
-
-constexpr int kDefaultBack = 0;
 
 bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7e; }
 bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2f; }
