@@ -24,7 +24,6 @@ constexpr int kSigFieldOffset = 44;   // after the signature question
 constexpr size_t kEraserWidth = 64;
 constexpr long kLogSigWidth = 13;
 constexpr long kLogNameWidth = 25;
-constexpr const char* kDailyLimitStep = "Daily limit";
 constexpr const char* kNotAddedStep = "A line was not added";
 constexpr const char* kWallBehindStep = "Wall behind its journal";
 

@@ -15,6 +15,10 @@
 
 namespace gw::door {
 
+// The step the sysop's error log names when the count fails, whether at the
+// check or at the count, so both read as one trouble.
+inline constexpr const char* kDailyLimitStep = "Daily limit";
+
 struct DayCounts {
   Text day;                      // YYYYMMDD
   std::map<Text, long> lines;    // by the caller's name, upper-cased

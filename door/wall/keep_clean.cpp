@@ -31,7 +31,7 @@ bool RefuseOverLimit(Door& door) {
   try {
     if (!OverDailyLimit(door.visit, door.env)) return false;
   } catch (const Error& e) {
-    NoteError(door, "Daily limit", Text(e.what()) + "; no line is counted");
+    NoteError(door, kDailyLimitStep, Text(e.what()) + "; no line is counted");
     return false;
   }
   TellOnPromptLine(door, "`!You have written your `3" + Decimal(door.visit.line_limit) +
