@@ -6,12 +6,12 @@
 #include <string>
 
 #include "common/error.h"
+#include "common/text.h"
 
 namespace gw {
 namespace {
 
 bool Skipped(char c) { return c == ' ' || c == '\t' || c == '\n'; }
-bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 // Significant digits kept of the mantissa; the rest only moves the exponent.
 // Keeps the work bounded for a text of a million digits.
@@ -53,14 +53,14 @@ double ReadNumber(std::string_view text) {
         [[fallthrough]];
       case State::kSign:
       case State::kInteger:
-        if (Digit(c)) { add_digit(c, false); state = State::kInteger; continue; }
+        if (IsDigit(c)) { add_digit(c, false); state = State::kInteger; continue; }
         if (c == '.') { state = State::kFraction; continue; }
         if ((c == 'E' || c == 'e' || c == 'D' || c == 'd') && state == State::kInteger) {
           state = State::kExponentMark; continue;
         }
         break;
       case State::kFraction:
-        if (Digit(c)) { add_digit(c, true); continue; }
+        if (IsDigit(c)) { add_digit(c, true); continue; }
         if ((c == 'E' || c == 'e' || c == 'D' || c == 'd') && any_digit) {
           state = State::kExponentMark; continue;
         }
@@ -70,7 +70,7 @@ double ReadNumber(std::string_view text) {
         [[fallthrough]];
       case State::kExponentSign:
       case State::kExponent:
-        if (Digit(c)) {
+        if (IsDigit(c)) {
           if (exponent < kExponentCap) exponent = exponent * 10 + (c - '0');
           state = State::kExponent;
           continue;

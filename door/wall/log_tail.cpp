@@ -26,8 +26,7 @@ constexpr std::string_view kEntryEnd = " ";
 bool Shaped(std::string_view text, std::string_view shape) {
   if (text.size() != shape.size()) return false;
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool digit = text[i] >= '0' && text[i] <= '9';
-    if (shape[i] == '9' ? !digit : text[i] != shape[i]) return false;
+    if (shape[i] == '9' ? !IsDigit(text[i]) : text[i] != shape[i]) return false;
   }
   return true;
 }
@@ -80,7 +79,7 @@ std::optional<LogRecord> ReadLogHead(std::string_view line) {
   const std::string_view digits = !number.empty() && number[0] == '-' ? number.substr(1) : number;
   if (digits.empty() || digits.size() > 5) return std::nullopt;
   for (char c : digits)
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!IsDigit(c)) return std::nullopt;
   LogRecord record;
   record.when = Text(line.substr(0, kDateWidth)) + " " + Text(line.substr(kTimeOffset, kTimeWidth));
   try {
