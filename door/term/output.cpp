@@ -121,7 +121,7 @@ std::string_view ForCallersTerminal(const VisitState& visit, TermState& term, st
     Text& out = term.utf8_out;
     out.clear();
     AppendForUtf8Terminal(out, bytes);
-    bytes = out;
+    return out;
   }
   if (term.speaks_telnet && std::memchr(bytes.data(), kTelnetIac, bytes.size()) != nullptr) {
     Text& out = term.telnet_out;
