@@ -9,8 +9,8 @@
 #include "door/ftn/packet.h"
 #include "door/visit/visit.h"
 #include "door/wall/wall_store.h"
-#include "testing/door_folder.h"
 #include "testing/fake_world.h"
+#include "testing/ftn_visit.h"
 
 namespace gw::door {
 namespace {
@@ -57,15 +57,8 @@ Text PacketOf(const std::vector<ftn::PackedMessage>& messages, long long when = 
   return ftn::EncodePacket(packet);
 }
 
-struct Visit {
-  testing::FakeWorld w;
-  Door door{w.env()};
-  std::map<Text, Text>& f = w.files.files;
-
-  Visit() {
-    testing::PutDoorFolder(w.files, {}, {{"THEME0", "\x1b[1;1HART"}});
-    f["GLYPHWAL.FTN"] = kSettings;
-  }
+struct Visit : testing::FtnVisit {
+  Visit() : FtnVisit(kSettings) {}
   void Queue(const std::vector<Text>& packets) {
     Text flow;
     for (size_t i = 0; i < packets.size(); ++i) {
@@ -80,7 +73,6 @@ struct Visit {
     RunVisit(door, tail);
   }
   WallLines Wall() const { return DecodeWall(f.at("Wall.0")); }
-  Text ErrorLog() const { return f.count("GLYPHWAL.ERR") ? f.at("GLYPHWAL.ERR") : Text(); }
 };
 
 TEST(IbolWallVisit, OtherBoardsOnelinersReachTheWallInTheirOrderAndNothingElseDoes) {

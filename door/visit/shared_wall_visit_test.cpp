@@ -10,8 +10,8 @@
 #include "door/ftn/packet.h"
 #include "door/visit/visit.h"
 #include "door/wall/wall_store.h"
-#include "testing/door_folder.h"
 #include "testing/fake_world.h"
+#include "testing/ftn_visit.h"
 #include "testing/peer_line.h"
 
 namespace gw::door {
@@ -29,15 +29,8 @@ const Text kSettings =
 const Text kPoint = "/ftn/out/00630001.pnt";
 
 
-struct Visit {
-  testing::FakeWorld w;
-  Door door{w.env()};
-  std::map<Text, Text>& f = w.files.files;
-
-  Visit() {
-    testing::PutDoorFolder(w.files, {}, {{"THEME0", "\x1b[1;1HART"}});
-    f["GLYPHWAL.FTN"] = kSettings;
-  }
+struct Visit : testing::FtnVisit {
+  Visit() : FtnVisit(kSettings) {}
   // Queues packets for the door's point as the tosser does.
   void Queue(const std::vector<std::pair<Text, Text>>& packets) {
     Text flow;
@@ -68,7 +61,6 @@ struct Visit {
         field->erase(0, field->find_first_not_of('\0') == Text::npos ? Text::npos : 0);
     return wall;
   }
-  Text ErrorLog() const { return f.count("GLYPHWAL.ERR") ? f.at("GLYPHWAL.ERR") : Text(); }
   std::vector<Text> Inbound() { return w.files.List("/ftn/in"); }
 };
 
