@@ -12,11 +12,15 @@ constexpr unsigned char kFinal = 'R';
 
 void CursorReportReader::Hold(unsigned char byte) { held_[length_++] = byte; }
 
-void CursorReportReader::Release(Text& passed) {
-  passed.append(reinterpret_cast<const char*>(held_.data()), length_);
+void CursorReportReader::Reset() {
   length_ = 0;
   state_ = State::kText;
   row_ = column_ = digits_ = 0;
+}
+
+void CursorReportReader::Release(Text& passed) {
+  passed.append(reinterpret_cast<const char*>(held_.data()), length_);
+  Reset();
 }
 
 std::optional<CursorPlace> CursorReportReader::Feed(unsigned char byte, Text& passed) {
@@ -46,9 +50,7 @@ std::optional<CursorPlace> CursorReportReader::Feed(unsigned char byte, Text& pa
         fits = true;
       } else if (byte == kFinal && digits_ > 0) {
         const CursorPlace place{row_, column_};
-        length_ = 0;
-        state_ = State::kText;
-        row_ = column_ = digits_ = 0;
+        Reset();
         return place;
       }
       break;

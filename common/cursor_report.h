@@ -34,6 +34,7 @@ class CursorReportReader {
   static constexpr int kMostDigits = 4;
   enum class State : std::uint8_t { kText, kEscape, kRow, kColumn };
   void Hold(unsigned char byte);
+  void Reset();
   State state_ = State::kText;
   std::array<unsigned char, kMostHeld> held_{};
   std::size_t length_ = 0;
