@@ -430,8 +430,9 @@ void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
     line.saved_termios = original;
     line.modem_lines = ReportsModemLines(line.in);
   }
-  if (port.bytes == LineBytes::kAsTheLineIs) port.bytes = OnTcp(line.in) ? LineBytes::kTelnet : LineBytes::kPlain;
-  if (port.bytes == LineBytes::kTelnet && OnTcp(line.in)) KeepUrgentDataInLine(line);
+  const bool tcp = OnTcp(line.in);
+  if (port.bytes == LineBytes::kAsTheLineIs) port.bytes = tcp ? LineBytes::kTelnet : LineBytes::kPlain;
+  if (port.bytes == LineBytes::kTelnet && tcp) KeepUrgentDataInLine(line);
   MakeNonBlocking(line);
 }
 
