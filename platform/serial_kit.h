@@ -70,7 +70,7 @@ class SerialKit {
   // True when a port is open and its carrier is gone (hang-up, DCD down,
   // SIGHUP or SIGTERM). Cheap enough to ask before every byte.
   virtual bool CarrierLost() = 0;
-  // One of the kCarrierWatch modes below.
+  // One of the kCarrierWatch modes above.
   virtual void SetCarrierWatch(int mode) = 0;
 };
 
