@@ -427,6 +427,15 @@ Text FoundOrAsGiven(const Text& name) {
   return FindExisting(path).value_or(path);
 }
 
+// Where a file of the programs' own is written: found as above, and never
+// through a link.
+Text OwnTarget(const Text& name) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  const Text target = FoundOrAsGiven(name);
+  RefuseAnyLink(target, "write", name);
+  return target;
+}
+
 }  // namespace
 
 void LinuxFiles::Append(const Text& name, std::string_view bytes) {
@@ -435,10 +444,7 @@ void LinuxFiles::Append(const Text& name, std::string_view bytes) {
 }
 
 void LinuxFiles::AppendOwn(const Text& name, std::string_view bytes) {
-  if (name.empty()) ThrowFileError("write", name, ENOENT);
-  const Text target = FoundOrAsGiven(name);
-  RefuseAnyLink(target, "write", name);
-  AppendAt(target, name, bytes);
+  AppendAt(OwnTarget(name), name, bytes);
 }
 
 void LinuxFiles::ReplaceWhole(const Text& name, std::string_view bytes) { ReplaceWholeWithStep(name, bytes, {}); }
@@ -455,16 +461,11 @@ void LinuxFiles::ReplaceOwn(const Text& name, std::string_view bytes) { ReplaceO
 
 void LinuxFiles::ReplaceOwnWithStep(const Text& name, std::string_view bytes,
                                     const std::function<void()>& before_switch) {
-  if (name.empty()) ThrowFileError("write", name, ENOENT);
-  const Text target = FoundOrAsGiven(name);
-  RefuseAnyLink(target, "write", name);
-  ReplaceAt(target, name, bytes, before_switch);
+  ReplaceAt(OwnTarget(name), name, bytes, before_switch);
 }
 
 void LinuxFiles::ShortenOwn(const Text& name, std::uint64_t size) {
-  if (name.empty()) ThrowFileError("write", name, ENOENT);
-  const Text target = FoundOrAsGiven(name);
-  RefuseAnyLink(target, "write", name);
+  const Text target = OwnTarget(name);
   const Descriptor file(OpenRetrying(target, O_WRONLY | O_NOFOLLOW));
   if (!file.open()) ThrowFileError("write", name);
   if (!IsRegular(file.get())) ThrowNotAFile("write", name);
