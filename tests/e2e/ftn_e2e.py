@@ -29,7 +29,6 @@ import select
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -39,12 +38,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import PROMPT, Caller, door_folder  # noqa: E402
 from door_line import wait_until  # noqa: E402
-from ftn_packet import address_text, header as packet_header  # noqa: E402
+import ftn_packet  # noqa: E402
+from ftn_packet import AREA, address_text, header as packet_header  # noqa: E402
 
 SKIP = 77
 ZONE, NET = 99, 99
 DOMAIN = "glyphnet"
-AREA = "GLYPHWALL"
 # Debian's crashmail names its outbound packets from the clock: a second run
 # on the same node within one second overwrites what the first one queued.
 TOSS_SPACING = 1.1
@@ -76,24 +75,9 @@ def listening(port):
 # ---------------------------------------------------------------- packets
 # The test's own packets: a board whose door does not filter, a sender with a
 # wrong password, and a damaged one. Type 2+ header, 58 bytes, little-endian.
-def wall_message(orig, dest, serial, sig, text, when, bbs):
-    """One wall line as the doors write it: echomail in AREA, with a MSGID,
-    the wall kludge (format 1, wall 0, UTC time) and the origin line."""
-    soh, me = "\x01", address_text(orig)
-    body = "".join(row + "\r" for row in [
-        "AREA:" + AREA, soh + "MSGID: %s %08x" % (me, serial), soh + "TZUTC: 0000", soh + "CHRS: CP437 2",
-        soh + "PID: ftn_e2e", soh + "GLYPHWALL: 1 0 %d" % int(when), text, "--- ftn_e2e",
-        " * Origin: %s (%s)" % (bbs, me)])
-    t = time.gmtime(when)
-    stamp = time.strftime("%d %b %y  %H:%M:%S", t).encode()
-    head = struct.pack("<7H", 2, orig[2], dest[2], orig[1], dest[1], 0, 0) + stamp + b"\0"
-    fields = b"".join(s.encode("latin-1") + b"\0" for s in ["All", sig, "Glyphwall"])
-    return head + fields + body.encode("latin-1") + b"\0"
-
-
 def write_packet(folder, name, orig, dest, password, messages, when):
     """Under a name the tosser skips, then renamed: it never reads half."""
-    data = packet_header(orig, dest, password, when) + b"".join(messages) + b"\0\0"
+    data = ftn_packet.packet(orig, dest, password, messages, when)
     temp = os.path.join(folder, name + ".tmp")
     with open(temp, "wb") as f:
         f.write(data)
@@ -431,13 +415,13 @@ def scenario(build, source, root, password):
     # filter its lines, both on the same mail run.
     now = time.time()
     wrong = write_packet(a.path("inbound"), "0e000001.pkt", door_a, a.address, "wrongpw",
-                         [wall_message(door_a, a.address, 0x0E000001, "Eve", "a line with the wrong password",
-                                       now, a.bbs)], now)
+                         [ftn_packet.wall_line(door_a, a.address, 0x0E000001, "Eve",
+                                               "a line with the wrong password", now, a.bbs)], now)
     hostile_text = "\x1b[5;31mBLINK\x07" + "x" * 200
     hostile_sig = "Mal\x1b[2Jlory the long-named"
     write_packet(hub.path("inbound"), "0f000001.pkt", unfiltered, hub.address, unfiltered_password,
-                 [wall_message(unfiltered, hub.address, 0x0F000001, hostile_sig, hostile_text, now, "Unfiltered")],
-                 now)
+                 [ftn_packet.wall_line(unfiltered, hub.address, 0x0F000001, hostile_sig, hostile_text, now,
+                                       "Unfiltered")], now)
 
     # 2. The mail runs: A tosses, A calls the hub, the hub tosses, C calls
     # the hub, C tosses and queues the lines for its door.
