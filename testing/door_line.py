@@ -143,13 +143,18 @@ class Line:
             self.fd = None
 
 
+def set_window_size(fd, rows, columns):
+    """The window size of the pty that `fd` is an end of, as a terminal sets it."""
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
 def pty_line(rows=None, columns=None, raw=False, on_data=None):
     """A pseudo-terminal: the door's end is the slave, as the terminal a BBS
     gives a native door. rows and columns set its window size; raw passes
     bytes through unchanged (no CR LF conversion, no echo) from the start."""
     master, slave = pty.openpty()
     if rows:
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+        set_window_size(slave, rows, columns)
     if raw:
         attrs = termios.tcgetattr(slave)
         attrs[1] &= ~termios.OPOST

@@ -14,12 +14,10 @@ the door on /dev/null alone.
 
     tests/e2e/socket_mode_e2e.py BUILD_DIR SOURCE_DIR
 """
-import fcntl
 import os
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
@@ -29,7 +27,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import copy_themes  # noqa: E402
-from door_line import DEADLINE as LIMIT, ON_LINE, Door, Screen, pty_line, pyte_or_skip, wait_until  # noqa: E402
+from door_line import (DEADLINE as LIMIT, ON_LINE, Door, Screen, pty_line, pyte_or_skip,  # noqa: E402
+                       set_window_size, wait_until)
 
 pyte = pyte_or_skip()
 
@@ -47,10 +46,6 @@ TYPED = "Hello wall, from telnet"
 ALIAS = "Sparky"
 
 
-def set_size(fd, rows, columns):
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-
 class Caller(Screen):
     """inetutils-telnet on a pty of 80 x 25, its screen decoded by pyte as CP437."""
 
@@ -66,7 +61,7 @@ class Caller(Screen):
 
     def resize(self, rows, columns):
         """The caller makes his window another size: the client reports it (NAWS)."""
-        set_size(self.master, rows, columns)
+        set_window_size(self.master, rows, columns)
         os.kill(self.proc.pid, signal.SIGWINCH)
 
     def raw(self):
