@@ -10,8 +10,7 @@ namespace gw {
 
 Text Upper(std::string_view text) {
   Text out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = UpperAscii(c);
   return out;
 }
 

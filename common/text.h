@@ -17,6 +17,7 @@ inline constexpr char kBackspace = '\b';
 inline constexpr char kDEL = '\x7f';
 
 inline constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 Text Upper(std::string_view text);                   // a-z only
 Text Lower(std::string_view text);                   // A-Z only

@@ -13,8 +13,6 @@ namespace {
 
 constexpr size_t kPiece = 64 * 1024;
 
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void NoteOnce(Door& door, const Text& problem) {
   if (door.visit.bad_words_noted) return;
   NoteError(door, "Word filter", problem + "; no word is filtered");
