@@ -32,17 +32,24 @@ def header(orig, dest, password, when):
     return head
 
 
+def message(orig, dest, to, sender, subject, when, rows):
+    """A packed message from board `orig` to `dest`, dated `when` (UTC), its
+    rows CR ended."""
+    body = "".join(row + "\r" for row in rows)
+    stamp = time.strftime("%d %b %y  %H:%M:%S", time.gmtime(when)).encode()
+    head = struct.pack("<7H", 2, orig[2], dest[2], orig[1], dest[1], 0, 0) + stamp + b"\0"
+    fields = b"".join(s.encode("latin-1") + b"\0" for s in [to, sender, subject])
+    return head + fields + body.encode("latin-1") + b"\0"
+
+
 def wall_line(orig, dest, serial, sig, text, when, bbs, area=AREA):
     """One wall line of board `orig` as a packed message: MSGID, the wall
     kludge (format 1, wall 0, the line's UTC time), the text, the origin."""
     me = address_text(orig)
-    body = "".join(row + "\r" for row in [
+    rows = [
         "AREA:" + area, "\x01MSGID: %s %08x" % (me, serial), "\x01TZUTC: 0000", "\x01CHRS: CP437 2",
-        "\x01GLYPHWALL: 1 0 %d" % int(when), text, "--- test", " * Origin: %s (%s)" % (bbs, me)])
-    stamp = time.strftime("%d %b %y  %H:%M:%S", time.gmtime(when)).encode()
-    head = struct.pack("<7H", 2, orig[2], dest[2], orig[1], dest[1], 0, 0) + stamp + b"\0"
-    fields = b"".join(s.encode("latin-1") + b"\0" for s in ["All", sig, "Glyphwall"])
-    return head + fields + body.encode("latin-1") + b"\0"
+        "\x01GLYPHWALL: 1 0 %d" % int(when), text, "--- test", " * Origin: %s (%s)" % (bbs, me)]
+    return message(orig, dest, "All", sig, "Glyphwall", when, rows)
 
 
 def packet(orig, dest, password, messages, when):

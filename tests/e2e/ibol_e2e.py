@@ -30,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ftn_e2e as ftn  # noqa: E402
 from ftn_e2e import Failed, Node, address_text, check, packet_header, read, visit, wall_records  # noqa: E402
+import ftn_packet  # noqa: E402
 
 ECHO = "FSX_DAT"
 TO, SUBJECT = "IBBS1LINE", "InterBBS Oneliner"
@@ -38,11 +39,7 @@ PIPE = re.compile(r"\|\d\d")
 
 def message(orig, dest, sender, to, subject, when, rows):
     """A packed message of the echo, its rows CR ended, dated `when` (UTC)."""
-    body = "".join(row + "\r" for row in ["AREA:" + ECHO] + rows)
-    stamp = time.strftime("%d %b %y  %H:%M:%S", time.gmtime(when)).encode()
-    head = struct.pack("<7H", 2, orig[2], dest[2], orig[1], dest[1], 0, 0) + stamp + b"\0"
-    fields = b"".join(s.encode("latin-1") + b"\0" for s in [to, sender, subject])
-    return head + fields + body.encode("latin-1") + b"\0"
+    return ftn_packet.message(orig, dest, to, sender, subject, when, ["AREA:" + ECHO] + rows)
 
 
 def oneliners(writer, dest, now):
