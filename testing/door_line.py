@@ -301,3 +301,13 @@ class Screen:
         """Every cell as the caller sees it: character, colours, bold."""
         return [[(c.data, c.fg, c.bg, c.bold) for c in (self.screen.buffer[y][x] for x in range(self.screen.columns))]
                 for y in range(self.screen.lines)]
+
+
+def cells_differing(a, b):
+    """Where two pictures of Screen.cells() differ: (row, column, a's cell, b's cell), 1-based."""
+    return [(y + 1, x + 1, a[y][x], b[y][x]) for y in range(len(a)) for x in range(len(a[y])) if a[y][x] != b[y][x]]
+
+
+def characters(picture):
+    """The characters of a picture of Screen.cells(), row after row."""
+    return "".join(c[0] for row in picture for c in row)

@@ -19,7 +19,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import make_folder  # noqa: E402
-from door_line import DEADLINE, STORED, TYPED, Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
+from door_line import (DEADLINE, STORED, TYPED, Door, Screen, cells_differing, characters, glyphwal,  # noqa: E402
+                       pty_line, pyte_or_skip)
 
 pyte = pyte_or_skip()
 
@@ -139,10 +140,10 @@ def main():
                 problems.append("%s: %s" % (name, e))
         if "UTF-8" in pictures and "CP437" in pictures:
             a, b = pictures["CP437"], pictures["UTF-8"]
-            diff = [(y + 1, x + 1, a[y][x], b[y][x]) for y in range(25) for x in range(80) if a[y][x] != b[y][x]]
+            diff = cells_differing(a, b)
             if diff:
                 problems.append("the UTF-8 caller's cells differ from the CP437 caller's: %r" % diff[:10])
-            if TYPED not in "".join(c[0] for row in b for c in row):
+            if TYPED not in characters(b):
                 problems.append("the UTF-8 caller's line is not on his wall")
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -14,7 +14,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import door_folder  # noqa: E402
-from door_line import DEADLINE, STORED, TYPED, Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
+from door_line import (DEADLINE, STORED, TYPED, Door, Screen, cells_differing, characters, glyphwal,  # noqa: E402
+                       pty_line, pyte_or_skip)
 
 pyte = pyte_or_skip()
 
@@ -63,11 +64,11 @@ def main():
         cp437_pictures, cp437_wall = visit(build, source, False, os.path.join(work, "cp437"))
         utf8_pictures, utf8_wall = visit(build, source, True, os.path.join(work, "utf8"))
         for n, (a, b) in enumerate(zip(cp437_pictures, utf8_pictures)):
-            shown = "".join(c[0] for row in b for c in row)
+            shown = characters(b)
             assert any(ord(ch) > 127 for ch in shown), "picture %d shows no CP437 glyph: %r" % (n, shown)
-            diff = [(y + 1, x + 1, a[y][x], b[y][x]) for y in range(25) for x in range(80) if a[y][x] != b[y][x]]
+            diff = cells_differing(a, b)
             assert not diff, "picture %d: cells differ (row, column, CP437, UTF-8): %r" % (n, diff[:10])
-        assert TYPED in "".join(c[0] for row in utf8_pictures[1] for c in row), "the new line is not on the wall"
+        assert TYPED in characters(utf8_pictures[1]), "the new line is not on the wall"
         assert STORED in utf8_wall, "the wall holds %r" % utf8_wall
         assert utf8_wall.replace(b"UTF CALLER", b"") == cp437_wall.replace(b"CP CALLER", b""), \
             "the two walls differ"
