@@ -22,6 +22,7 @@ every process started is stopped and every temporary folder removed on the
 way out. Exit status 0 when every figure meets its target.
 """
 import argparse
+import contextlib
 import json
 import os
 import re
@@ -559,6 +560,19 @@ def grow_log(folder, megabytes):
     os.replace(path + ".new", path)
 
 
+@contextlib.contextmanager
+def small_and_big_logs(children):
+    """Two door folders, a line added in each, their logs then grown to 1 MB
+    and to 1 GB: (the small one, the big one)."""
+    with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as small, \
+            tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as big:
+        for folder, megabytes in ((small, 1), (big, 1024)):
+            door_folder(folder, REPO, "COM1:", CALLER)
+            visit_adding_a_line(children, folder, ["/N0"])
+            grow_log(folder, megabytes)
+        yield small, big
+
+
 def time_admin_list(folder):
     start = time.monotonic()
     done = subprocess.run([os.path.join(BUILD, "gwadmin"), "list"], cwd=folder, stdout=subprocess.PIPE,
@@ -578,12 +592,7 @@ def measure_admin_list(children, runs):
         report_failure(what, "no gwadmin in %s" % BUILD)
         return
     try:
-        with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as small, \
-                tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as big:
-            for folder, megabytes in ((small, 1), (big, 1024)):
-                door_folder(folder, REPO, "COM1:", CALLER)
-                visit_adding_a_line(children, folder, ["/N0"])
-                grow_log(folder, megabytes)
+        with small_and_big_logs(children) as (small, big):
             small_times, big_times = [], []
             for _ in range(runs):
                 # In turns, so both see the same machine.
@@ -621,12 +630,7 @@ def measure_history(children, runs):
     what = "history page, 1 GB log against 1 MB"
     doors = []
     try:
-        with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as small, \
-                tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as big:
-            for folder, megabytes in ((small, 1), (big, 1024)):
-                door_folder(folder, REPO, "COM1:", CALLER)
-                visit_adding_a_line(children, folder, ["/N0"])
-                grow_log(folder, megabytes)
+        with small_and_big_logs(children) as (small, big):
             for folder in (small, big):
                 proc, line, _ = remote_door(children, folder)
                 doors.append((proc, line))
