@@ -101,6 +101,16 @@ void QueueCallerBytes(TermState& term, const VisitState& visit, std::string_view
   }
 }
 
+// Every byte the line has now, up to kMostFlushedBytes, each to `take`.
+template <typename Take>
+void ReadWaitingBytes(platform::SerialKit& line, Take take) {
+  for (size_t read = 0; read < kMostFlushedBytes && line.DataWaiting(); ++read) {
+    const int c = line.ReadChar();
+    if (c < 0) break;
+    take(static_cast<unsigned char>(c));
+  }
+}
+
 void TakeLineByte(TermState& term, const VisitState& visit, unsigned char byte) {
   Text passed;
   ReadLineByte(term, byte, passed);
@@ -146,12 +156,10 @@ int ReadCallerByte(Door& door) {
 void FlushCallerLine(platform::SerialKit& line, TermState& term) {
   if (term.speaks_telnet || term.reports_owed > 0) {
     Text dropped;
-    for (size_t flushed = 0; flushed < kMostFlushedBytes && line.DataWaiting(); ++flushed) {
-      const int c = line.ReadChar();
-      if (c < 0) break;
-      ReadLineByte(term, static_cast<unsigned char>(c), dropped);
+    ReadWaitingBytes(line, [&](unsigned char byte) {
+      ReadLineByte(term, byte, dropped);
       dropped.clear();
-    }
+    });
   } else {
     line.FlushReceive();
   }
@@ -350,11 +358,7 @@ void AskTerminal(Door& door) {
   for (;;) {
     CarrierCheck(door);
     // Every byte there is, also past a key the caller typed meanwhile.
-    for (size_t pulled = 0; pulled < kMostFlushedBytes && door.env.line.DataWaiting(); ++pulled) {
-      const int c = door.env.line.ReadChar();
-      if (c < 0) break;
-      TakeLineByte(door.term, door.visit, static_cast<unsigned char>(c));
-    }
+    ReadWaitingBytes(door.env.line, [&](unsigned char byte) { TakeLineByte(term, visit, byte); });
     if (term.reports.size() >= static_cast<size_t>(kProbeReports)) break;
     const double left = until - door.env.clock.Monotonic();
     if (left <= 0) break;
