@@ -78,22 +78,25 @@ bool ContainsDorinfo(const Text& drop_file) { return Upper(drop_file).find("DORI
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
+// What follows the path's last separator (DOS's or Linux's).
+Text FileName(const Text& path) {
+  size_t name_at = path.size();
+  while (name_at > 0 && !IsSeparator(path[name_at - 1])) --name_at;
+  return path.substr(name_at);
+}
+
 // The drop file that /D names: the path itself, or in a folder the link
 // file's own file name (which the case-blind read then finds as door32.sys
 // or DOOR32.SYS alike).
 Text DropFileFromOption(platform::Files& files, const Text& path, const Text& link_drop_file) {
   const bool folder = !path.empty() && (IsSeparator(path.back()) || files.IsFolder(path));
   if (!folder) return path;
-  size_t name_at = link_drop_file.size();
-  while (name_at > 0 && !IsSeparator(link_drop_file[name_at - 1])) --name_at;
-  const Text name = link_drop_file.substr(name_at);
+  const Text name = FileName(link_drop_file);
   return IsSeparator(path.back()) ? path + name : path + "/" + name;
 }
 
 bool NamedDoor32(const Text& drop_file) {
-  size_t name_at = drop_file.size();
-  while (name_at > 0 && !IsSeparator(drop_file[name_at - 1])) --name_at;
-  return Upper(drop_file.substr(name_at)) == kDoor32Name;
+  return Upper(FileName(drop_file)) == kDoor32Name;
 }
 
 // The minutes left as the time field holds them: a DOOR32.SYS that WWIV
