@@ -114,9 +114,13 @@ void MemoryFiles::ReplaceWholeWithStep(const Text& name, std::string_view bytes,
   files[found ? *found : Normal(name)] = Text(bytes);
 }
 
+void MemoryFiles::RefuseLink(const Text& name) const {
+  if (links.count(Find(name).value_or(Normal(name))))
+    throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+}
+
 void MemoryFiles::AppendOwn(const Text& name, std::string_view bytes) {
-  const Text found = Find(name).value_or(Normal(name));
-  if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+  RefuseLink(name);
   Append(name, bytes);
 }
 
@@ -124,16 +128,14 @@ void MemoryFiles::ReplaceOwn(const Text& name, std::string_view bytes) { Replace
 
 void MemoryFiles::ReplaceOwnWithStep(const Text& name, std::string_view bytes,
                                      const std::function<void()>& before_switch) {
-  const Text found = Find(name).value_or(Normal(name));
-  if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+  RefuseLink(name);
   ReplaceWholeWithStep(name, bytes, before_switch);
 }
 
 void MemoryFiles::ShortenOwn(const Text& name, std::uint64_t size) {
-  const Text found = Find(name).value_or(Normal(name));
-  if (links.count(found)) throw Error(Failure("write", name, platform::kOwnFileIsALink.data()));
+  RefuseLink(name);
   if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
-  const auto file = files.find(found);
+  const auto file = files.find(Find(name).value_or(Normal(name)));
   if (file == files.end()) throw Error(Failure("write", name, "No such file or directory"));
   if (file->second.size() > size) file->second.resize(static_cast<size_t>(size));
 }
