@@ -29,7 +29,6 @@ constexpr size_t kMostUnknownNamed = 8;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool HasOption(std::string_view tail, std::string_view option) { return tail.find(option) != std::string_view::npos; }
 
