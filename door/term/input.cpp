@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "door/term/output.h"
 #include "door/core/timer.h"
@@ -208,6 +209,67 @@ void ServeChatKey(Door& door, const Text& key, bool local) {
     SendText(door, " " + kCRLF + kGlyphHere);
 }
 
+// A caller's terminal sends one key as one byte, or as an escape sequence
+// (an arrow, a function key, Alt and a letter). Splitting what came in one
+// read into those keys lets a paste be taken as if it had been typed: each
+// key stores what typing it would, and a sequence stays one key that stores
+// nothing, not an ESC dropped and its "[D" kept as text.
+size_t KeyLength(std::string_view bytes) {
+  constexpr char kCsi = '[';
+  constexpr char kSs3 = 'O';
+  const auto printable = [](char c) { return c >= 0x20 && c <= 0x7e; };
+  if (bytes.size() < 2 || bytes[0] != kESC || !printable(bytes[1])) return std::min<size_t>(bytes.size(), 1);
+  if (bytes[1] == kSs3) return std::min<size_t>(bytes.size(), 3);
+  if (bytes[1] != kCsi) return 2;
+  // Parameters and intermediates run up to the final byte 0x40-0x7E.
+  size_t n = 2;
+  while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x40) ++n;
+  if (n < bytes.size() && bytes[n] >= 0x40 && bytes[n] <= 0x7e) ++n;
+  return n;
+}
+
+std::vector<Text> SplitKeys(std::string_view chunk) {
+  std::vector<Text> keys;
+  while (!chunk.empty()) {
+    const size_t n = KeyLength(chunk);
+    keys.emplace_back(chunk.substr(0, n));
+    chunk.remove_prefix(n);
+  }
+  return keys;
+}
+
+// The keys of one chunk, one after the other, as if each had come alone: a
+// backspace takes back a character, a key sorting after 31 (in practice one
+// of 32 or more) is added while the line is shorter than `most`, anything
+// else is dropped. A run of added keys is echoed in one piece.
+void TakeKeys(Door& door, Text& line, size_t most, const std::vector<Text>& keys) {
+  Text run;
+  const auto echo_run = [&] {
+    if (run.empty()) return;
+    CarrierCheck(door);
+    // The caller's own text is echoed as typed: no codes, no sequences.
+    SendToLine(door, run);
+    door.env.screen.Write(run);
+    SendText(door, kGlyphHere);
+    run.clear();
+  };
+  for (const Text& key : keys) {
+    CarrierCheck(door);
+    if (key == Text(1, kBackspace)) {
+      echo_run();
+      if (line.empty()) continue;
+      SendText(door, " \b\b \b");
+      SendText(door, kGlyphHere);
+      line.pop_back();
+    } else if (std::string_view(key) > std::string_view("\x1f") && line.size() < most) {
+      // Byte-wise order, as unsigned bytes.
+      line += key;
+      run += key;
+    }
+  }
+  echo_run();
+}
+
 }  // namespace
 
 Text GetKey(Door& door) {
@@ -297,25 +359,8 @@ Text ReadLine(Door& door, int max_length) {
     // The characters before the Enter are taken as typed, then it ends the line.
     const bool enter = !chunk.empty() && chunk.back() == kEnter;
     if (enter) chunk.pop_back();
-    for (const char c : chunk) {
-      CarrierCheck(door);
-      if (c == kBackspace && !line.empty()) {
-        SendText(door, " \b\b \b");
-        SendText(door, kGlyphHere);
-        line.pop_back();
-      }
-    }
-    // Byte-wise order, as unsigned bytes: in practice a first byte of 32 or more.
-    if (std::string_view(chunk) > std::string_view("\x1f")) {
-      CarrierCheck(door);
-      if (line.size() < static_cast<size_t>(std::max(max_length, 0))) {
-        // The caller's own text is echoed as typed: no codes, no sequences.
-        SendToLine(door, chunk);
-        door.env.screen.Write(chunk);
-        line += chunk;
-        SendText(door, kGlyphHere);
-      }
-    }
+    const size_t most = static_cast<size_t>(std::max(max_length, 0));
+    TakeKeys(door, line, most, local ? std::vector<Text>{chunk} : SplitKeys(chunk));
     if (enter) break;
   }
   SendText(door, " \b");

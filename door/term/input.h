@@ -26,8 +26,8 @@ Text GetKey(Door& door);
 // back a character. The receive buffer is flushed first, but what came after
 // an earlier Enter in the same chunk stays: it is typed ahead for this line,
 // and what follows this line's Enter waits in term.typed_ahead for the next
-// question. Text is taken while the line is shorter than max_length; a chunk
-// that arrives in one piece (a paste) is taken whole.
+// question. What arrives in one piece (a paste) is taken key by key, as if
+// typed: the line never holds more than max_length characters.
 Text ReadLine(Door& door, int max_length);
 // GetKey until Y, N or Enter; then a line end. Returns "N" for N (n), else "Y".
 Text AskYesNo(Door& door);

@@ -163,25 +163,33 @@ TEST(ReadLine, ChunkRules) {
     std::vector<Text> chunks;
     Text line;
   } cases[] = {
-      {"a chunk past the limit is appended whole", 5, {"a", "b", "c", "d", "xyz", "\r"}, "abcdxyz"},
+      {"a chunk past the limit is taken up to it", 5, {"a", "b", "c", "d", "xyz", "\r"}, "abcdx"},
       {"one keystroke at a time never passes the limit", 3, {"a", "b", "c", "d", "e", "\r"}, "abc"},
       {"127 is an ordinary character", 5, {"a", "\x7f", "\r"}, "a\x7f"},
       {"an Enter inside a chunk ends the line", 9, {"ab\rc", "\r"}, "ab"},
       {"characters and Enter in one chunk", 20, {"Hello wall\r"}, "Hello wall"},
       {"after characters typed before", 20, {"Hel", "lo\r"}, "Hello"},
-      {"a backspace before the Enter", 9, {"ab", "c\b\r"}, "ac\b"},
+      {"a backspace before the Enter", 9, {"ab", "c\b\r"}, "ab"},
       {"a full line still ends on it", 2, {"ab", "cd\r"}, "ab"},
-      {"a chunk past the limit, then Enter", 3, {"ab", "cdef\r"}, "abcdef"},
-      {"a lone LF is a character as before", 9, {"ab\nc", "\r"}, "ab\nc"},
+      {"a chunk past the limit, then Enter", 3, {"ab", "cdef\r"}, "abc"},
+      {"an LF inside a chunk is no character either", 9, {"ab\nc", "\r"}, "abc"},
       {"a lone LF chunk is no character", 9, {"a", "\n", "\r"}, "a"},
       {"CR LF in one chunk", 9, {"hi\r\n"}, "hi"},
-      {"letter and backspace in one chunk", 9, {"ab", "c\b", "\r"}, "ac\b"},
+      {"letter and backspace in one chunk", 9, {"ab", "c\b", "\r"}, "ab"},
+      {"a backspace in a paste frees room", 3, {"abc\bde", "\r"}, "abd"},
+      {"a paste of 200 at the field's limit", 54, {Text(200, 'p'), "\r"}, Text(54, 'p')},
+      {"a pipe code in one read at the limit", 54, {Text(53, 'a'), "x|12", "\r"}, Text(53, 'a') + "x"},
+      {"an arrow key in a paste is one key", 9, {"ab\x1b[Dc", "\r"}, "abc"},
+      {"keys with parameters and SS3 keys", 9, {"a\x1b[1;5Cb\x1bOPc\x1b[15~d", "\r"}, "abcd"},
+      {"Alt and a letter is one key", 9, {"a\x1bxb", "\r"}, "ab"},
+      {"an ESC before a control byte is alone", 9, {"a\x1b\bb", "\r"}, "b"},
+      {"a sequence cut by the read", 9, {"a\x1b[1;", "\r"}, "a"},
       {"backspace erases", 9, {"ab", "\b", "\r"}, "a"},
       {"backspace on an empty line", 9, {"\b", "x", "\r"}, "x"},
       {"Enter on an empty line", 9, {"\r"}, ""},
       {"a full line drops", 2, {"ab", "c", "\b", "d", "\r"}, "ad"},
       {"control chunks are not appended", 9, {"\x01", "\x1b", "\r"}, ""},
-      {"a chunk sorting after 31 is appended", 9, {"\x1f" "a", "\r"}, "\x1f" "a"},
+      {"a control byte in a chunk is dropped", 9, {"\x1f" "a\x01" "b", "\r"}, "ab"},
       {"two CRs at once: the first ends it", 9, {"\r\r", "z", "\r"}, ""},
       {"high bytes are characters", 9, {"\xDB\xB0", "\r"}, "\xDB\xB0"},
   };
@@ -204,14 +212,26 @@ TEST(ReadLine, EchoesRawWithTheGlyph) {
 }
 
 TEST(ReadLine, TheCallersCodesAndSequencesAreNotInterpreted) {
+  // The codes are echoed as the characters they are; a sequence is one key
+  // that stores nothing, so it is neither echoed nor drawn.
   Visit v;
-  const Text typed = "`4" + E + "[2J";
-  v.w.CallerTypes(typed);
+  v.w.CallerTypes("`4|12" + E + "[2Jx");
   v.w.CallerTypes("\r");
-  EXPECT_EQ(ReadLine(v.d, 20), typed);
-  EXPECT_EQ(v.w.sent, kGlyph + typed + kGlyph + " \b");
-  EXPECT_EQ(v.w.RowText(1).substr(0, typed.size()), typed);
+  EXPECT_EQ(ReadLine(v.d, 20), "`4|12x");
+  EXPECT_EQ(v.w.sent, kGlyph + "`4|12x" + kGlyph + " \b");
+  EXPECT_EQ(v.w.RowText(1).substr(0, 6), "`4|12x");
   EXPECT_EQ(v.w.At(1, 1).fore, 7);
+}
+
+// A paste shows the caller what typing it would have shown: what the line
+// took, the glyph behind it, and nothing past the limit.
+TEST(ReadLine, APasteIsEchoedAsTyped) {
+  Visit v;
+  v.w.CallerTypes("abc\bdefgh");
+  v.w.CallerTypes("\r");
+  EXPECT_EQ(ReadLine(v.d, 5), "abdef");
+  EXPECT_EQ(v.w.sent, kGlyph + "abc" + kGlyph + " \b\b \b" + kGlyph + "def" + kGlyph + " \b");
+  EXPECT_EQ(v.w.Row(1), "abdef");
 }
 
 TEST(ReadLine, FlushesWhatCameBefore) {

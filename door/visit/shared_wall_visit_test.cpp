@@ -148,6 +148,40 @@ TEST(SharedWallVisit, AnAddedLineLeavesAPacketInTheInboundAndJoinsTheJournal) {
   EXPECT_EQ(v.ErrorLog(), "");
 }
 
+// A paste, or a terminal in line mode, sends the whole line in one read,
+// its Enter with it. It is taken as typing it would be, so the wall, the
+// log, the journal and the packet the other boards get hold the same line.
+TEST(SharedWallVisit, ALineArrivingInOneReadIsStoredAlikeEverywhere) {
+  const struct {
+    const char* name;
+    Text sent, stored, logged;
+  } cases[] = {
+      {"200 characters", "`BPasted" + Text(192, 'p'), "`BPasted" + Text(46, 'p'), "Pasted" + Text(46, 'p')},
+      {"a pipe code at the limit", Text(53, 'a') + "x|12", Text(53, 'a') + "x", Text(53, 'a') + "x"},
+  };
+  for (const auto& c : cases) {
+    Visit v;
+    v.w.CallerTypes("a");
+    v.w.CallerTypes(c.sent + "\r");
+    v.w.CallerTypes("Tester\r");
+    v.Run();
+    EXPECT_EQ(v.Wall().WallText[10], c.stored) << c.name;
+    EXPECT_NE(v.f["GLYPHWAL.LOG"].find("\r\nTester  - " + c.logged + " \r\n"), Text::npos)
+        << c.name << "\n" << v.f["GLYPHWAL.LOG"];
+    const auto journal = ftn::DecodeJournal(v.f["Wall.0.JNL"]);
+    ASSERT_EQ(journal.size(), 1u) << c.name;
+    EXPECT_EQ(journal[0].text, c.stored) << c.name;
+    const auto names = v.Inbound();
+    ASSERT_EQ(names.size(), 1u) << c.name;
+    const ftn::Packet packet = ftn::DecodePacket(v.f["/ftn/in/" + names[0]]);
+    ASSERT_EQ(packet.messages.size(), 1u) << c.name;
+    Text why;
+    const auto line = ftn::ReadWallMessage(packet.messages[0], why);
+    ASSERT_TRUE(line) << why;
+    EXPECT_EQ(line->text, c.stored) << c.name;
+  }
+}
+
 TEST(SharedWallVisit, ATabAfterTheBoardsNameLosesNoLine) {
   Visit v;
   Text settings = kSettings;

@@ -212,25 +212,30 @@ TEST_F(AddLineTest, NoLogLeavesTheLogUntouched) {
   EXPECT_FALSE(HasLog());
 }
 
-TEST_F(AddLineTest, ALongChunkIsKeptWholeButTheFileHoldsItsWidth) {
+// A paste or a line-mode terminal sends the whole line in one arrival: it
+// is taken as typing it would be, so the wall in memory, its file and the
+// log hold the same line, cut where the fields end.
+TEST_F(AddLineTest, ALongChunkIsTakenUpToTheFieldAndEveryCopyAgrees) {
   const Text pasted = "0123456789" + Text(50, 'p');  // 60, in one arrival
-  const Text long_sig = "SignatureOfSixteen";
   Types(pasted);
-  Types(long_sig);
+  Types("SignatureOfSixteen");
   ASSERT_TRUE(AddWallLine(d));
-  EXPECT_EQ(d.wall.WallText[10], pasted);
-  EXPECT_EQ(d.wall.WallSig[10], long_sig);
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("SignatureOfSi", pasted.substr(0, 55)));
-  EXPECT_NE(Log().find("SignatureOfSi  - " + pasted + " \r\n"), Text::npos) << Log();
+  const Text kept = pasted.substr(0, kTextMax);
+  EXPECT_EQ(d.wall.WallText[10], kept);
+  EXPECT_EQ(d.wall.WallSig[10], "SignatureOfSi");
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("SignatureOfSi", kept));
+  EXPECT_NE(Log().find("\r\nSignatureOfSi  - " + kept + " \r\n"), Text::npos) << Log();
 }
 
 TEST_F(AddLineTest, TerminalControlsNeverReachTheWall) {
+  // A sequence arriving with the text is one key that stores nothing; a
+  // control byte and DEL are left out of the stored line.
   Types("hi\x1b[2J there\x07" "again\x7f");
   Types("Bad\x1b[5mSig");
   ASSERT_TRUE(AddWallLine(d));
-  EXPECT_EQ(d.wall.WallText[10], "hi[2J thereagain");
-  EXPECT_EQ(d.wall.WallSig[10], "Bad[5mSig");
-  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("Bad[5mSig", "hi[2J thereagain"));
+  EXPECT_EQ(d.wall.WallText[10], "hi thereagain");
+  EXPECT_EQ(d.wall.WallSig[10], "BadSig");
+  EXPECT_EQ(Wall().substr(9 * kRecordSize), StoredRecord("BadSig", "hi thereagain"));
   EXPECT_EQ(Log().find(kEsc), Text::npos);
   EXPECT_EQ(Log().find("\r\n\r\n"), Text::npos);  // no stray CR ended a line early
 }
