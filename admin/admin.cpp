@@ -158,15 +158,14 @@ class Admin {
     // written leaves the wall and the kept lines as they were.
     auto journal = door::JournalOfWallFile(files_, wall_file_);
     if (journal && !MarkRemoved(*journal, wall, k)) journal.reset();
+    const Text what = Text(door::kRemovedLine) + Decimal(k) + Text(door::kLineSaid) + RecordSaid(record);
     const auto keep_and_remove = [&] {
       // Kept first: whatever fails later, the line is not lost.
       files_.AppendOwn(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
-      files_.ReplaceWhole(wall_file_, after);
+      ReplaceWallLogged(after, what, "line " + Decimal(k) + " removed and kept in " + RemovedFileName(wall_file_));
     };
     if (journal) files_.ReplaceOwnWithStep(ftn::JournalName(wall_file_), ftn::EncodeJournal(*journal), keep_and_remove);
     else keep_and_remove();
-    const Text what = Text(door::kRemovedLine) + Decimal(k) + Text(door::kLineSaid) + RecordSaid(record);
-    Log(what, "line " + Decimal(k) + " removed and kept in " + RemovedFileName(wall_file_));
     return Cp437ToUtf8(what) + "\n";
   }
 
@@ -203,13 +202,14 @@ class Admin {
     const Text restored = RestoreLine(wall, last->place, last->record);
     auto journal = door::JournalOfWallFile(files_, wall_file_);
     if (journal && !UnmarkRemoved(*journal, last->record)) journal.reset();
-    const auto put_back = [&] { files_.ReplaceWhole(wall_file_, restored); };
+    const Text what =
+        Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
+    const auto put_back = [&] {
+      ReplaceWallLogged(restored, what, "line " + Decimal(last->place) + " restored to " + wall_file_);
+    };
     if (journal) files_.ReplaceOwnWithStep(ftn::JournalName(wall_file_), ftn::EncodeJournal(*journal), put_back);
     else put_back();
     files_.ShortenOwn(removed_file, size - kRemovedRecordSize);
-    const Text what =
-        Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
-    Log(what, "line " + Decimal(last->place) + " restored to " + wall_file_);
     return Cp437ToUtf8(what) + "\n";
   }
 
@@ -251,13 +251,26 @@ class Admin {
     return {};
   }
 
-  // Called once the change is made and kept: a log that cannot be written
-  // must not pass for "nothing changed", nor keep a line from coming back.
-  void Log(const Text& what, const Text& done) {
+  // The wall takes its new bytes only once the sysop's entry for the change
+  // is on disk, so a power cut can leave an entry for a change not made but
+  // never a change without its entry. A log that cannot be written must not
+  // pass for "nothing changed", nor keep a line from coming back: the change
+  // is made all the same, and the sysop hears the entry failed.
+  void ReplaceWallLogged(const Text& bytes, const Text& what, const Text& done) {
+    bool logged = false;
+    const auto log = [&] {
+      try {
+        files_.Append(door::kLogFile, door::SysopLogEntry(clock_.Now(), line_.wall, kSysopName, what));
+        logged = true;
+      } catch (const Error& error) {
+        log_failure_ = done + ", but its log entry failed: " + error.what();
+      }
+    };
     try {
-      files_.Append(door::kLogFile, door::SysopLogEntry(clock_.Now(), line_.wall, kSysopName, what));
+      files_.ReplaceWholeWithStep(wall_file_, bytes, log);
     } catch (const Error& error) {
-      log_failure_ = done + ", but its log entry failed: " + error.what();
+      if (!logged) throw;
+      throw Error(Text(error.what()) + "; " + Text(door::kLogFile) + " holds an entry for the change, which was not made");
     }
   }
 

@@ -327,6 +327,21 @@ TEST_F(AdminTest, ALinkWhereTheRemovalsAreKeptIsRefusedAndTheWallStays) {
   EXPECT_EQ(f["Wall.0.DEL"], "");
 }
 
+// The sysop's entry reaches the log before the wall takes its new bytes'
+// name: a wall whose switch fails leaves an entry for a change not made (and
+// says so), never a change without its entry.
+TEST_F(AdminTest, TheEntryIsLoggedBeforeTheWallChanges) {
+  const Text wall = f["Wall.0"];
+  const Text log = f["GLYPHWAL.LOG"];
+  w.files.fail_switches.insert("Wall.0");
+  const AdminRun run = Run({"remove", "10"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_NE(run.err.find("GLYPHWAL.LOG holds an entry for the change, which was not made"), Text::npos) << run.err;
+  EXPECT_EQ(f["Wall.0"], wall);
+  EXPECT_EQ(f["GLYPHWAL.LOG"].substr(0, log.size()), log);
+  EXPECT_NE(f["GLYPHWAL.LOG"].find("*SYSOP* - Removed line 10", log.size()), Text::npos);
+}
+
 TEST_F(AdminTest, AnUnwritableLogLeavesTheChangeMadeAndSaysSo) {
   const Text before = f["Wall.0"];
   w.files.fail_writes.insert("GLYPHWAL.LOG");

@@ -67,7 +67,9 @@ class Files {
   virtual void Write(const Text& name, std::string_view bytes) = 0;
   // Appends the bytes in one write (created when missing), so that entries
   // of several processes never interleave; on a full disk the file is left
-  // as it was, never with part of the bytes.
+  // as it was, never with part of the bytes. The bytes are on the disk when
+  // it returns, so a step that follows (a wall taking its new name) cannot
+  // outlive them in a power cut.
   virtual void Append(const Text& name, std::string_view bytes) = 0;
   // Replaces the file whole, or leaves it as it was: never half of each, even
   // when the process dies or the disk fills in the middle.

@@ -378,6 +378,11 @@ void AppendAt(const Text& target, const Text& name, std::string_view bytes) {
   if (::fstat(file.get(), &before) != 0) ThrowFileError("write", name);
   try {
     WriteAll(file.get(), bytes, name);
+    // An entry is on the disk before the caller goes on: a wall that takes
+    // its new name after the log's entry must never outlive that entry in a
+    // power cut. A sync that fails may have lost the bytes, so the entry is
+    // taken back as after a full disk and the caller hears of it.
+    if (::fdatasync(file.get()) != 0) ThrowFileError("write", name);
   } catch (...) {
     // A full disk takes part of an entry: an entry lands whole or not at all.
     [[maybe_unused]] const int ignored = ::ftruncate(file.get(), before.st_size);

@@ -1,4 +1,4 @@
-// The order in which ReplaceWhole reaches the disk, as the system sees it.
+// The order in which ReplaceWhole and Append reach the disk, as the system sees it.
 // This test program puts its own write, fsync, fdatasync and rename in front
 // of the C library's: each records what it is asked (the file a descriptor
 // names, from /proc) while a recording is on, then hands the call on. A
@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -163,6 +164,76 @@ TEST_F(ReplaceOrderTest, TheNewBytesAreDurableBeforeTheyTakeTheNameAndTheFolderA
     EXPECT_NO_THROW(read_back = files_.Read(wall_));
     EXPECT_EQ(read_back, bytes);
   }
+}
+
+// What a log entry and the files replaced around it ask of the disk, in
+// order, named within the test's folder: a temporary by the file it will
+// replace ("Wall.0 new"), the folder as "folder", the writes of one file in
+// a row as one.
+class DurableOrderTest : public ReplaceOrderTest {
+ protected:
+  std::vector<std::string> Made(const std::function<void()>& action) {
+    seen_.clear();
+    recording = true;
+    action();
+    recording = false;
+    std::vector<std::string> made;
+    for (const Call& c : seen_) {
+      if (c.path.rfind(dir_, 0) != 0) continue;
+      std::string step = c.what + " " + Named(c.path) + (c.to.empty() ? "" : " -> " + Named(c.to));
+      if (made.empty() || made.back() != step || c.what != "write") made.push_back(step);
+    }
+    return made;
+  }
+
+ private:
+  std::string Named(const std::string& path) const {
+    if (path == dir_) return "folder";
+    std::string name = path.substr(dir_.size() + 1);
+    const size_t temp = name.find(".tmp");
+    if (name[0] == '.' && temp != std::string::npos) name = name.substr(1, temp - 1) + " new";
+    return name;
+  }
+};
+
+TEST_F(DurableOrderTest, ALogEntryIsOnDiskBeforeWhatFollowsIt) {
+  const std::string log = dir_ + "/GLYPHWAL.LOG";
+  const std::string journal = dir_ + "/Wall.0.JNL";
+  files_.Write(wall_, "the old wall");
+  files_.Write(log, "an old entry\r\n");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    std::vector<std::string> order;
+  };
+  const std::vector<Case> cases = {
+      {"an entry alone (the sysop's, a refused word)",
+       [&] { files_.Append(log, "entry\r\n"); },
+       {"write GLYPHWAL.LOG", "fsync GLYPHWAL.LOG"}},
+      {"a line: the entry between the new wall's sync and its rename",
+       [&] { files_.ReplaceWholeWithStep(wall_, "new wall", [&] { files_.Append(log, "entry\r\n"); }); },
+       {"write Wall.0 new", "fsync Wall.0 new", "write GLYPHWAL.LOG", "fsync GLYPHWAL.LOG",
+        "rename Wall.0 new -> Wall.0", "fsync folder"}},
+      {"a shared wall's line: the entry before the journal takes its name, the journal before the wall",
+       [&] {
+         files_.ReplaceWholeWithStep(wall_, "new wall", [&] {
+           files_.ReplaceOwnWithStep(journal, "new journal", [&] { files_.Append(log, "entry\r\n"); });
+         });
+       },
+       {"write Wall.0 new", "fsync Wall.0 new", "write Wall.0.JNL new", "fsync Wall.0.JNL new",
+        "write GLYPHWAL.LOG", "fsync GLYPHWAL.LOG", "rename Wall.0.JNL new -> Wall.0.JNL", "fsync folder",
+        "rename Wall.0 new -> Wall.0", "fsync folder"}},
+      {"a file of the program's own grows the same way (a removed line kept)",
+       [&] { files_.AppendOwn(dir_ + "/Wall.0.DEL", "record"); },
+       {"write Wall.0.DEL", "fsync Wall.0.DEL"}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> made = Made(c.action);
+    std::string seen;
+    for (const std::string& step : made) seen += step + "\n";
+    EXPECT_EQ(made, c.order) << c.what << "; the calls made:\n" << seen;
+  }
+  EXPECT_EQ(files_.Read(log), "an old entry\r\nentry\r\nentry\r\nentry\r\n");
 }
 
 }  // namespace
