@@ -218,7 +218,7 @@ class Admin {
     const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
     const auto note = [this](const Text& why) { AddNote(why); };
     door::ExportWall(files_, folder, line_.wall, wall,
-                     door::FactsOfWall(files_, clock_, wall_file_, line_.wall, wall, note));
+                     door::FactsOfWall(files_, clock_, line_.wall, wall, note));
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
   }

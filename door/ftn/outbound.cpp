@@ -157,33 +157,46 @@ std::optional<Text> ReadPacket(platform::Files& files, const Text& path, const s
   return bytes;
 }
 
-// A packet queued as a file of the point's own: read, then gone.
-void TakeQueuedPacket(platform::Files& files, const Text& path,
-                      const std::function<Taken(const Text&, std::string_view)>& take,
-                      const std::function<void(const Text&)>& note, PickUpReport& report, Afterwards& after) {
-  if (!files.IsPlainFile(path)) {
-    note("outbound: refused " + path + ": not a plain file");
-    return;
+// One pick-up under way: its parts, what it has read so far, and what
+// becomes of that once it is stored.
+struct PickUpRun {
+  platform::Files& files;
+  const Settings& settings;
+  const std::function<Taken(const Text&, std::string_view)>& take;
+  const std::function<void(const Text&)>& note;
+  PickUpReport report;
+  Afterwards after;
+};
+
+// Hands the packet to `take`: true when it was read, false when it was set
+// aside, too large or damaged.
+bool TakePacket(PickUpRun& run, const Text& path) {
+  const std::optional<Text> bytes = ReadPacket(run.files, path, run.note);
+  if (!bytes) return false;
+  if (run.take(path, *bytes) == Taken::kDamaged) {
+    SetAside(run.files, path);
+    run.note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
+    return false;
   }
-  const std::optional<Text> bytes = ReadPacket(files, path, note);
-  if (!bytes) return;
-  if (take(path, *bytes) == Taken::kDamaged) {
-    SetAside(files, path);
-    note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
-    return;
-  }
-  ++report.packets;
-  after.remove.push_back(path);
+  ++run.report.packets;
+  return true;
 }
 
-void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& flow,
-                  const std::function<Taken(const Text&, std::string_view)>& take,
-                  const std::function<void(const Text&)>& note, PickUpReport& report, Afterwards& after) {
+// A packet queued as a file of the point's own: read, then gone.
+void TakeQueuedPacket(PickUpRun& run, const Text& path) {
+  if (!run.files.IsPlainFile(path)) {
+    run.note("outbound: refused " + path + ": not a plain file");
+    return;
+  }
+  if (TakePacket(run, path)) run.after.remove.push_back(path);
+}
+
+void TakeFlowFile(PickUpRun& run, const Text& flow) {
   // A list too large to read whole is left where it is, untouched, for
   // the sysop: cut, it would pass for the whole list.
-  const std::optional<Text> listing = ReadUnlessTooLarge(files, flow);
+  const std::optional<Text> listing = ReadUnlessTooLarge(run.files, flow);
   if (!listing) {
-    note("outbound: left " + flow + ": " + Text(platform::kTooLargeToRead));
+    run.note("outbound: left " + flow + ": " + Text(platform::kTooLargeToRead));
     return;
   }
   for (const Text& raw : SplitLines(*listing)) {
@@ -194,34 +207,27 @@ void TakeFlowFile(platform::Files& files, const Settings& settings, const Text& 
     const bool marked = prefix == '^' || prefix == '#' || prefix == '-' || prefix == '@';
     const Text path = marked ? line.substr(1) : line;
     // A flow file can name any file of the machine: only the mail folders' are the door's to take.
-    if (!InsideMailFolders(settings, path)) {
-      note("outbound: refused a flow file line naming a file outside the mail folders");
+    if (!InsideMailFolders(run.settings, path)) {
+      run.note("outbound: refused a flow file line naming a file outside the mail folders");
       continue;
     }
     if (!EndsWith(Lower(path), kPacketExtension)) {
-      note("outbound: left " + path + ": not a mail packet");
+      run.note("outbound: left " + path + ": not a mail packet");
       continue;
     }
-    if (LinkOnTheWay(files, settings, path)) {
-      note("outbound: refused " + path + ": a symbolic link on the way");
+    if (LinkOnTheWay(run.files, run.settings, path)) {
+      run.note("outbound: refused " + path + ": a symbolic link on the way");
       continue;
     }
-    if (!files.IsPlainFile(path)) {
-      if (files.Exists(path)) note("outbound: refused " + path + ": not a plain file");
+    if (!run.files.IsPlainFile(path)) {
+      if (run.files.Exists(path)) run.note("outbound: refused " + path + ": not a plain file");
       continue;
     }
-    const std::optional<Text> bytes = ReadPacket(files, path, note);
-    if (!bytes) continue;
-    if (take(path, *bytes) == Taken::kDamaged) {
-      SetAside(files, path);
-      note("outbound: damaged packet " + path + " set aside as " + path + Text(kSetAsideSuffix));
-      continue;
-    }
-    ++report.packets;
-    if (prefix == '^' || prefix == '-') after.remove.push_back(path);
-    else if (prefix == '#') after.truncate.push_back(path);
+    if (!TakePacket(run, path)) continue;
+    if (prefix == '^' || prefix == '-') run.after.remove.push_back(path);
+    else if (prefix == '#') run.after.truncate.push_back(path);
   }
-  after.flows.push_back(flow);
+  run.after.flows.push_back(flow);
 }
 
 }  // namespace
@@ -245,21 +251,22 @@ bool InsideMailFolders(const Settings& settings, std::string_view path) {
   return Below(path.substr(0, root.size() + 4), path);
 }
 
-PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
-                           const std::function<Taken(const Text&, std::string_view)>& take,
-                           const std::function<void()>& store, const std::function<void(const Text&)>& note) {
-  PickUpReport report;
+PickUpReport PickUpPackets(const PickUpParts& parts) {
+  platform::Files& files = parts.files;
+  const Settings& settings = parts.settings;
+  const auto& note = parts.note;
+  PickUpRun run{files, settings, parts.take, note, {}, {}};
   const PointFolder point = PointFolderOf(settings);
   if (LinkOnTheWay(files, settings, point.folder)) {
     note("outbound: refused " + point.folder + ": a symbolic link on the way");
-    return report;
+    return run.report;
   }
   const std::vector<Text> names = files.List(point.folder);
-  if (names.empty()) return report;
+  if (names.empty()) return run.report;
   const Text busy_name = point.folder + "/" + point.base + Text(kBusyExtension);
   if (!files.CreateNew(busy_name, "glyphwall\n")) {
-    report.busy = true;
-    return report;
+    run.report.busy = true;
+    return run.report;
   }
   const Busy busy(files, busy_name);
 
@@ -292,16 +299,15 @@ PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
     files.Rename(from, to);
     flows.push_back(to);
   }
-  Afterwards after;
-  for (const Text& flow : flows) TakeFlowFile(files, settings, flow, take, note, report, after);
+  for (const Text& flow : flows) TakeFlowFile(run, flow);
   std::vector<Text> packets;
   for (const Text& name : names)
     if (IsQueued(Lower(name), point.base, kPacketExtensions)) packets.push_back(point.folder + "/" + name);
   std::sort(packets.begin(), packets.end());
-  for (const Text& packet : packets) TakeQueuedPacket(files, packet, take, note, report, after);
-  store();
-  after.Apply(files, settings, note);
-  return report;
+  for (const Text& packet : packets) TakeQueuedPacket(run, packet);
+  parts.store();
+  run.after.Apply(files, settings, note);
+  return run.report;
 }
 
 }  // namespace gw::ftn

@@ -34,6 +34,15 @@ struct PickUpReport {
   bool busy = false;  // the .bsy was held by another: nothing was done
 };
 
+// What a pick-up works on and hands the packets to.
+struct PickUpParts {
+  platform::Files& files;
+  const Settings& settings;
+  std::function<Taken(const Text& name, std::string_view bytes)> take;
+  std::function<void()> store;
+  std::function<void(const Text& what)> note;
+};
+
 // Hands each queued packet to `take`, then calls `store` once, then deletes,
 // truncates or leaves each packet `take` read as its flow line says and
 // removes the flow files: what `take` gathers from all of them is stored in
@@ -47,8 +56,6 @@ struct PickUpReport {
 // Everything refused and set aside is told to `note`. Never waits; file
 // errors (in `store` too) end the pick-up with gw::Error, with the .bsy
 // released.
-PickUpReport PickUpPackets(platform::Files& files, const Settings& settings,
-                           const std::function<Taken(const Text& name, std::string_view bytes)>& take,
-                           const std::function<void()>& store, const std::function<void(const Text&)>& note);
+PickUpReport PickUpPackets(const PickUpParts& parts);
 
 }  // namespace gw::ftn

@@ -77,13 +77,16 @@ struct PickUp {
   PickUpReport report;
   std::function<void()> store = [] {};
   void Run() {
-    report = PickUpPackets(
-        files, Point(),
-        [this](const Text& name, std::string_view bytes) {
-          taken.push_back(name + "=" + Text(bytes));
-          return damaged.count(name) ? Taken::kDamaged : Taken::kRead;
-        },
-        store, [this](const Text& note) { notes.push_back(note); });
+    const Settings settings = Point();
+    report = PickUpPackets({.files = files,
+                            .settings = settings,
+                            .take =
+                                [this](const Text& name, std::string_view bytes) {
+                                  taken.push_back(name + "=" + Text(bytes));
+                                  return damaged.count(name) ? Taken::kDamaged : Taken::kRead;
+                                },
+                            .store = store,
+                            .note = [this](const Text& note) { notes.push_back(note); }});
   }
   bool Has(const Text& name) const { return files.files.count(name) != 0; }
 };

@@ -53,7 +53,7 @@ void ExportAfterSave(Door& door) {
   if (door.visit.export_folder.empty()) return;
   const auto note = [&door](const Text& why) { NoteError(door, "Web export", why); };
   ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, door.wall,
-             FactsOfWall(door.env.files, door.env.clock, door.visit.WallFile, door.visit.WallNumber, door.wall, note));
+             FactsOfWall(door.env.files, door.env.clock, door.visit.WallNumber, door.wall, note));
 }
 
 }  // namespace gw::door

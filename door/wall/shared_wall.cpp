@@ -76,49 +76,47 @@ bool SameLines(const WallLines& a, const WallLines& b) {
   return true;
 }
 
-// Drops the packet into the tosser's inbound under a name it skips, then
-// renames it to the 8-hex-digit name it tosses, so it never reads half.
-void SendPacket(Door& door, const ftn::Settings& settings, const Text& area, std::uint32_t serial,
-                const Text& sig, const Text& text, long long now) {
+// The line as a packet for the uplink, in the format its wall is shared in.
+Text PacketOf(const SharedLine& shared, std::int16_t wall_number) {
+  const ftn::Settings& settings = shared.settings;
   ftn::OutgoingLine line;
-  line.area = area;
+  line.area = shared.area;
   line.address = settings.address;
   line.uplink = settings.uplink;
-  line.serial = serial;
+  line.serial = shared.serial;
   line.bbs = settings.bbs;
-  line.wall = door.visit.WallNumber;
-  line.time = now;
-  line.sig = sig;
-  line.text = text;
+  line.wall = wall_number;
+  line.time = shared.time;
+  line.sig = shared.sig;
+  line.text = shared.text;
   ftn::Packet packet;
   packet.header.orig = settings.address;
   packet.header.dest = settings.uplink;
-  packet.header.when = ftn::UtcFromUnix(now);
+  packet.header.when = ftn::UtcFromUnix(shared.time);
   packet.header.password = settings.password;
-  packet.messages.push_back(ftn::FormatOfWall(settings, door.visit.WallNumber) == ftn::WallFormat::kIbol
+  packet.messages.push_back(ftn::FormatOfWall(settings, wall_number) == ftn::WallFormat::kIbol
                                 ? ftn::IbolMessage(line, kVersionText)
                                 : ftn::WallMessage(line, kVersionText));
-  const Text bytes = ftn::EncodePacket(packet);
+  return ftn::EncodePacket(packet);
+}
 
-  auto& files = door.env.files;
-  try {
-    for (int i = 0; i < kPacketNameTries; ++i) {
-      const Text hex = ftn::Hex(serial + static_cast<unsigned>(i), 8);
-      const Text temp = settings.inbound + Text(kTempPrefix) + hex + Text(kTempSuffix);
-      const Text target = settings.inbound + "/" + hex + ".pkt";
-      if (files.Exists(target) || !files.CreateNew(temp, bytes)) continue;
-      try {
-        files.Rename(temp, target);
-        return;
-      } catch (const Error&) {
-        files.Remove(temp);
-        if (!files.Exists(target)) throw;  // not another packet taking the name: a real failure
-      }
+// Drops the packet into the tosser's inbound under a name it skips, then
+// renames it to the 8-hex-digit name it tosses, so it never reads half.
+void DropPacket(platform::Files& files, const Text& inbound, std::uint32_t serial, const Text& bytes) {
+  for (int i = 0; i < kPacketNameTries; ++i) {
+    const Text hex = ftn::Hex(serial + static_cast<unsigned>(i), 8);
+    const Text temp = inbound + Text(kTempPrefix) + hex + Text(kTempSuffix);
+    const Text target = inbound + "/" + hex + ".pkt";
+    if (files.Exists(target) || !files.CreateNew(temp, bytes)) continue;
+    try {
+      files.Rename(temp, target);
+      return;
+    } catch (const Error&) {
+      files.Remove(temp);
+      if (!files.Exists(target)) throw;  // not another packet taking the name: a real failure
     }
-    throw Error(settings.inbound + ": no free name for a packet");
-  } catch (const Error& e) {
-    Note(door, Text("wall ") + Decimal(door.visit.WallNumber) + ": the line was not sent: " + e.what());
   }
+  throw Error(inbound + ": no free name for a packet");
 }
 
 // The lines from other boards a pick-up gathers for one wall, each MSGID
@@ -333,7 +331,12 @@ void SaveSharedJournal(platform::Files& files, const Text& wall_file, const Shar
 }
 
 void SendSharedLine(Door& door, const SharedLine& line) {
-  SendPacket(door, line.settings, line.area, line.serial, line.sig, line.text, line.time);
+  const Text packet = PacketOf(line, door.visit.WallNumber);
+  try {
+    DropPacket(door.env.files, line.settings.inbound, line.serial, packet);
+  } catch (const Error& e) {
+    Note(door, Text("wall ") + Decimal(door.visit.WallNumber) + ": the line was not sent: " + e.what());
+  }
 }
 
 void PickUpSharedLines(Door& door) {
@@ -408,7 +411,7 @@ void PickUpSharedLines(Door& door) {
       for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines.entries, now);
     };
     // A busy outbound (the mailer or tosser at work) waits for the next visit.
-    ftn::PickUpPackets(door.env.files, *settings, take, store, note);
+    ftn::PickUpPackets({.files = door.env.files, .settings = *settings, .take = take, .store = store, .note = note});
   } catch (const std::exception& e) {
     Note(door, Text("pick-up stopped: ") + e.what());
   }

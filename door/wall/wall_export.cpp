@@ -11,6 +11,7 @@
 #include "door/wall/add_line.h"
 #include "door/wall/log_tail.h"
 #include "door/wall/shared_wall.h"
+#include "door/wall/wall_store.h"
 
 namespace gw::door {
 
@@ -121,11 +122,11 @@ Text UtcText(long long time) {
   return text;
 }
 
-WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, const Text& wall_file,
-                      std::int16_t wall_number, const WallLines& wall, const std::function<void(const Text&)>& note) {
+WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, std::int16_t wall_number, const WallLines& wall,
+                      const std::function<void(const Text&)>& note) {
   WallFacts facts;
   try {
-    facts = SharedWallFacts(files, wall_file, wall);
+    facts = SharedWallFacts(files, WallFileName(wall_number), wall);
   } catch (const Error& e) {
     note(Text(e.what()) + "; the export leaves out the board and time the journal holds for each line");
   }

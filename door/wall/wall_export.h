@@ -38,11 +38,12 @@ using WallFacts = std::vector<LineFacts>;
 // "2026-12-22T12:00:00Z".
 Text UtcText(long long time);
 // What is known of each line of a wall: the board and time a shared wall's
-// journal gives, else the time of the log's entry for the line. What cannot
-// be read tells nothing, and `note` hears why: the facts are a courtesy of
-// the page and the list, which are written without them.
-WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, const Text& wall_file,
-                      std::int16_t wall_number, const WallLines& wall, const std::function<void(const Text&)>& note);
+// journal (beside the wall's file) gives, else the time of the log's entry
+// for the line. What cannot be read tells nothing, and `note` hears why: the
+// facts are a courtesy of the page and the list, which are written without
+// them.
+WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, std::int16_t wall_number, const WallLines& wall,
+                      const std::function<void(const Text&)>& note);
 
 // "Wall.<n>.html" and "Wall.<n>.json".
 Text ExportPageName(std::int16_t wall_number);

@@ -122,7 +122,7 @@ TEST(FactsOfWall, TheJournalFirstThenTheTimeOfTheLogsEntry) {
   std::vector<Text> notes;
   const auto note = [&notes](const Text& why) { notes.push_back(why); };
   // A local wall: the log's times, as UTC stamps.
-  WallFacts facts = FactsOfWall(w.files, w, "Wall.0", 0, wall, note);
+  WallFacts facts = FactsOfWall(w.files, w, 0, wall, note);
   ASSERT_EQ(facts.size(), kWallLines + 1);
   EXPECT_FALSE(facts[9].time);  // the log's entry is of another wall
   ASSERT_TRUE(facts[8].time && facts[10].time);
@@ -136,20 +136,20 @@ TEST(FactsOfWall, TheJournalFirstThenTheTimeOfTheLogsEntry) {
       {w.UnixTime() - 60, false, "1:2/3 00000001", "Zed", "from another board", "Owl's Nest"},
       {w.UnixTime() - 30, true, "1:2/4 00000002", "`4Me", "my own `%line", "Alpha BBS"},
   });
-  facts = FactsOfWall(w.files, w, "Wall.0", 0, wall, note);
+  facts = FactsOfWall(w.files, w, 0, wall, note);
   EXPECT_EQ(UtcText(*facts[8].time), "2026-12-01T22:59:59Z");
   EXPECT_EQ(facts[9], (LineFacts{w.UnixTime() - 60, "Owl's Nest"}));
   EXPECT_EQ(facts[10], (LineFacts{w.UnixTime() - 30, "Alpha BBS"}));
   EXPECT_TRUE(notes.empty());
   // An unreadable log tells nothing more, and says why.
   w.files.fail_reads.insert("GLYPHWAL.LOG");
-  EXPECT_EQ(FactsOfWall(w.files, w, "Wall.0", 0, wall, note)[10], (LineFacts{w.UnixTime() - 30, "Alpha BBS"}));
+  EXPECT_EQ(FactsOfWall(w.files, w, 0, wall, note)[10], (LineFacts{w.UnixTime() - 30, "Alpha BBS"}));
   EXPECT_EQ(notes, std::vector<Text>{"cannot read GLYPHWAL.LOG in /door: Input/output error; the export leaves out "
                                      "the time the log holds for each line"});
   // An unreadable journal the same: the log's times still come through.
   notes.clear();
   w.files.fail_reads = {"Wall.0.JNL"};
-  facts = FactsOfWall(w.files, w, "Wall.0", 0, wall, note);
+  facts = FactsOfWall(w.files, w, 0, wall, note);
   ASSERT_TRUE(facts[10].time);
   EXPECT_EQ(UtcText(*facts[10].time), "2026-12-22T08:30:00Z");
   EXPECT_EQ(facts[10].board, "");
