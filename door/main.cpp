@@ -61,7 +61,10 @@ int main(int argc, char** argv) {
                             true);
     gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
-    door.line_opened = [&system](gw::door::Door& d) { d.console_shown = system.ConsoleShown(); };
+    door.line_opened = [&system](gw::door::Door& d) {
+      d.console_shown = system.ConsoleShown();
+      d.local_screen_unseen = !d.console_shown;
+    };
     door.tell_start_terminal = [&system](std::string_view line, int handle, gw::platform::LineBytes bytes) {
       system.TellTerminal(line, handle, bytes);
     };

@@ -110,6 +110,9 @@ struct TermState {
   // A message stands on the prompt line (a refused line says why there):
   // the menu leaves it standing instead of writing its hint over it.
   bool prompt_line_told = false;
+  // While art is shown with nobody to see the local screen, SendText gives
+  // the line alone what it sends.
+  bool local_screen_skipped = false;
   // While a LineBatch lives, what SendText gives the line gathers here.
   int line_batches = 0;
   Text line_pending;
@@ -186,6 +189,12 @@ struct Door {
   // program's wiring); with a caller on a serial device this offers chat.
   bool console_shown = false;
   bool caller_on_device = false;  // the line is a serial device the door opened itself
+  // Nobody can see the local screen: a remote caller and no console of the
+  // door's own (set by the program's wiring once the line is open). Art then
+  // goes to the caller alone; drawing it where nobody looks cost most of the
+  // door's time per caller. The tests' headless screen keeps the default and
+  // shows everything, as a console would.
+  bool local_screen_unseen = false;
   // Run once the caller's line is open: the program's wiring learns only then
   // whether the sysop's view is shown, and sets console_shown.
   std::function<void(Door&)> line_opened;

@@ -125,6 +125,31 @@ TEST(ShowAnsiFile, KeptLineEndsReachTheCallerAndTheLocalScreen) {
   EXPECT_EQ(r.w.screen.Row(), 4);
 }
 
+// With nobody at the local screen the art goes to the caller alone, byte
+// for byte as when the sysop watches, and what follows it is drawn on the
+// local screen again (the status bar, the wall's lines, the prompt).
+TEST(ShowAnsiFile, ArtNobodySeesLocallyReachesTheCallerAlone) {
+  const Text art = "AB\r\n`4CD" + E + "[5;10HEF\r\n";
+  for (const bool keep_line_ends : {false, true}) {
+    SCOPED_TRACE(keep_line_ends ? "line ends kept" : "art places itself");
+    Remote watched;
+    watched.w.files.files["ART.ANS"] = art;
+    ShowAnsiFile(watched.d, "ART.ANS", keep_line_ends);
+
+    Remote r;
+    r.d.local_screen_unseen = true;
+    r.w.files.files["ART.ANS"] = art;
+    const platform::TextScreen before = r.w.screen;
+    ShowAnsiFile(r.d, "ART.ANS", keep_line_ends);
+    EXPECT_EQ(r.w.sent, watched.w.sent);
+    EXPECT_EQ(r.w.screen.Version(), before.Version()) << "the art was drawn locally: " << r.w.Row(1);
+    GotoXY(r.d, 3, 7);
+    SendText(r.d, "`4after");
+    EXPECT_EQ(r.w.Row(7), "  after");
+    EXPECT_EQ(r.w.At(7, 3).fore, 4);
+  }
+}
+
 TEST(ShowAnsiFile, EightyColumnLinesPlaceThemselves) {
   Remote r;
   r.w.files.files["ART.ANS"] = Text(80, 'a') + "\r\n" + Text(80, 'b') + "\r\nc";

@@ -76,7 +76,7 @@ void SendExpanded(Door& door, std::string_view out) {
   } else {
     SendToLine(door, out);
   }
-  ShowLocal(door, out);
+  if (!term.local_screen_skipped) ShowLocal(door, out);
 }
 
 }  // namespace
