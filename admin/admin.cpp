@@ -6,6 +6,7 @@
 #include "admin/removed_file.h"
 #include "common/cp437.h"
 #include "common/error.h"
+#include "common/version.h"
 #include "door/core/lock_wait.h"
 #include "door/ftn/journal.h"
 #include "door/term/output.h"
@@ -36,6 +37,7 @@ struct CommandLine {
   std::int16_t wall = 0;
   bool colour = false;
   bool help = false;
+  bool version = false;
 };
 
 bool Digits(std::string_view text, size_t most) {
@@ -60,6 +62,8 @@ CommandLine ReadCommandLine(const std::vector<Text>& args) {
       options = false;
     } else if (options && (arg == "--help" || arg == "-h")) {
       line.help = true;
+    } else if (options && arg == "--version") {
+      line.version = true;
     } else if (options && arg == "--colour") {
       line.colour = true;
     } else if (options && arg == "--wall") {
@@ -290,6 +294,7 @@ void WantWords(const CommandLine& line, size_t count, const char* usage) {
 
 Text AdminHelp() {
   return "usage: gwadmin [--wall N] [--colour] COMMAND\n"
+         "       gwadmin --help | --version\n"
          "\n"
          "Keeps a Glyphwall wall clean. Run it in the door folder; it works on the\n"
          "wall file Wall.N there (--wall N, 1 to 3 digits; Wall.0 without it), under\n"
@@ -322,6 +327,10 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
     const CommandLine line = ReadCommandLine(args);
     if (line.help) {
       run.out = AdminHelp();
+      return run;
+    }
+    if (line.version) {
+      run.out = "gwadmin (Glyphwall) " + Text(kVersionText) + "\n";
       return run;
     }
     if (line.words.empty()) Usage("no command given");

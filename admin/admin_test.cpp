@@ -554,8 +554,20 @@ TEST_F(SharedWallAdminTest, AJournalThatCannotBeWrittenChangesNothing) {
 TEST_F(AdminTest, HelpNamesEveryCommand) {
   const AdminRun run = Run({"--help"});
   EXPECT_EQ(run.status, kDone);
-  for (const char* word : {"list", "remove K", "restore", "export DIR", "--wall N", "--colour"})
+  for (const char* word : {"list", "remove K", "restore", "export DIR", "--wall N", "--colour", "--version"})
     EXPECT_NE(run.out.find(word), Text::npos) << word;
+}
+
+TEST_F(AdminTest, VersionIsTheBuildsAndTouchesNoFile) {
+  // Also where a command follows: the version is all it does.
+  for (const std::vector<Text>& args : {std::vector<Text>{"--version"}, std::vector<Text>{"--version", "remove", "3"}}) {
+    const auto files = f;
+    const AdminRun run = Run(args);
+    EXPECT_EQ(run.status, kDone);
+    EXPECT_EQ(run.out, "gwadmin (Glyphwall) " GLYPHWALL_VERSION "\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(f, files);
+  }
 }
 
 }  // namespace

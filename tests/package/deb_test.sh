@@ -26,6 +26,9 @@ for theme in SEAFLOOR BRICKWAL GLYPHWAL REDBONE; do
 done
 expect_entry -rw-r--r-- /opt/glyphwall/GWT.DAT
 expect_entry -rwxr-xr-x /usr/bin/glyphwall-newdoor
+# The README's apt-get line names this very file.
+grep -qF "apt-get install ./build-package/$(basename "$deb")" "$(dirname "$0")/../../README.md" ||
+  fail "README.md does not install $(basename "$deb")"
 for page in glyphwal glyphwall-install glyphwall-newdoor gwadmin; do
   expect_entry -rw-r--r-- "/usr/share/man/man1/$page.1.gz"
 done
@@ -72,6 +75,20 @@ else
 fi
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/glyphwall/changelog.gz | zcat | head -1 | grep -q "^glyphwall ($(dpkg-deb -f "$deb" Version))" || fail "the change log does not start with this version"
+
+# One version everywhere: what each program says, the manual pages' footers
+# and the change log are the package's own version.
+version=$(dpkg-deb -f "$deb" Version)
+mkdir "$WORK/files"
+dpkg-deb -x "$deb" "$WORK/files"
+for program in opt/glyphwall/glyphwal opt/glyphwall/install opt/glyphwall/gwadmin usr/bin/glyphwall-newdoor; do
+  said=$("$WORK/files/$program" --version </dev/null 2>/dev/null) || fail "$program --version failed: $said"
+  [ "${said##* }" = "$version" ] || fail "$program --version says '$said', the package is $version"
+done
+for page in glyphwal glyphwall-install glyphwall-newdoor gwadmin; do
+  zcat "$WORK/files/usr/share/man/man1/$page.1.gz" | head -1 | grep -qF "\"Glyphwall $version\"" ||
+    fail "$page(1) says $(zcat "$WORK/files/usr/share/man/man1/$page.1.gz" | head -1), the package is $version"
+done
 
 if ! command -v lintian >/dev/null; then
   echo "SKIPPED: lintian is not installed; the package's contents are right"

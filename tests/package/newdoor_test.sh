@@ -29,6 +29,14 @@ for p in glyphwal install gwadmin; do
 done
 [ -x "$door/glyphwall.sh" ] || fail "no wrapper"
 grep -qF "$door/glyphwall.sh NODE DROPFILE" "$WORK/out" || fail "newdoor does not say how the BBS runs it"
+# In the door folder, as the README runs them: the three programs and the
+# script that made the folder give one version, the build's.
+version=$("$newdoor" --version)
+version=${version##* }
+for program in glyphwal install gwadmin; do
+  said=$(cd "$door" && "./$program" --version 2>/dev/null) || fail "./$program --version failed"
+  [ "$said" = "$program (Glyphwall) $version" ] || fail "./$program --version: '$said', glyphwall-newdoor: $version"
+done
 
 # The wrapper runs the door in its folder with the node and the drop file as
 # two words of their own, and passes further options on. A stand-in door
