@@ -52,7 +52,7 @@ void ShowMainMenu(Installer& in) {
   s.SetFore(8);
   s.PrintLine(CenterText("Use the UP and DOWN arrows to select and press [enter]"));
   s.SetFore(7);
-  s.PrintLine(CenterText("User the [ESC] escape key to exit from a menu"));
+  s.PrintLine(CenterText("Use the [ESC] escape key to exit from a menu"));
   s.PrintLine("");
   s.PrintLine("");
   s.Write(in.margin);

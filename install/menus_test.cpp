@@ -144,7 +144,7 @@ TEST(MainMenu, ShowsTitleAndBothItems) {
   EXPECT_EQ(rows[2], CenterText("Glyphwall: A BBS Wall: Written by Tovrin"));
   EXPECT_EQ(rows[3], CenterText("Configuration Menu"));
   EXPECT_EQ(rows[4], CenterText("Use the UP and DOWN arrows to select and press [enter]"));
-  EXPECT_EQ(rows[5], CenterText("User the [ESC] escape key to exit from a menu"));
+  EXPECT_EQ(rows[5], CenterText("Use the [ESC] escape key to exit from a menu"));
   EXPECT_EQ(rows[8], Text(16, ' ') + "$ (A) Create LINKTO.BBS to recognize BBS");
   EXPECT_EQ(rows[9], Text(18, ' ') + "(B) Setup Other Nodes / Edit Configs");
 }
