@@ -37,6 +37,13 @@ struct PortSettings {
   // Out, in FOSSIL mode on standard input: it is /dev/null or was closed,
   // so no byte of a caller can come (a BBS that meant to hand a socket).
   bool no_input = false;
+  // In: the handle comes from the drop file, not from the sysop's command
+  // line, so a handle that is not open in the door may be the BBS's mistake
+  // while it hands the caller over on standard input and output. Out: it was
+  // not open, and standard input and output (a terminal or a connected
+  // socket) are the line instead.
+  bool handle_may_fall_back = false;
+  bool handle_fell_back = false;
   bool operator==(const PortSettings&) const = default;
 };
 

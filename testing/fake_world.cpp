@@ -347,6 +347,11 @@ void FakeWorld::Open(platform::PortSettings& settings) {
   ++open_count;
   opened_with = settings;
   if (settings.port == 0) return;
+  if (settings.fossil == 1 && settings.handle >= 0 && !handle_open) {
+    if (!settings.handle_may_fall_back || no_input)
+      throw Error("handle " + Decimal(settings.handle) + " is not open in the door's process");
+    settings.handle_fell_back = true;
+  }
   port_open = true;
   if (settings.fossil == 1) settings.irq_or_status = fossil_status;
   if (settings.fossil == 1 && settings.handle < 0 && no_input) {

@@ -127,6 +127,10 @@ class FakeWorld : public platform::Clock,
   platform::LineBytes line_carries = platform::LineBytes::kPlain;
   // Standard input is /dev/null: Open reports it for the inherited line.
   bool no_input = false;
+  // The handle the settings name is open in the door's process. When it is
+  // not, Open refuses it, or with handle_may_fall_back and a standard input
+  // that is not /dev/null, stays on standard input and output.
+  bool handle_open = true;
   int carrier_watch = platform::kCarrierWatchOpened;
 
   void Open(platform::PortSettings& settings) override;

@@ -37,6 +37,12 @@ constexpr double kDoor32Telnet = 2;
 constexpr long kDoor32BbsLine = 4;
 constexpr long kDoor32TimeLine = 9;
 constexpr char kWwivName[] = "WWIV";
+// Synchronet's "socket" doors get a loopback TCP socket that carries the
+// caller's bytes already out of telnet (its 0xFF undoubled, commands gone),
+// and Synchronet doubles the door's 0xFF itself: telnet read there would
+// eat the key after a typed 0xFF. It writes line 4 as "Synchronet BBS for
+// <platform> Version <n>".
+constexpr char kSynchronetName[] = "SYNCHRONET";
 
 // Standard input without a byte to give: a BBS in socket mode that did not
 // say where the socket is.
@@ -44,6 +50,9 @@ constexpr char kNoInputStep[] = "Standard input is /dev/null or closed";
 constexpr char kNoInputReport[] =
     "the BBS hands this door its caller on a socket (\"socket\" mode) and did not say where it is: "
     "give its handle with /H<n> on the command line, or a DOOR32.SYS drop file";
+
+constexpr char kHandleFellBackReport[] =
+    "is not open in the door's process; the caller is on standard input and output, and the visit runs there";
 
 constexpr std::int32_t kMinutesWithoutTimeField = 15;
 constexpr std::int32_t kStartSeconds = 30;
@@ -99,12 +108,20 @@ bool NamedDoor32(const Text& drop_file) {
   return Upper(FileName(drop_file)) == kDoor32Name;
 }
 
+// Whether the drop file is a DOOR32.SYS whose line 4, the BBS's name,
+// begins with `name` (upper case; the line's case and leading blanks do not
+// matter).
+bool Door32WrittenBy(const Text& drop_file, const std::vector<Text>& lines, const char* name) {
+  if (!NamedDoor32(drop_file) || lines.size() < static_cast<size_t>(kDoor32BbsLine)) return false;
+  return Upper(TrimLeft(DropLine(lines, kDoor32BbsLine))).starts_with(name);
+}
+
 // The minutes left as the time field holds them: a DOOR32.SYS that WWIV
 // wrote gives seconds on line 9, rounded down to whole minutes here.
 std::int32_t MinutesLeft(const Text& drop_file, const std::vector<Text>& lines, const FieldSpec& time_field) {
   const Text field = FieldText(lines, time_field);
-  const bool wwiv_seconds = NamedDoor32(drop_file) && time_field.line == kDoor32TimeLine &&
-                            Upper(TrimLeft(DropLine(lines, kDoor32BbsLine))).starts_with(kWwivName);
+  const bool wwiv_seconds =
+      time_field.line == kDoor32TimeLine && Door32WrittenBy(drop_file, lines, kWwivName);
   if (!wwiv_seconds) return ReadWhole32(field);
   return RoundTo32(std::floor(ReadNumber(field) / kSecondsPerMinute));
 }
@@ -239,11 +256,21 @@ void ReadLinkFile(Door& door) {
     settings.handle = handle->number;
     settings.fossil = 1;
     if (settings.port <= 0) settings.port = 1;
+    // The sysop's /H is what he means; a drop file's number may be a BBS's
+    // slip while it hands the caller over on standard input and output.
+    settings.handle_may_fall_back = !visit.handle_option;
     visit.LastStep = "The caller's socket, handle " + Decimal(handle->number) + " (" + handle->from + ")";
   }
   settings.bytes = visit.line_bytes;
+  // A /T on the command line still wins.
+  if (settings.bytes == platform::LineBytes::kAsTheLineIs && Door32WrittenBy(drop_file, lines, kSynchronetName))
+    settings.bytes = platform::LineBytes::kPlain;
 
   door.env.line.Open(settings);
+  if (settings.handle_fell_back) {
+    NoteError(door, visit.LastStep, kHandleFellBackReport);
+    visit.door32_handle = -1;
+  }
 
   if (settings.port > 0 && settings.no_input) {
     door.env.screen.Write(kNoInputStep);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -415,6 +416,38 @@ TEST(CallersHandle, TheLineSaysWhetherItSpeaksTelnetUnlessTheSysopForcesIt) {
   }
 }
 
+// Synchronet's socket doors get a TCP socket whose bytes it has already
+// taken out of telnet; it names itself on DOOR32.SYS line 4.
+TEST(CallersHandle, SynchronetsSocketCarriesPlainBytes) {
+  using platform::LineBytes;
+  struct Case {
+    const char* drop_name;
+    Text bbs;  // line 4
+    LineBytes forced, asked;
+    bool telnet;
+  };
+  const Case cases[] = {
+      {"DOOR32.SYS", "Synchronet BBS for Linux Version 3.20", LineBytes::kAsTheLineIs, LineBytes::kPlain, false},
+      {"door32.sys", "  synchronet BBS for Win32 Version 3.19", LineBytes::kAsTheLineIs, LineBytes::kPlain, false},
+      {"DOOR32.SYS", "Synchronet BBS for Linux Version 3.20", LineBytes::kTelnet, LineBytes::kTelnet, true},
+      {"DOOR32.SYS", "Mystic BBS v1.12 A49", LineBytes::kAsTheLineIs, LineBytes::kAsTheLineIs, true},
+      {"DOOR32.SYS", "My Synchronet clone", LineBytes::kAsTheLineIs, LineBytes::kAsTheLineIs, true},
+      {"SYNC.SYS", "Synchronet BBS for Linux Version 3.20", LineBytes::kAsTheLineIs, LineBytes::kAsTheLineIs, true},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    r.w.line_carries = LineBytes::kTelnet;  // a TCP socket
+    r.door.visit.line_bytes = c.forced;
+    r.w.files.files["LINKTO.BBS"] = LinkFile(c.drop_name, kDoor32, Serial{.fossil = "1"});
+    Text drop = Door32("2", "7");
+    drop.replace(drop.find("Test BBS"), 8, c.bbs);
+    r.w.files.files[c.drop_name] = drop;
+    r.Run();
+    EXPECT_EQ(r.w.opened_with.bytes, c.asked) << c.bbs;
+    EXPECT_EQ(r.door.term.speaks_telnet, c.telnet) << c.bbs;
+  }
+}
+
 TEST(CallersHandle, StandardInputWithNothingToReadSaysWhereTheSocketShouldBeNamed) {
   Read r;
   r.w.no_input = true;
@@ -432,6 +465,46 @@ TEST(CallersHandle, StandardInputWithNothingToReadSaysWhereTheSocketShouldBeName
   EXPECT_NE(log.find("/H<n>"), Text::npos) << log;
   EXPECT_NE(log.find("DOOR32.SYS"), Text::npos) << log;
   EXPECT_TRUE(r.w.sent.empty());
+}
+
+// A BBS that writes 2 and a descriptor it did not pass, while it hands the
+// caller over on standard input and output: the visit runs there, and the
+// sysop hears of the handle once. With nothing on standard input, or with the
+// sysop's own /H, a handle that is not open stays an error.
+TEST(CallersHandle, ADropFilesHandleThatIsNotOpenFallsBackToALiveStandardLine) {
+  struct Case {
+    const char* label;
+    std::optional<int> option;
+    bool no_input;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"standard input is a line", std::nullopt, false, true},
+      {"standard input is /dev/null", std::nullopt, true, false},
+      {"the sysop's /H", 7, false, false},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    r.w.handle_open = false;
+    r.w.no_input = c.no_input;
+    r.door.visit.handle_option = c.option;
+    r.w.files.files["LINKTO.BBS"] = LinkFile("DOOR32.SYS", kDoor32, Serial{.fossil = "1"});
+    r.w.files.files["DOOR32.SYS"] = Door32("2", "7");
+    if (!c.runs) {
+      EXPECT_THROW(r.Run(), Error) << c.label;
+      EXPECT_FALSE(r.w.port_open) << c.label;
+      continue;
+    }
+    r.Run();
+    EXPECT_TRUE(r.w.opened_with.handle_may_fall_back) << c.label;
+    EXPECT_TRUE(r.w.port_open) << c.label;
+    EXPECT_EQ(r.door.visit.ComPort, 1) << c.label;
+    EXPECT_EQ(NamedHandle(r.door.visit), -1) << c.label;
+    const Text& log = r.w.files.files["GLYPHWAL.ERR"];
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("handle 7 (DOOR32.SYS line 2) - is not open"), Text::npos) << log;
+    EXPECT_NE(log.find("standard input and output"), Text::npos) << log;
+  }
 }
 
 // --- WWIV's time left in seconds -----------------------------------------------

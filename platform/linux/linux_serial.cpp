@@ -398,14 +398,28 @@ void KeepUrgentDataInLine(LinuxSerialKit::Backend& line) {
   if (saved == 0 && setsockopt(line.in, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on) == 0) line.saved_oob_inline = saved;
 }
 
+// Standard input and output as a line a caller can be on, both open: a
+// terminal (a pty, a modem line) or a connected socket. Not /dev/null, a
+// pipe or a file.
+bool LiveStandardLine(int in, int out) {
+  if (!StandardLineHandedOver() || !DescriptorOpen(in) || !DescriptorOpen(out)) return false;
+  if (isatty(in)) return true;
+  struct stat info {};
+  return fstat(in, &info) == 0 && S_ISSOCK(info.st_mode) && NotAConnection(in) == nullptr;
+}
+
 void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
   // The handle of standard input is standard input: BBSes that redirect
   // standard input and output write 0 beside a telnet caller, and the line is
   // then what it always is, both descriptors.
   if (port.handle >= 0 && port.handle != line.in) {
-    CheckHandle(port.handle);
-    line.in = port.handle;
-    line.out = port.handle;
+    if (port.handle_may_fall_back && !DescriptorOpen(port.handle) && LiveStandardLine(line.in, line.out)) {
+      port.handle_fell_back = true;
+    } else {
+      CheckHandle(port.handle);
+      line.in = port.handle;
+      line.out = port.handle;
+    }
   } else if (IsDevNull(line.in)) {
     // Also standard input closed at start, which the start filled with /dev/null.
     port.no_input = true;

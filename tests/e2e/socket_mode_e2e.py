@@ -8,9 +8,11 @@ output on /dev/null. The caller sees the wall, 0xFF bytes of the art as
 CP437's glyph, adds a line, and the wall and the log hold exactly what he
 typed though his window size changed and he sent a command and a Synch
 (urgent data) in the middle of it; his hang-up ends the door at once. The
-same with /H<n> on the command line, with a handle that is not open or a
-socket no caller is on, a start that fails told on the caller's socket, and
-the door on /dev/null alone.
+same with /H<n> on the command line, with a handle that is not open (the
+visit then runs on a live standard input and output when the drop file named
+it) or a socket no caller is on, a start that fails told on the caller's
+socket, the door on /dev/null alone, and Synchronet's socket, which carries
+plain bytes.
 
     tests/e2e/socket_mode_e2e.py BUILD_DIR SOURCE_DIR
 """
@@ -27,8 +29,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import copy_themes  # noqa: E402
-from door_line import (DEADLINE as LIMIT, ON_LINE, Door, Screen, pty_line, pyte_or_skip,  # noqa: E402
-                       set_window_size, wait_until)
+from door_line import (DEADLINE as LIMIT, ON_LINE, Door, Screen, glyphwal, pty_line, pyte_or_skip,  # noqa: E402
+                       set_window_size, socket_pair_line, tcp_line, wait_until)
 
 pyte = pyte_or_skip()
 
@@ -106,7 +108,7 @@ class Bbs:
         return conn
 
 
-def write_folder(folder, source, kind, handle):
+def write_folder(folder, source, kind, handle, bbs="Socket BBS"):
     os.makedirs(folder, exist_ok=True)
     copy_themes(folder, source)
     with open(os.path.join(folder, "GWT.DAT"), "ab") as f:
@@ -119,7 +121,7 @@ def write_folder(folder, source, kind, handle):
     link = [drop, "07 01 25", "11 01 03", "09 01 06", "10 01 01 1", "03 01 07", "N81", "0", "2", "1", "1"]
     with open(os.path.join(folder, "LINKTO.BBS"), "w") as f:
         f.write("".join(line + "\r\n" for line in link))
-    lines = [str(kind), str(handle), "38400", "Socket BBS", "12", "John Smith", ALIAS, "50", "45", "1", "1"]
+    lines = [str(kind), str(handle), "38400", bbs, "12", "John Smith", ALIAS, "50", "45", "1", "1"]
     with open(drop, "w") as f:
         f.write("".join(line + "\r\n" for line in lines))
 
@@ -190,13 +192,80 @@ def visit(build, source, folder, by_option):
 
 
 def handle_not_open(build, source, folder):
-    """/H of a descriptor the door does not have: the error log names it."""
-    write_folder(folder, source, 0, -1)
-    door = start_door(build, folder, ["/H77"])
-    door.wait(timeout=LIMIT)
-    assert door.returncode == 0, "exit status %s" % door.returncode
-    log = read(os.path.join(folder, "GLYPHWAL.ERR"))
-    assert b"handle 77 is not open" in log and b"/H77" in log, "GLYPHWAL.ERR: %r" % log
+    """A handle the door does not have. Named by the sysop's /H, or by a
+    DOOR32.SYS while standard input is /dev/null, it is an error the log names.
+    Named by a DOOR32.SYS while the caller is on standard input and output (a
+    pty, a socket pair), the visit runs there and the log notes it once; the
+    sysop's /H stays strict there too."""
+    for how, line, options, kind in (("/H on /dev/null", None, ["/H77"], 0),
+                                     ("DOOR32.SYS on /dev/null", None, [], 2),
+                                     ("/H on a pty", pty_line, ["/H77"], 0),
+                                     ("DOOR32.SYS on a pty", pty_line, [], 2),
+                                     ("DOOR32.SYS on a socket pair", socket_pair_line, [], 2)):
+        shutil.rmtree(folder, ignore_errors=True)
+        write_folder(folder, source, kind, 77 if kind else -1)
+        err = os.path.join(folder, "GLYPHWAL.ERR")
+        if line is None:
+            door = start_door(build, folder, options)
+            door.wait(timeout=LIMIT)
+            assert door.returncode == 0, "%s: exit status %s" % (how, door.returncode)
+            log = read(err)
+            assert b"handle 77 is not open" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
+            continue
+        caller = Door(glyphwal(build, "/N0", "/G4", "/R", *options), folder, line())
+        try:
+            if options:
+                assert caller.end() == 0, how
+                log = read(err)
+                assert b"handle 77 is not open" in log and b"/H77" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
+                assert b"_\b" not in caller.seen, "%s: a visit ran: %r" % (how, caller.seen)
+                continue
+            caller.wait_for(b"_\b", why="%s: the menu" % how)
+            caller.send(b"q")
+            assert caller.end() == 0, how
+            log = read(err)
+            assert log.count(b"\n") == 1 and b"handle 77 (DOOR32.SYS line 2)" in log \
+                and b"standard input and output" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
+        finally:
+            if caller.proc.poll() is None:
+                caller.kill_session()
+
+
+def synchronet(build, source, folder):
+    """Synchronet's socket doors get a TCP socket on the loopback that carries
+    the caller's bytes already out of telnet, and it doubles the door's 0xFF
+    itself. The door knows it from DOOR32.SYS line 4, or from the /T0 of the
+    guide's command line with /H<n>. A 0xFF typed there is a character like any
+    other, and the art's 0xFF goes out once."""
+    for how, kind, bbs, options in (("DOOR32.SYS line 4", 2, "Synchronet BBS for Linux Version 3.20", []),
+                                    ("/H<n> /T0", 0, "Socket BBS", ["/H%d", "/T0"])):
+        shutil.rmtree(folder, ignore_errors=True)
+        line = tcp_line()
+        fd = line.door_end
+        write_folder(folder, source, kind, fd if kind else -1, bbs=bbs)
+        door = start_door(build, folder, [o.replace("%d", str(fd)) for o in options], pass_fds=(fd,))
+        line.release_door_end()
+        try:
+            line.wait_for(b"_\b", why="%s: the menu" % how)
+            assert ART[-12:] in line.seen, "%s: the art came as %r" % (how, line.seen[:200])
+            line.send(b"a")
+            line.wait_for(b"\xde\b", why="%s: the line editor" % how)
+            line.clear()
+            line.send(b"x\xffyz, the door's own 0xFF\r")
+            line.wait_for(b"_\b", why="%s: the wall again" % how)
+            assert b"x\xffyz" in line.seen and b"x\xff\xffyz" not in line.seen, "%s: the caller saw %r" % (how, line.seen)
+            newest = read(os.path.join(folder, "Wall.0"))[9 * 80:10 * 80]
+            assert newest[13:67].rstrip(b" ") == b"x\xffyz, the door's own 0xFF", "%s: the newest record is %r" % (how, newest)
+            line.send(b"q")
+            door.wait(timeout=LIMIT)
+            assert door.returncode == 0, "%s: exit status %s" % (how, door.returncode)
+            err = read(os.path.join(folder, "GLYPHWAL.ERR"))
+            assert not err, "%s: %r" % (how, err)
+        finally:
+            if door.poll() is None:
+                os.killpg(door.pid, signal.SIGKILL)
+                door.wait()
+            line.close()
 
 
 def handle_no_caller(build, source, folder):
@@ -292,6 +361,7 @@ def main():
         for name, run in (("DOOR32.SYS", lambda f: visit(build, source, f, False)),
                           ("/H<n>", lambda f: visit(build, source, f, True)),
                           ("a handle not open", lambda f: handle_not_open(build, source, f)),
+                          ("Synchronet", lambda f: synchronet(build, source, f)),
                           ("a socket no caller is on", lambda f: handle_no_caller(build, source, f)),
                           ("a start that fails", lambda f: cannot_start(build, source, f)),
                           ("/dev/null alone", lambda f: nothing_to_read(build, source, f))):
