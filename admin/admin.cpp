@@ -10,7 +10,7 @@
 #include "door/core/lock_wait.h"
 #include "door/ftn/journal.h"
 #include "door/term/output.h"
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "door/wall/log_tail.h"
 #include "door/wall/shared_wall.h"
 #include "door/wall/wall_export.h"
@@ -162,7 +162,7 @@ class Admin {
     // written leaves the wall and the kept lines as they were.
     auto journal = door::JournalOfWallFile(files_, wall_file_);
     if (journal && !MarkRemoved(*journal, wall, k)) journal.reset();
-    const Text what = Text(door::kRemovedLine) + Decimal(k) + Text(door::kLineSaid) + RecordSaid(record);
+    const Text what = door::LineChangeText(door::LineChange::kRemoved, k, RecordSaid(record));
     const auto keep_and_remove = [&] {
       // Kept first: whatever fails later, the line is not lost.
       files_.AppendOwn(RemovedFileName(wall_file_), EncodeRemoved({k, record, TenRecords(after)}));
@@ -206,8 +206,7 @@ class Admin {
     const Text restored = RestoreLine(wall, last->place, last->record);
     auto journal = door::JournalOfWallFile(files_, wall_file_);
     if (journal && !UnmarkRemoved(*journal, last->record)) journal.reset();
-    const Text what =
-        Text(door::kRestoredLine) + Decimal(last->place) + Text(door::kLineSaid) + RecordSaid(last->record);
+    const Text what = door::LineChangeText(door::LineChange::kRestored, last->place, RecordSaid(last->record));
     const auto put_back = [&] {
       ReplaceWallLogged(restored, what, "line " + Decimal(last->place) + " restored to " + wall_file_);
     };

@@ -9,7 +9,7 @@
 #include "door/ftn/journal.h"
 #include "door/ftn/packet.h"
 #include "door/visit/visit.h"
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "door/wall/stored_record.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"

@@ -9,6 +9,7 @@
 #include "admin/moderation.h"
 #include "admin/removed_file.h"
 #include "door/wall/flood_guard.h"
+#include "door/wall/log_format.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
 #include "door/wall/word_filter.h"

@@ -9,8 +9,8 @@
 
 #include "door/ftn/journal.h"
 #include "door/visit/visit.h"
-#include "door/wall/add_line.h"
 #include "door/wall/history.h"
+#include "door/wall/log_format.h"
 #include "door/wall/log_tail.h"
 #include "door/wall/wall_store.h"
 #include "testing/door_folder.h"

@@ -9,6 +9,7 @@
 #include "door/term/output.h"
 #include "door/wall/flood_guard.h"
 #include "door/wall/keep_clean.h"
+#include "door/wall/log_format.h"
 #include "door/wall/shared_wall.h"
 #include "door/wall/wall_store.h"
 
@@ -22,8 +23,6 @@ constexpr int kTextFieldOffset = 9;   // after "You say:"
 constexpr int kSigQuestionOffset = 1;
 constexpr int kSigFieldOffset = 44;   // after the signature question
 constexpr size_t kEraserWidth = 64;
-constexpr long kLogSigWidth = 13;
-constexpr long kLogNameWidth = 25;
 constexpr const char* kNotAddedStep = "A line was not added";
 constexpr const char* kWallBehindStep = "Wall behind its journal";
 
@@ -33,33 +32,6 @@ void ErasePromptLine(Door& door, int column, int row) {
 }
 
 }  // namespace
-
-Text LogHead(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name) {
-  Text head;
-  head += LogDateTime(when);
-  head += " - Conversation";
-  if (wall_number >= 0) head += ' ';
-  head += Decimal(wall_number);
-  head += " - ";
-  // The name is the BBS's, but a sysop reads the log on his terminal: an
-  // escape sequence in it must not move or reprogram that terminal.
-  head += TrimRight(Left(RemoveControlBytes(caller_name), kLogNameWidth));
-  return head;
-}
-
-Text LogSaid(const Text& sig, const Text& text) {
-  return StripCodes(TrimRight(Left(sig, kLogSigWidth))) + " - " + StripCodes(text);
-}
-
-Text LogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& caller_name,
-              const Text& sig, const Text& text) {
-  return LogHead(when, wall_number, caller_name) + kCRLF + LogSaid(sig, text) + kCRLF + " " + kCRLF;
-}
-
-Text SysopLogEntry(const platform::LocalTime& when, std::int16_t wall_number, const Text& name,
-                   std::string_view what) {
-  return LogHead(when, wall_number, name) + kCRLF + kSysopMark + " - " + Text(what) + kCRLF + " " + kCRLF;
-}
 
 bool AddWallLine(Door& door) {
   const int column = door.layout.PromptColumn;

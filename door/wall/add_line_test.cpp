@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "door/wall/log_format.h"
 #include "door/wall/stored_record.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
@@ -29,42 +30,6 @@ TEST(RemoveControlBytes, DropsControlsAndDeleteOnly) {
       {"\xDE\xAE\x80 high bytes", "\xDE\xAE\x80 high bytes"},
   };
   for (const Case& c : cases) EXPECT_EQ(RemoveControlBytes(c.in), c.out) << c.in;
-}
-
-TEST(LogEntry, ThreeLinesByteForByte) {
-  const platform::LocalTime when{2027, 3, 4, 9, 5, 7};
-  EXPECT_EQ(LogEntry(when, 12, "Bob Smith", "Anonymous", "hi"),
-            "03-04-2027 - 09:05:07 - Conversation 12 - Bob Smith\r\n"
-            "Anonymous  - hi \r\n"
-            " \r\n");
-}
-
-TEST(LogEntry, CutsAndStripsLikeTheSysopReadsIt) {
-  const platform::LocalTime when{2026, 12, 22, 23, 59, 0};
-  struct Case {
-    const char* what;
-    std::int16_t wall;
-    Text name, sig, text, line1_tail, line2;
-  };
-  const Case cases[] = {
-      {"a negative wall has its minus sign, no blank", -3, "Al", "Al", "abc", "Conversation-3 - Al",
-       "Al  - abc "},
-      {"the name is cut to 25, then trailing blanks go", 0, "Twenty five characters ok and more",
-       "s", "abc", "Conversation 0 - Twenty five characters ok", "s  - abc "},
-      {"a name whose 25th character is a blank", 0, Text("Name") + Text(21, ' ') + "X", "s", "abc",
-       "Conversation 0 - Name", "s  - abc "},
-      {"the sig is cut to 13 before the codes go", 0, "A", "`4Colourful signature", "x`%y*z*",
-       "Conversation 0 - A", "Colourful s  - xyz "},
-      {"a text ending in a backtick gets no blank", 0, "A", "Sig  ", "end`", "Conversation 0 - A",
-       "Sig  - end"},
-      {"no control byte of the name reaches the sysop's terminal", 0, "Ev\x1b[2J\x1b]0;x\x07il\x7f", "s",
-       "abc", "Conversation 0 - Ev[2J]0;xil", "s  - abc "},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const Text entry = LogEntry(when, c.wall, c.name, c.sig, c.text);
-    EXPECT_EQ(entry, "12-22-2026 - 23:59:00 - " + c.line1_tail + "\r\n" + c.line2 + "\r\n \r\n");
-  }
 }
 
 class AddLineTest : public ::testing::Test {

@@ -11,7 +11,7 @@
 #include "door/term/input.h"
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "door/wall/shared_wall.h"
 #include "door/wall/wall_export.h"
 
@@ -66,17 +66,12 @@ std::chrono::sys_days DayOf(const platform::LocalTime& t) {
 // The sysop's removals still in force, as "sig - text" with how many times.
 std::map<Text, int> RemovedFromWall(const std::vector<LogRecord>& log, std::int16_t wall_number) {
   std::map<Text, int> removed;
-  const Text mark = Text(kSysopMark) + " - ";
   for (const LogRecord& entry : log) {
-    if (entry.wall != wall_number || entry.said.rfind(mark, 0) != 0) continue;
-    const std::string_view what = std::string_view(entry.said).substr(mark.size());
-    const bool removing = what.rfind(kRemovedLine, 0) == 0;
-    if (!removing && what.rfind(kRestoredLine, 0) != 0) continue;
-    const size_t said_at = what.find(kLineSaid);
-    if (said_at == std::string_view::npos) continue;
-    const Text said(what.substr(said_at + kLineSaid.size()));
-    if (removing) ++removed[said];
-    else if (removed[said] > 0) --removed[said];
+    if (entry.wall != wall_number) continue;
+    const std::optional<ChangedLine> changed = ReadLineChange(entry);
+    if (!changed) continue;
+    if (changed->change == LineChange::kRemoved) ++removed[changed->said];
+    else if (removed[changed->said] > 0) --removed[changed->said];
   }
   return removed;
 }
@@ -87,17 +82,6 @@ bool TakeRemoved(std::map<Text, int>& removed, const Text& said) {
   if (found == removed.end() || found->second == 0) return false;
   --found->second;
   return true;
-}
-
-// Line 2 of a caller's entry split back into its signature and text. The
-// signature went through StripCodes, which leaves a blank at its end, so
-// the two blanks before the dash are looked for first.
-std::pair<Text, Text> SplitSaid(const Text& said) {
-  for (const std::string_view dash : {"  - ", " - "}) {
-    const size_t at = said.find(dash);
-    if (at != Text::npos) return {TrimRight(said.substr(0, at)), TrimRight(said.substr(at + dash.size()))};
-  }
-  return {Text(), TrimRight(said)};
 }
 
 // The door writes no control byte into the log or the journal, but both are

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 
 namespace gw::door {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "door/wall/add_line.h"
 #include "door/wall/flood_guard.h"
+#include "door/wall/log_format.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
 #include "door/wall/word_filter.h"

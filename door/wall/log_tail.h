@@ -20,23 +20,11 @@
 
 #include "common/text.h"
 #include "door/core/door.h"
+#include "door/wall/log_format.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
 namespace gw::door {
-
-struct LogRecord {
-  Text when;  // "MM-DD-YYYY HH:MM:SS"
-  std::int16_t wall = 0;
-  Text name;
-  Text said;           // line 2 of the entry
-  bool sysop = false;  // line 2 carries the sysop's mark
-};
-
-// Line 1 of an entry read back; nothing when the line is not one.
-std::optional<LogRecord> ReadLogHead(std::string_view line);
-// Every entry of the log's bytes, in order; lines that are no entry are skipped.
-std::vector<LogRecord> ReadLog(std::string_view log);
 
 // How much of the log's end is read by default: some ten thousand entries,
 // which hold a wall's ten lines many times over.
@@ -49,12 +37,6 @@ Text ReadLogTail(platform::Files& files, const Text& name, size_t tail_bytes = k
 // The entries of that tail, oldest first (ReadLog of ReadLogTail).
 std::vector<LogRecord> ReadLogTailEntries(platform::Files& files, const Text& name,
                                           size_t tail_bytes = kLogTailBytes);
-
-// An entry's time ("MM-DD-YYYY HH:MM:SS") as a calendar reading; none for a
-// date no calendar has.
-std::optional<platform::LocalTime> EntryTime(std::string_view when);
-// And the other way, for a time to stand beside the log's.
-Text EntryTimeText(const platform::LocalTime& when);
 
 struct Author {
   Text name;

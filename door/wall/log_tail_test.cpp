@@ -3,57 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "common/error.h"
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "testing/fake_world.h"
 
 namespace gw::door {
 namespace {
 
 const platform::LocalTime kWhen{2026, 12, 22, 21, 4, 17};
-
-TEST(ReadLogHead, ReadsWhatTheDoorWrites) {
-  struct Case {
-    std::int16_t wall;
-    Text name;
-  };
-  const Case cases[] = {{0, "JOHN DOE"}, {12, "A - B"}, {-3, "Neg"}, {999, ""}};
-  for (const Case& c : cases) {
-    const auto head = ReadLogHead(door::LogHead(kWhen, c.wall, c.name));
-    ASSERT_TRUE(head) << c.name;
-    EXPECT_EQ(head->wall, c.wall);
-    EXPECT_EQ(head->name, c.name);
-    EXPECT_EQ(head->when, "12-22-2026 21:04:17");
-  }
-}
-
-TEST(ReadLogHead, OtherLinesAreNoHead) {
-  const Text lines[] = {
-      "",
-      "Tester  - Hello wall ",
-      "12-22-2026 - 21:04:17 - Conversation",
-      "12-22-2026 - 21:04:17 - Conversation 0",
-      "12-22-2026 - 21:04:17 - Conversation x - A",
-      "12-22-2026 - 21:04:17 - Conversation 99999999 - A",
-      "1x-22-2026 - 21:04:17 - Conversation 0 - A",
-      "12-22-2026 - 21:04:1 - Conversation 0 - A",
-      "12-22-2026 * 21:04:17 - Conversation 0 - A",
-  };
-  for (const Text& line : lines) EXPECT_FALSE(ReadLogHead(line)) << line;
-}
-
-TEST(ReadLog, EntriesInOrderAndSysopEntriesKnown) {
-  const Text log = "junk before\r\n" + door::LogEntry(kWhen, 0, "Ann", "Sig", "first line") +
-                   door::SysopLogEntry(kWhen, 0, "SYSOP", "Removed line 3: x - y") +
-                   door::LogEntry(kWhen, 1, "Bob", "`4*Star*", "on wall one");
-  const std::vector<LogRecord> records = ReadLog(log);
-  ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(records[0].said, "Sig  - first line ");
-  EXPECT_FALSE(records[0].sysop);
-  EXPECT_TRUE(records[1].sysop);
-  EXPECT_EQ(records[2].name, "Bob");
-  EXPECT_EQ(records[2].said, "Star  - on wall one ");
-  EXPECT_FALSE(records[2].sysop);  // a caller's asterisks never make a sysop entry
-}
 
 TEST(ReadLogTail, KeepsWholeLinesOfTheEnd) {
   testing::FakeWorld w;
@@ -157,13 +113,6 @@ TEST(FindAuthors, TheNewestLineTakesTheNewestEntry) {
   EXPECT_EQ(authors[9]->when, "12-23-2026 01:02:03");
   EXPECT_EQ(authors[8]->name, "Ann");
   for (size_t i = 1; i <= 7; ++i) EXPECT_FALSE(authors[i]) << i;
-}
-
-TEST(EntryTime, ReadsTheLogsTimeAndRefusesNoDate) {
-  EXPECT_EQ(EntryTime("12-22-2026 21:04:17"), kWhen);
-  for (const char* bad : {"02-30-2026 21:04:17", "13-01-2026 00:00:00", "12-22-2026 24:00:00", "12-22-2026 21:04",
-                          "1x-22-2026 21:04:17", ""})
-    EXPECT_FALSE(EntryTime(bad)) << bad;
 }
 
 }  // namespace

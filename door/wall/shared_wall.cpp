@@ -13,6 +13,7 @@
 #include "door/ftn/packet.h"
 #include "door/ftn/settings.h"
 #include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "door/wall/sysop_file.h"
 #include "door/wall/wall_store.h"
 #include "door/wall/word_filter.h"

@@ -4,11 +4,11 @@
 #include <cstdio>
 
 #include "common/colour_codes.h"
-#include "common/error.h"
 #include "common/cp437.h"
+#include "common/error.h"
 #include "door/ftn/packet.h"
 #include "door/term/output.h"
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "door/wall/log_tail.h"
 #include "door/wall/shared_wall.h"
 #include "door/wall/wall_store.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/ftn/journal.h"
-#include "door/wall/add_line.h"
+#include "door/wall/log_format.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
 
