@@ -24,7 +24,7 @@ TEST(DoorReadsWhatInstallWrites, EachPackageWithAllDefaults) {
   };
   const Case cases[] = {
       {0, {{{1, 1, 25}, {29, 4, 2}, {5, 1, 6}, {6, 1, 5}, {31, 1, 8}}}},
-      {1, {{{2, 1, 25}, {21, 1, 2}, {0, 0, 0}, {14, 1, 1}, {20, 1, 7}}}},
+      {1, {{{2, 1, 25}, {21, 1, 2}, {16, 1, 12}, {14, 1, 1}, {20, 1, 7}}}},
       {2, {{{7, 1, 25}, {4, 4, 2}, {12, 1, 6}, {10, 1, 1}, {5, 1, 7}}}},
       {3, {{{10, 1, 25}, {1, 4, 2}, {19, 1, 6}, {20, 1, 2}, {2, 1, 7}}}},
       {4, {{{7, 1, 25}, {11, 1, 3}, {9, 1, 6}, {10, 1, 1}, {3, 1, 7}}}},
@@ -59,7 +59,7 @@ TEST(DoorReadsWhatInstallWrites, TheSampleDropFiles) {
   };
   const Case cases[] = {
       {0, samples::kCALLINFO_BBS, "WALT WILD", 30, 1, 1, 38400},
-      {1, samples::kCHAIN_TXT, "Night Owl", 15, 1, 1, 38400},  // CHAIN.TXT has no minutes: 15
+      {1, samples::kCHAIN_TXT, "Night Owl", 254, 1, 1, 38400},  // 15290 seconds on line 16
       {2, samples::kDORINFO1_DEF, "ALAN POE", 60, 1, 1, 38400},
       {3, samples::kDOOR_SYS, "JOHN DOE", 45, 1, 1, 38400},
       {4, samples::kDOOR32_SYS, "Sparky", 45, 1, 3, 38400},

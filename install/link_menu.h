@@ -23,10 +23,12 @@ struct Preset {
 // the speed on 3, and the node number on 11 as the port. Line 1, the comm
 // type, is 0 for a native door on some BBSes and 2 on others, so it cannot
 // tell a caller from a local test; the node number is 1 or more for every
-// caller a BBS hands over and 0 for the sysop's own test.
+// caller a BBS hands over and 0 for the sysop's own test. CHAIN.TXT: WWIV
+// writes the seconds left on line 16 ("   15290.00"), which the door reads
+// as seconds in a file of that name.
 inline constexpr std::array<Preset, 5> kPresets{{
     {"WILDCAT", "CALLINFO.BBS", {"01 01 25", "29 04 02", "05 01 06", "06 01 05 COLOR", "31 01 08"}},
-    {"WWIV", "CHAIN.TXT", {"02 01 25", "21 01 2", "00 00 0", "14 01 01 1", "20 01 07"}},
+    {"WWIV", "CHAIN.TXT", {"02 01 25", "21 01 2", "16 01 12", "14 01 01 1", "20 01 07"}},
     {"RBBS", "DORINFO1.DEF", {"07 01 25", "04 04 02", "12 01 06", "10 01 01 1", "05 01 07"}},
     {"Gap", "DOOR.SYS", {"10 01 25", "01 04 02", "19 01 06", "20 01 02 GR RIP", "02 01 07"}},
     {"DOOR32", "DOOR32.SYS", {"07 01 25", "11 01 03", "09 01 06", "10 01 01 1", "03 01 07"}},

@@ -37,6 +37,9 @@ constexpr double kDoor32Telnet = 2;
 constexpr long kDoor32BbsLine = 4;
 constexpr long kDoor32TimeLine = 9;
 constexpr char kWwivName[] = "WWIV";
+// WWIV's CHAIN.TXT holds the seconds left on line 16 ("   15290.00").
+constexpr char kChainName[] = "CHAIN.TXT";
+constexpr long kChainTimeLine = 16;
 // Synchronet's "socket" doors get a loopback TCP socket that carries the
 // caller's bytes already out of telnet (its 0xFF undoubled, commands gone),
 // and Synchronet doubles the door's 0xFF itself: telnet read there would
@@ -104,9 +107,9 @@ Text DropFileFromOption(platform::Files& files, const Text& path, const Text& li
   return IsSeparator(path.back()) ? path + name : path + "/" + name;
 }
 
-bool NamedDoor32(const Text& drop_file) {
-  return Upper(FileName(drop_file)) == kDoor32Name;
-}
+bool NamedAs(const Text& drop_file, const char* name) { return Upper(FileName(drop_file)) == name; }
+
+bool NamedDoor32(const Text& drop_file) { return NamedAs(drop_file, kDoor32Name); }
 
 // Whether the drop file is a DOOR32.SYS whose line 4, the BBS's name,
 // begins with `name` (upper case; the line's case and leading blanks do not
@@ -116,12 +119,15 @@ bool Door32WrittenBy(const Text& drop_file, const std::vector<Text>& lines, cons
   return Upper(TrimLeft(DropLine(lines, kDoor32BbsLine))).starts_with(name);
 }
 
-// The minutes left as the time field holds them: a DOOR32.SYS that WWIV
-// wrote gives seconds on line 9, rounded down to whole minutes here.
+// The minutes left as the time field holds them: WWIV gives seconds, on
+// line 9 of a DOOR32.SYS it wrote and on line 16 of its CHAIN.TXT, rounded
+// down to whole minutes here.
 std::int32_t MinutesLeft(const Text& drop_file, const std::vector<Text>& lines, const FieldSpec& time_field) {
   const Text field = FieldText(lines, time_field);
   const bool wwiv_seconds =
-      time_field.line == kDoor32TimeLine && Door32WrittenBy(drop_file, lines, kWwivName);
+      NamedAs(drop_file, kChainName)
+          ? time_field.line == kChainTimeLine
+          : time_field.line == kDoor32TimeLine && Door32WrittenBy(drop_file, lines, kWwivName);
   if (!wwiv_seconds) return ReadWhole32(field);
   return RoundTo32(std::floor(ReadNumber(field) / kSecondsPerMinute));
 }

@@ -554,6 +554,38 @@ TEST(Door32TimeLeft, OnlyADoor32SysReadsSeconds) {
   EXPECT_EQ(r.door.visit.MinsLeft, 120);
 }
 
+// WWIV writes the seconds left on line 16 of CHAIN.TXT ("   15290.00"), and
+// install's preset points there; read as seconds only in a file of that name.
+TEST(ChainTxtTimeLeft, LineSixteenIsSeconds) {
+  const Preset kWwivWithTime{"02 01 25", "21 01 2", "16 01 12", "14 01 01 1", "20 01 07"};
+  struct Case {
+    const char* drop_name;
+    const char* time;  // line 16
+    const char* time_field;
+    std::int32_t minutes;
+  };
+  const Case cases[] = {
+      {"CHAIN.TXT", "   15290.00", kWwivWithTime.time, 254},
+      {"/wwiv/temp/chain.txt", "2700.00", kWwivWithTime.time, 45},
+      {"CHAIN.TXT", "59.99", kWwivWithTime.time, 0},
+      {"CHAIN.TXT", "   15290.00", "00 00 0", 15},   // an older link file: no time field
+      {"CHAIN.TXT", "   15290.00", "11 01 03", 30},  // the sysop's own field: read as it is
+      {"MYCHAIN.TXT", "   15290.00", kWwivWithTime.time, 15290},
+  };
+  for (const Case& c : cases) {
+    Read r;
+    std::vector<Text> lines = ChainTxt(true);
+    lines[15] = c.time;
+    Preset preset = kWwivWithTime;
+    preset.time = c.time_field;
+    r.w.files.files["LINKTO.BBS"] = LinkFile(c.drop_name, preset);
+    r.w.files.files[c.drop_name] = Join(lines, "\r\n");
+    r.Run();
+    EXPECT_EQ(r.door.visit.MinsLeft, c.minutes) << c.drop_name << " " << c.time << " " << c.time_field;
+    EXPECT_EQ(r.door.visit.SecsLeft, 30);
+  }
+}
+
 // --- failures ----------------------------------------------------------------
 
 TEST(FossilCheck, MissingDriverEndsAtOnceWithoutClosing) {
