@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/random.h"
 #include "platform/screen.h"
 #include "platform/serial_kit.h"
 #include "platform/waiter.h"
@@ -18,6 +19,7 @@ struct Env {
   TextScreen& screen;
   Files& files;
   Waiter& waiter;
+  Random& random;
 };
 
 }  // namespace gw::platform

@@ -120,6 +120,12 @@ class Files {
   // Creates the file with the bytes only when no file of that name exists;
   // false when one does. Two processes never both succeed.
   virtual bool CreateNew(const Text& name, std::string_view bytes) = 0;
+  // A secret of the program's own (the board's signing key): only its owner
+  // may read it (mode 0600, whatever the umask). Written whole under a name
+  // of its own, then given the name only when nothing stands there, not
+  // even a link: false when something does, and nothing is replaced or
+  // written through. Two processes never both succeed.
+  virtual bool CreateSecret(const Text& name, std::string_view bytes) = 0;
   // Renames within one file system; fails when `to` exists, so nothing is
   // ever replaced unseen.
   virtual void Rename(const Text& from, const Text& to) = 0;

@@ -185,6 +185,15 @@ bool MemoryFiles::CreateNew(const Text& name, std::string_view bytes) {
   return true;
 }
 
+bool MemoryFiles::CreateSecret(const Text& name, std::string_view bytes) {
+  const Text wanted = Normal(name);
+  if (files.count(wanted) || links.count(wanted) || not_files.count(wanted)) return false;
+  if (fail_writes.count(wanted)) throw Error(Failure("write", name, "No space left on device"));
+  files[wanted] = Text(bytes);
+  secrets.insert(wanted);
+  return true;
+}
+
 void MemoryFiles::Rename(const Text& from, const Text& to) {
   const Text source = Normal(from), target = Normal(to);
   auto failure = [&](const char* why) { return Error(platform::RenamePlace(from, to, MemoryFiles::kFolder) + ": " + why); };
@@ -207,6 +216,17 @@ void MemoryFiles::ToStandardError(std::string_view line, bool even_on_terminal) 
 }
 
 FakeWorld::FakeWorld() = default;
+
+void FakeWorld::Fill(unsigned char* bytes, size_t size) {
+  if (random_unavailable) throw Error("the system's random source: Resource temporarily unavailable");
+  for (size_t i = 0; i < size; ++i) {
+    // xorshift64: plain, repeatable, and different for every state.
+    random_state ^= random_state << 13;
+    random_state ^= random_state >> 7;
+    random_state ^= random_state << 17;
+    bytes[i] = static_cast<unsigned char>(random_state >> 32);
+  }
+}
 
 double FakeWorld::TimeOfDay() { return std::fmod(start_time_of_day + now, 86400.0); }
 

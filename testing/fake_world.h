@@ -63,6 +63,8 @@ class MemoryFiles : public platform::Files {
   std::set<Text> not_files;
   bool IsTaken(const Text& name) override;
   bool CreateNew(const Text& name, std::string_view bytes) override;
+  bool CreateSecret(const Text& name, std::string_view bytes) override;
+  std::set<Text> secrets;  // names CreateSecret made: the files only their owner may read
   void Rename(const Text& from, const Text& to) override;
   void Remove(const Text& name) override;
   std::set<Text> links;   // names that stand for symbolic links: never plain files
@@ -81,7 +83,8 @@ class MemoryFiles : public platform::Files {
 class FakeWorld : public platform::Clock,
                   public platform::SerialKit,
                   public platform::Keyboard,
-                  public platform::Waiter {
+                  public platform::Waiter,
+                  public platform::Random {
  public:
   FakeWorld();
 
@@ -161,9 +164,15 @@ class FakeWorld : public platform::Clock,
   long spin_limit = 1'000'000;
   long waits = 0;
 
+  // --- the random source ---
+  // The same bytes on every run; two boards of one test set this apart.
+  std::uint64_t random_state = 0x9e3779b97f4a7c15u;
+  bool random_unavailable = false;  // as right after boot: Fill throws
+  void Fill(unsigned char* bytes, size_t size) override;
+
   platform::TextScreen screen;
   MemoryFiles files;
-  platform::Env env() { return platform::Env{*this, *this, *this, screen, files, *this}; }
+  platform::Env env() { return platform::Env{*this, *this, *this, screen, files, *this, *this}; }
 
   // --- reading the screen ---
   Text RowText(int row) const { return screen.RowText(row); }

@@ -18,4 +18,18 @@ ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, cons
   return ftn::WallMessage(line, "1.0");
 }
 
+
+ftn::PackedMessage SignedPeerLine(const ftn::BoardKey& key, const ftn::Address& from, std::uint32_t serial,
+                                  const Text& sig, const Text& text, long long time) {
+  ftn::PackedMessage message = PeerLine(from, serial, sig, text, time);
+  ftn::SignLineMessage(message, key, from, ftn::WallFormat::kGlyphwall, time);
+  return message;
+}
+
+ftn::BoardKey PeerKey(unsigned char number) {
+  ftn::Seed seed{};
+  seed.fill(number);
+  return ftn::KeyOfSeed(seed);
+}
+
 }  // namespace gw::testing

@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "door/ftn/address.h"
 #include "door/ftn/packet.h"
+#include "door/ftn/signature.h"
 
 namespace gw::testing {
 
@@ -14,5 +15,10 @@ inline constexpr long long kPeerLineTime = 1797940800;
 
 ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
                             long long time = kPeerLineTime);
+// The same line signed with the board's key, as a Glyphwall board sends it.
+ftn::PackedMessage SignedPeerLine(const ftn::BoardKey& key, const ftn::Address& from, std::uint32_t serial,
+                                  const Text& sig, const Text& text, long long time = kPeerLineTime);
+// A board's key made of one byte, so that a test can name several.
+ftn::BoardKey PeerKey(unsigned char number);
 
 }  // namespace gw::testing

@@ -10,20 +10,6 @@ constexpr const char* kToAll = "All";
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// The words of a text, split at runs of blanks and TABs, as mail's kludges
-// are.
-std::vector<std::string_view> Words(std::string_view text) {
-  std::vector<std::string_view> words;
-  size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-    const size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
-
 // "99/3" of a path line's first entry.
 std::optional<Address> PathFirst(std::string_view entries) {
   const auto words = Words(entries);
@@ -40,6 +26,18 @@ std::optional<Address> MsgIdAddress(std::string_view word) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> Words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    const size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
 
 bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
@@ -76,6 +74,10 @@ void ReadAddressKludge(std::string_view kludge, ReceivedLine& line) {
     if (!words.empty()) line.msgid_address = MsgIdAddress(words[0]);
   } else if (name == "PATH" && !line.path_first) {
     line.path_first = PathFirst(value);
+  } else if (name == kKeyKludge) {
+    if (line.key_kludges++ == 0) line.key_kludge = Text(value);
+  } else if (name == kSignatureKludge) {
+    if (line.signature_kludges++ == 0) line.signature_kludge = Text(value);
   }
 }
 

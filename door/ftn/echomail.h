@@ -11,6 +11,7 @@
 // Tossers add SEEN-BY and ^APATH lines on the way.
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "door/ftn/address.h"
 #include "door/ftn/packet.h"
@@ -19,6 +20,9 @@ namespace gw::ftn {
 
 inline constexpr int kWallFormat = 1;
 inline constexpr const char* kWallKludge = "GLYPHWALL";
+// The board's public key and its signature of the line (signature.h).
+inline constexpr const char* kKeyKludge = "GLYPHWALL-KEY";
+inline constexpr const char* kSignatureKludge = "GLYPHWALL-SIG";
 inline constexpr size_t kOriginLineMax = 79;
 inline constexpr size_t kMsgIdMax = 80;  // a longer one is junk, not an id
 inline constexpr char kKludgeStart = '\x01';
@@ -53,6 +57,10 @@ struct ReceivedLine {
   long long time = 0;
   Text sig, text;
   Text origin;  // the origin line's board name, before its "(address)"
+  // The signature kludges as they came (after the colon), and how many of
+  // each: a second one is a forgery's mark, not one to choose from.
+  Text key_kludge, signature_kludge;
+  int key_kludges = 0, signature_kludges = 0;
 };
 
 // What both layouts share: the body's next line (CR ended, a CR LF's LF
@@ -65,9 +73,12 @@ Text OriginLine(const OutgoingLine& line);
 // line's time, with the header's names and `body` as each layout writes them.
 PackedMessage LineMessage(const OutgoingLine& line, Text to, Text from, Text subject, Text body);
 Text OriginName(std::string_view row);
-// Takes what a kludge line (without its byte 1) says of MSGID and PATH.
-// Blanks and TABs, as many as come, stand between a kludge's words.
+// Takes what a kludge line (without its byte 1) says of MSGID and PATH, and
+// the signature kludges. Blanks and TABs, as many as come, stand between a
+// kludge's words.
 void ReadAddressKludge(std::string_view kludge, ReceivedLine& line);
+// The words of a text, split at runs of blanks and TABs, as mail's kludges are.
+std::vector<std::string_view> Words(std::string_view text);
 // The address of the line's MSGID, a MSGID that names no zone taken as of
 // `zone`: the zone of the board that reads it.
 std::optional<Address> MsgIdAddressIn(const ReceivedLine& line, std::uint16_t zone);

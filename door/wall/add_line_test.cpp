@@ -295,6 +295,10 @@ class Recorder : public platform::Files {
     events.push_back("create " + name);
     return files_.CreateNew(name, bytes);
   }
+  bool CreateSecret(const Text& name, std::string_view bytes) override {
+    events.push_back("create secret " + name);
+    return files_.CreateSecret(name, bytes);
+  }
   void Rename(const Text& from, const Text& to) override {
     events.push_back("rename " + from + " " + to);
     files_.Rename(from, to);
@@ -319,7 +323,7 @@ class Recorder : public platform::Files {
 
 TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
   Recorder files(w.files);
-  Door door(platform::Env{w, w, w, w.screen, files, w});
+  Door door(platform::Env{w, w, w, w.screen, files, w, w});
   door.visit = d.visit;
   w.files.files["Wall.0"] = "";
   Types("locked line");

@@ -8,6 +8,7 @@
 #include "common/version.h"
 #include "door/core/error_log.h"
 #include "door/core/lock_wait.h"
+#include "door/ftn/board_key.h"
 #include "door/ftn/ibol.h"
 #include "door/ftn/outbound.h"
 #include "door/ftn/packet.h"
@@ -77,8 +78,22 @@ bool SameLines(const WallLines& a, const WallLines& b) {
   return true;
 }
 
-// The line as a packet for the uplink, in the format its wall is shared in.
-Text PacketOf(const SharedLine& shared, std::int16_t wall_number) {
+// The board's key, made at the first line it sends; none when it cannot be
+// had, and then the note says what an unsigned line costs and how to mend it.
+std::optional<ftn::BoardKey> KeyToSignWith(Door& door, const ftn::Address& address) {
+  try {
+    return ftn::LoadBoardKey(door.env.files, door.env.random);
+  } catch (const Error& e) {
+    Note(door, Text(e.what()) + "; the line goes unsigned, and boards that pinned this board's key refuse it (move " +
+                   ftn::kKeyFile + " aside and the next line makes a new key; their sysops then run gwadmin forget " +
+                   ftn::FormatAddress(address) + ")");
+    return std::nullopt;
+  }
+}
+
+// The line as a packet for the uplink, in the format its wall is shared in,
+// signed with `key` when there is one.
+Text PacketOf(const SharedLine& shared, std::int16_t wall_number, const std::optional<ftn::BoardKey>& key) {
   const ftn::Settings& settings = shared.settings;
   ftn::OutgoingLine line;
   line.area = shared.area;
@@ -95,9 +110,10 @@ Text PacketOf(const SharedLine& shared, std::int16_t wall_number) {
   packet.header.dest = settings.uplink;
   packet.header.when = ftn::UtcFromUnix(shared.time);
   packet.header.password = settings.password;
-  packet.messages.push_back(ftn::FormatOfWall(settings, wall_number) == ftn::WallFormat::kIbol
-                                ? ftn::IbolMessage(line, kVersionText)
-                                : ftn::WallMessage(line, kVersionText));
+  const ftn::WallFormat format = ftn::FormatOfWall(settings, wall_number);
+  packet.messages.push_back(format == ftn::WallFormat::kIbol ? ftn::IbolMessage(line, kVersionText)
+                                                             : ftn::WallMessage(line, kVersionText));
+  if (key) ftn::SignLineMessage(packet.messages.back(), *key, settings.address, format, shared.time);
   return ftn::EncodePacket(packet);
 }
 
@@ -332,7 +348,7 @@ void SaveSharedJournal(platform::Files& files, const Text& wall_file, const Shar
 }
 
 void SendSharedLine(Door& door, const SharedLine& line) {
-  const Text packet = PacketOf(line, door.visit.WallNumber);
+  const Text packet = PacketOf(line, door.visit.WallNumber, KeyToSignWith(door, line.settings.address));
   try {
     DropPacket(door.env.files, line.settings.inbound, line.serial, packet);
   } catch (const Error& e) {

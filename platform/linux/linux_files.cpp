@@ -26,6 +26,7 @@ namespace gw::platform {
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;  // narrowed by the sysop's umask
+constexpr mode_t kSecretFileMode = 0600;
 constexpr size_t kReadChunk = 64 * 1024;
 // Every open of a name that FollowTrusted has resolved (see there).
 constexpr int kReadFlags = O_RDONLY | O_NOFOLLOW;
@@ -226,11 +227,11 @@ void RemoveTempsOfEndedWriters(const PathParts& parts) {
 // A new temporary beside the file it will replace, under a name that no
 // other writer uses and that the next save can tell as ours (pid first);
 // not open when none could be made (errno says why).
-Descriptor CreateTemp(const PathParts& parts, Text& temp) {
+Descriptor CreateTemp(const PathParts& parts, Text& temp, mode_t mode = kNewFileMode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = parts.prefix + "." + parts.last + ".tmp" + Decimal(::getpid()) + "_" +
            Decimal(static_cast<long long>(temp_counter.fetch_add(1)));
-    Descriptor made(OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode));
+    Descriptor made(OpenRetrying(temp, O_WRONLY | O_CREAT | O_EXCL, mode));
     if (made.open() || errno != EEXIST) return made;
   }
   return Descriptor(-1);
@@ -558,6 +559,42 @@ bool LinuxFiles::CreateNew(const Text& name, std::string_view bytes) {
     throw;
   }
   return true;
+}
+
+bool LinuxFiles::CreateSecret(const Text& name, std::string_view bytes) {
+  if (name.empty()) ThrowFileError("write", name, ENOENT);
+  const Text path = ForwardSlashes(name);
+  const PathParts parts = SplitPath(path);
+  RemoveTempsOfEndedWriters(parts);
+  Text temp;
+  Descriptor file = CreateTemp(parts, temp, kSecretFileMode);
+  if (!file.open()) ThrowFileError("write", name);
+  bool made = false;
+  try {
+    // The umask may only narrow the mode; this makes sure it is no wider.
+    if (::fchmod(file.get(), kSecretFileMode) != 0) ThrowFileError("write", name);
+    WriteAll(file.get(), bytes, name);
+    if (::fsync(file.get()) != 0) ThrowFileError("write", name);
+    if (file.Close() != 0) ThrowFileError("write", name);
+    // Neither call replaces or follows what stands under the name.
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+      made = true;
+    } else if (errno == EINVAL || errno == ENOSYS) {
+      if (::link(temp.c_str(), path.c_str()) == 0) made = true;
+      else if (errno != EEXIST) ThrowFileError("write", name);
+    } else if (errno != EEXIST) {
+      ThrowFileError("write", name);
+    }
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  ::unlink(temp.c_str());  // what is left of it: the link's first name, or a secret not taken
+  if (made) {
+    Descriptor folder(OpenRetrying(parts.folder, O_RDONLY | O_DIRECTORY));
+    if (folder.open()) ::fsync(folder.get());
+  }
+  return made;
 }
 
 void LinuxFiles::Rename(const Text& from, const Text& to) {

@@ -35,6 +35,7 @@ class LinuxFiles : public Files {
   bool IsLink(const Text& name) override;
   bool IsTaken(const Text& name) override;
   bool CreateNew(const Text& name, std::string_view bytes) override;
+  bool CreateSecret(const Text& name, std::string_view bytes) override;
   void Rename(const Text& from, const Text& to) override;
   void Remove(const Text& name) override;
   void ToStandardError(std::string_view line, bool even_on_terminal) override;

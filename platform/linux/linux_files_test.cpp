@@ -735,6 +735,29 @@ TEST_F(LinuxFilesTest, CreateNewNeverTouchesAnExistingFileOrLink) {
   EXPECT_FALSE(files.Exists(Path("elsewhere")));
 }
 
+TEST_F(LinuxFilesTest, ASecretIsMadeWholeForItsOwnerOnlyAndNeverOverAnythingThere) {
+  LinuxFiles files;
+  // However open the sysop's umask, nobody else may read it.
+  const mode_t was = ::umask(0);
+  const bool made = files.CreateSecret(Path("GLYPHWAL.KEY"), "secret 1");
+  ::umask(was);
+  ASSERT_TRUE(made);
+  struct stat info {};
+  ASSERT_EQ(::lstat(Path("GLYPHWAL.KEY").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  EXPECT_EQ(info.st_nlink, 1u);  // no second name of it left behind
+  EXPECT_FALSE(files.CreateSecret(Path("GLYPHWAL.KEY"), "secret 2"));
+  EXPECT_EQ(files.Read(Path("GLYPHWAL.KEY")), "secret 1");
+  // A planted link, even one that leads nowhere, is neither replaced nor
+  // written through.
+  ASSERT_EQ(::symlink(Path("elsewhere").c_str(), Path("planted").c_str()), 0);
+  EXPECT_FALSE(files.CreateSecret(Path("planted"), "secret 3"));
+  EXPECT_FALSE(files.Exists(Path("elsewhere")));
+  EXPECT_TRUE(files.IsLink(Path("planted")));
+  EXPECT_EQ(Entries(dir_), (std::set<Text>{"GLYPHWAL.KEY", "planted"}));
+}
+
 TEST_F(LinuxFilesTest, RenameRefusesToReplaceAndRemoveToleratesAMissingFile) {
   LinuxFiles files;
   files.Write(Path("from"), "new");

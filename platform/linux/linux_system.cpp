@@ -15,6 +15,7 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/linux_keyboard.h"
+#include "platform/linux/linux_random.h"
 #include "platform/linux/linux_waiter.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/start_guard.h"
@@ -174,6 +175,7 @@ struct LinuxSystem::Impl {
   LinuxFiles files;
   TerminalView view;
   LinuxWaiter waiter;
+  LinuxRandom random;
   bool decided = false;
   bool shown = false;
   bool restored = false;
@@ -211,7 +213,7 @@ LinuxSystem::~LinuxSystem() {
 }
 
 Env LinuxSystem::env() {
-  return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter};
+  return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter, impl_->random};
 }
 
 bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }

@@ -74,6 +74,8 @@ else
   echo "not root: the install into a scratch root is left out"
 fi
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no library dependencies: $(dpkg-deb -f "$deb" Depends)"
+# The door signs the lines it shares with libsodium's Ed25519.
+dpkg-deb -f "$deb" Depends | grep -q libsodium23 || fail "no dependency on libsodium23: $(dpkg-deb -f "$deb" Depends)"
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/glyphwall/changelog.gz | zcat | head -1 | grep -q "^glyphwall ($(dpkg-deb -f "$deb" Version))" || fail "the change log does not start with this version"
 
 # One version everywhere: what each program says, the manual pages' footers

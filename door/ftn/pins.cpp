@@ -1,0 +1,147 @@
+#include "door/ftn/pins.h"
+
+#include "common/error.h"
+
+namespace gw::ftn {
+
+namespace {
+
+constexpr char kTab = '\t';
+constexpr size_t kPinFields = 4;
+
+std::optional<Pin> DecodePin(std::string_view row) {
+  std::string_view fields[kPinFields];
+  for (size_t i = 0; i < kPinFields; ++i) {
+    const size_t tab = row.find(kTab);
+    if ((tab == std::string_view::npos) != (i + 1 == kPinFields)) return std::nullopt;
+    fields[i] = row.substr(0, tab);
+    row = tab == std::string_view::npos ? std::string_view() : row.substr(tab + 1);
+  }
+  Pin pin;
+  const auto address = ParseAddress(fields[0]);
+  const auto first = DecimalNumber(fields[2]);
+  const auto last = DecimalNumber(fields[3]);
+  // Only the form the door writes: an address spelled another way is not
+  // one a later lookup would find.
+  if (!address || FormatAddress(*address) != fields[0] || !first || !last || *first > *last ||
+      !BytesOfHex(fields[1], pin.key.data(), pin.key.size()))
+    return std::nullopt;
+  pin.address = *address;
+  pin.first = *first;
+  pin.last = *last;
+  return pin;
+}
+
+}  // namespace
+
+Text PinName(const Text& wall_file) { return wall_file + kPinSuffix; }
+
+Text EncodePins(const Pins& pins) {
+  Text out;
+  for (const Pin& pin : pins)
+    out += FormatAddress(pin.address) + kTab + HexOfBytes(pin.key.data(), pin.key.size()) + kTab +
+           Decimal(pin.first) + kTab + Decimal(pin.last) + kCRLF;
+  return out;
+}
+
+PinsRead DecodePins(std::string_view bytes) {
+  PinsRead read;
+  Pins pins;
+  long long row_number = 0;
+  while (!bytes.empty()) {
+    const size_t end = bytes.find(kLF);
+    std::string_view row = bytes.substr(0, end);
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+    ++row_number;
+    if (!row.empty() && row.back() == kCR) row.remove_suffix(1);
+    const auto pin = DecodePin(row);
+    if (!pin) {
+      read.problem = "line " + Decimal(row_number) + " is no pin the door writes";
+      return read;
+    }
+    if (FindPin(pins, pin->address)) {
+      read.problem = "line " + Decimal(row_number) + " pins " + FormatAddress(pin->address) + " a second time";
+      return read;
+    }
+    pins.push_back(*pin);
+  }
+  read.pins = std::move(pins);
+  return read;
+}
+
+Pins LoadPins(platform::Files& files, const Text& wall_file) {
+  const Text name = PinName(wall_file);
+  if (!files.IsTaken(name)) return {};
+  PinsRead read = DecodePins(files.Read(name));
+  if (!read.pins)
+    throw Error(name + " is damaged: " + read.problem +
+                "; no mail is taken for the wall until it is mended (or moved aside, which trusts every board afresh)");
+  return std::move(*read.pins);
+}
+
+const Pin* FindPin(const Pins& pins, const Address& address) {
+  for (const Pin& pin : pins)
+    if (pin.address == address) return &pin;
+  return nullptr;
+}
+
+bool PinSeen(Pins& pins, const Address& address, const PublicKey& key, long long time) {
+  for (Pin& pin : pins) {
+    if (pin.address != address) continue;
+    if (pin.key != key || (time >= pin.first && time <= pin.last)) return false;
+    pin.first = std::min(pin.first, time);
+    pin.last = std::max(pin.last, time);
+    return true;
+  }
+  pins.push_back({address, key, time, time});
+  return true;
+}
+
+bool Unpin(Pins& pins, const Address& address) {
+  for (auto pin = pins.begin(); pin != pins.end(); ++pin) {
+    if (pin->address != address) continue;
+    pins.erase(pin);
+    return true;
+  }
+  return false;
+}
+
+TrustCheck CheckLine(const Pins& pins, const ReceivedLine& line, std::uint16_t zone) {
+  TrustCheck check;
+  const LineSignature signature = ReadSignature(line);
+  const std::optional<Address> by_msgid = MsgIdAddressIn(line, zone);
+  check.board = by_msgid;
+  if (signature.state == LineSignature::State::kMalformed) {
+    check.trust = Trust::kMalformed;
+    check.problem = signature.problem;
+    return check;
+  }
+  if (signature.state == LineSignature::State::kNone) {
+    check.trust = by_msgid && FindPin(pins, *by_msgid) ? Trust::kUnsigned : Trust::kAsBefore;
+    return check;
+  }
+  // A line of one board carries that board's MSGID: a key kludge of another
+  // is a signature moved onto a line it was not made for.
+  if (by_msgid && *by_msgid != signature.board) {
+    check.trust = Trust::kMalformed;
+    check.problem = "a key of " + FormatAddress(signature.board) + " on a line whose MSGID names another board";
+    return check;
+  }
+  check.board = signature.board;
+  const Pin* pin = FindPin(pins, signature.board);
+  if (pin && pin->key != signature.key) {
+    check.trust = Trust::kOtherKey;
+    return check;
+  }
+  if (!Verify(signature.key, SignedBytes(signature.board, line), signature.signature)) {
+    check.trust = Trust::kBadSignature;
+    return check;
+  }
+  check.trust = pin ? Trust::kVerified : Trust::kFirstUse;
+  check.key = signature.key;
+  return check;
+}
+
+bool Refused(Trust trust) { return trust != Trust::kAsBefore && trust != Trust::kFirstUse && trust != Trust::kVerified; }
+
+}  // namespace gw::ftn
