@@ -198,6 +198,25 @@ TEST_P(BundledTheme, LooksAsRecordedOnBothScreens) {
   ExpectRecorded(theme + ".caller", CellText(testing::VtermView::kRows, [&](int r, int c) { return caller.At(r, c); }));
 }
 
+// The menu's history hint stands on the prompt line, where A then asks for
+// the line: nothing of the hint may stay between the question and the field.
+TEST_P(BundledTheme, TheLineEditorsQuestionStandsOnACleanLine) {
+  const Text theme = GetParam();
+  const Text dir = GLYPHWALL_THEMES_DIR;
+  ArtVisit v(ReadFile(dir + "/" + theme + ".ANS"), ReadFile(dir + "/" + theme + ".POS"));
+  v.w.CallerTypes("a", 1.0);
+  v.RunToMenu();  // the carrier drops while the line editor waits
+  ASSERT_EQ(v.status, 0);
+  ASSERT_TRUE(v.Sent("History of the wall")) << "no hint was shown";
+  const int column = v.door.layout.PromptColumn;
+  const Text row = v.w.RowText(v.door.layout.PromptRow);
+  EXPECT_EQ(row.substr(static_cast<size_t>(column - 1), 10), "You say: \xDE") << row;
+  if (!testing::VtermView::Available()) GTEST_SKIP() << testing::VtermView::Missing();
+  testing::VtermView caller;
+  caller.Feed(v.w.sent);
+  EXPECT_EQ(testing::DifferingCells(v.w.screen, caller), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Themes, BundledTheme, ::testing::ValuesIn(kBundledThemes));
 
 }  // namespace

@@ -38,6 +38,9 @@ bool AddWallLine(Door& door) {
   const int row = door.layout.PromptRow;
   if (RefuseOverLimit(door)) return false;
 
+  // The menu may have left its history hint on this line: the part of it
+  // between the question and the field would stay ("You say:t").
+  ErasePromptLine(door, column, row);
   GotoXY(door, column, row);
   SendText(door, "`!You say:");
   GotoXY(door, column + kTextFieldOffset, row);
