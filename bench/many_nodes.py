@@ -13,7 +13,12 @@ last ten. With --full-disk (root), the door folder is a small disk that a
 filler keeps filling and freeing: a line the disk cannot take is refused on
 the caller's screen and is in neither the log nor the wall.
 
-    bench/many_nodes.py BUILD_DIR [--nodes 20] [--seconds 30] [--kills 2] [--full-disk] [--seed N]
+With --reference it first runs bench's bare_wall_writer for as long in a
+folder beside the doors' (the disk's limit: one writer holding the lock
+and making only the calls a durable line needs) and prints the doors'
+lines per second as a share of it, beside the target of 0.6.
+
+    bench/many_nodes.py BUILD_DIR [--nodes 20] [--seconds 30] [--kills 2] [--full-disk] [--reference] [--seed N]
 """
 import argparse
 import os
@@ -141,6 +146,18 @@ def run(callers, make_caller, seconds, limit, kills, rng, ended):
     return maybe
 
 
+def bare_rate(build, beside, seconds):
+    """Lines per second of the bare durable sequence, in a folder of its own
+    on the same disk as `beside`, run for `seconds`."""
+    folder = tempfile.mkdtemp(prefix="glyphwall-bare-", dir=os.path.dirname(beside))
+    try:
+        done = subprocess.run([os.path.join(build, "bench", "bare_wall_writer"), folder, str(seconds)],
+                              capture_output=True, text=True, timeout=seconds + 60, check=True)
+        return float(done.stdout.split(":")[1])
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def on_small_disk(argv):
     """Runs this script again in a mount namespace of its own, where the door
     folder can be a small disk; False when that cannot be done here."""
@@ -159,6 +176,8 @@ def main():
     ap.add_argument("--seconds", type=float, default=30)
     ap.add_argument("--kills", type=float, default=0, help="SIGKILLs a second, each of a random node's door")
     ap.add_argument("--full-disk", action="store_true", help="a door folder on a disk that fills and frees (root)")
+    ap.add_argument("--reference", action="store_true",
+                    help="first measure the bare durable sequence by one writer, and print the doors' share of it")
     ap.add_argument("--seed", type=int, default=int(os.environ.get("GW_MANY_NODES_SEED", time.time())))
     args = ap.parse_args()
     if args.full_disk and not os.environ.get(IN_NAMESPACE):
@@ -170,6 +189,9 @@ def main():
     build = os.path.abspath(args.build)
     rng = random.Random(args.seed)
     folder = tempfile.mkdtemp(prefix="glyphwall-nodes-")
+    # Half before the doors and half after: the disk of a shared machine
+    # changes its pace, and both sides then see the same spread of it.
+    reference = [bare_rate(build, folder, args.seconds / 2)] if args.reference else None
     if args.full_disk:
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + DISK, "tmpfs", folder], check=True)
     nodes_folder(folder, REPO, args.nodes)
@@ -243,6 +265,13 @@ def main():
 
     print("nodes: %d, seconds: %.1f, lines added: %d, lines per second: %.1f, lines lost: %d"
           % (args.nodes, elapsed, len(added), len(added) / elapsed, len(missing)))
+    if reference is not None:
+        reference.append(bare_rate(build, folder, args.seconds / 2))
+        bare = sum(reference) / len(reference)
+        share = len(added) / elapsed / bare
+        print("bare durable sequence, one writer: %.1f lines per second (%.1f before, %.1f after); "
+              "the doors reach %.2f of it (target 0.6): %s"
+              % (bare, reference[0], reference[1], share, "PASS" if share >= 0.6 else "OVER"))
     if args.kills or args.full_disk:
         print("seed %d: doors killed: %d (lines on their way: %d, of them stored: %d), lines refused: %d"
               % (args.seed, len(killed), len(maybe), sum(1 for l in maybe if l in set(logged)), len(refused)))

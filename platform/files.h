@@ -100,10 +100,12 @@ class Files {
   virtual void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
                                   const std::function<void()>& before_switch) = 0;
   // An exclusive lock that several processes can share a file name by, held
-  // until the returned object goes; none when another holds it now. Never
-  // waits: the door waits between tries, where a tick, a stop signal or the
-  // caller's hang-up can end the wait.
-  virtual std::unique_ptr<FileLock> TryLock(const Text& name) = 0;
+  // until the returned object goes; none when another still holds it after
+  // `wait_seconds` (0: now or never), or when a stop signal came meanwhile.
+  // The lock is taken the moment its holder lets go. The door waits in short
+  // slices, so that between them a tick, a stop signal or the caller's
+  // hang-up can end the wait.
+  virtual std::unique_ptr<FileLock> TryLock(const Text& name, double wait_seconds) = 0;
   // The same lock for a program with nothing else to watch (gwadmin): waits
   // up to `max_seconds` or until a stop signal, then throws gw::Error.
   virtual std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) = 0;

@@ -1,5 +1,6 @@
 #include "testing/fake_world.h"
 
+#include <limits>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -140,13 +141,23 @@ void MemoryFiles::ShortenOwn(const Text& name, std::uint64_t size) {
   if (file->second.size() > size) file->second.resize(static_cast<size_t>(size));
 }
 
-std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name) {
-  if (held_elsewhere.count(Normal(name))) return nullptr;
-  return std::make_unique<NoLock>();
+std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name, double wait_seconds) {
+  const double now = clock_now ? clock_now() : 0;
+  const double wait = wait_seconds > 0 && wait_until ? wait_seconds : 0;
+  double free_at = 0;
+  if (held_elsewhere.count(Normal(name))) free_at = std::numeric_limits<double>::infinity();
+  else if (const auto held = held_until.find(Normal(name)); held != held_until.end()) free_at = held->second;
+  if (free_at <= now) return std::make_unique<NoLock>();
+  if (free_at <= now + wait) {
+    wait_until(free_at);
+    return std::make_unique<NoLock>();
+  }
+  if (wait > 0) wait_until(now + wait);
+  return nullptr;
 }
 
-std::unique_ptr<platform::FileLock> MemoryFiles::Lock(const Text& name, double) {
-  if (auto lock = TryLock(name)) return lock;
+std::unique_ptr<platform::FileLock> MemoryFiles::Lock(const Text& name, double max_seconds) {
+  if (auto lock = TryLock(name, max_seconds)) return lock;
   throw Error(Failure("lock", name + ".LCK", "Resource temporarily unavailable"));
 }
 
@@ -215,7 +226,13 @@ void MemoryFiles::ToStandardError(std::string_view line, bool even_on_terminal) 
   if (!standard_error_is_terminal || even_on_terminal) standard_error += line;
 }
 
-FakeWorld::FakeWorld() = default;
+FakeWorld::FakeWorld() {
+  files.clock_now = [this] { return now; };
+  files.wait_until = [this](double until) {
+    ++waits;
+    Advance(until);
+  };
+}
 
 void FakeWorld::Fill(unsigned char* bytes, size_t size) {
   if (random_unavailable) throw Error("the system's random source: Resource temporarily unavailable");

@@ -51,9 +51,15 @@ class MemoryFiles : public platform::Files {
                             const std::function<void()>& before_switch) override;
   void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
                           const std::function<void()>& before_switch) override;
-  std::unique_ptr<platform::FileLock> TryLock(const Text& name) override;
+  std::unique_ptr<platform::FileLock> TryLock(const Text& name, double wait_seconds) override;
   std::unique_ptr<platform::FileLock> Lock(const Text& name, double max_seconds) override;
-  std::set<Text> held_elsewhere;  // lock names another node holds: TryLock gets none
+  std::set<Text> held_elsewhere;  // lock names another node holds for good: TryLock gets none
+  // Lock names another node lets go of at this virtual time: a wait takes
+  // the lock at that moment, as the real one does.
+  std::map<Text, double> held_until;
+  // The virtual clock a wait for a lock reads and moves (FakeWorld's).
+  std::function<double()> clock_now;
+  std::function<void(double)> wait_until;
   // A folder holds the stored names that begin with it and a "/".
   std::vector<Text> List(const Text& folder) override;
   bool IsPlainFile(const Text& name) override;

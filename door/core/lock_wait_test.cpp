@@ -28,6 +28,19 @@ TEST_F(LockWaitTest, AFreeLockIsTakenAtOnce) {
   EXPECT_DOUBLE_EQ(w.now, 0.0);
 }
 
+// A node that lets go of the lock hands it over at once: the waiting door
+// takes it at that moment, not at its next look, whatever ticks came between.
+TEST_F(LockWaitTest, ALockLetGoIsTakenTheMomentItIsFree) {
+  w.files.held_elsewhere.clear();
+  for (const double free_at : {0.0004, 0.3, 1.0, 2.7183}) {
+    w.files.held_until["Wall.0"] = w.now + free_at;
+    const double asked = w.now;
+    EXPECT_NE(WaitForLock(door, "Wall.0"), nullptr);
+    EXPECT_DOUBLE_EQ(w.now - asked, free_at);
+  }
+  EXPECT_GE(ticks, 3);
+}
+
 TEST_F(LockWaitTest, ALockHeldForGoodFailsAfterTheDeadlineWithTicksRunning) {
   try {
     WaitForLock(door, "Wall.0");

@@ -282,11 +282,11 @@ class Recorder : public platform::Files {
       events.push_back("replace " + name);
     });
   }
-  std::unique_ptr<platform::FileLock> TryLock(const Text& name) override {
+  std::unique_ptr<platform::FileLock> TryLock(const Text& name, double) override {
     events.push_back("lock " + name);
     return std::make_unique<Held>(events, name);
   }
-  std::unique_ptr<platform::FileLock> Lock(const Text& name, double) override { return TryLock(name); }
+  std::unique_ptr<platform::FileLock> Lock(const Text& name, double seconds) override { return TryLock(name, seconds); }
   std::vector<Text> List(const Text& folder) override { return files_.List(folder); }
   bool IsPlainFile(const Text& name) override { return files_.IsPlainFile(name); }
   bool IsLink(const Text& name) override { return files_.IsLink(name); }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <ctime>
 #include <climits>
 #include <limits>
+#include <optional>
 
 #include "platform/file_names.h"
 #include "platform/linux/linux_clock.h"
@@ -169,18 +171,102 @@ std::atomic<unsigned long> temp_counter{0};
 // Appends hold the log's lock for one write; a holder that takes longer than
 // this is stuck (a hung network disk), and the entry fails like a full disk.
 constexpr double kAppendLockSeconds = 5;
-constexpr long kLockPauseNanos = 10'000'000;  // 10 ms between tries
+
+// A held lock is waited for in the kernel: a blocking flock wakes the moment
+// its holder lets go, where tries between pauses left the lock unused for
+// most of a pause after each release. A timer of the waiting thread
+// interrupts it at the deadline, and every kStopLookSeconds, since a stop
+// signal (caught with SA_RESTART) would only restart it.
+constexpr double kStopLookSeconds = 0.02;
+// A timer signal that lands just before the flock starts interrupts nothing:
+// the timer goes on firing this often until the wait is over.
+constexpr long kTimerRepeatNanos = 1'000'000;
+constexpr long kNanosPerSecond = 1'000'000'000;
+
+extern "C" void OnLockTimer(int) {}
+
+// The signal of the lock's timer: the first real-time signal, which nothing
+// else of the programs uses; its handler does nothing and stays in place, so
+// a signal that comes late is harmless. Without SA_RESTART it interrupts.
+int LockTimerSignal() {
+  static const int signal_number = [] {
+    const int number = SIGRTMIN;
+    struct sigaction action {};
+    action.sa_handler = OnLockTimer;
+    sigemptyset(&action.sa_mask);
+    return ::sigaction(number, &action, nullptr) == 0 ? number : -1;
+  }();
+  return signal_number;
+}
+
+timespec SecondsToTimespec(double seconds) {
+  const auto nanos = static_cast<long long>(seconds * kNanosPerSecond);
+  return timespec{static_cast<time_t>(nanos / kNanosPerSecond), static_cast<long>(nanos % kNanosPerSecond)};
+}
+
+// A timer that signals this thread; not made() when the system has none to
+// give (the wait then takes short pauses between tries).
+class LockTimer {
+ public:
+  LockTimer() {
+    const int signal_number = LockTimerSignal();
+    if (signal_number < 0) return;
+    sigevent event {};
+    event.sigev_notify = SIGEV_THREAD_ID;
+    event.sigev_signo = signal_number;
+    // glibc 2.36 names the thread's field only by its inner name.
+    event._sigev_un._tid = ::gettid();
+    made_ = ::timer_create(CLOCK_MONOTONIC, &event, &timer_) == 0;
+  }
+  ~LockTimer() {
+    if (made_) ::timer_delete(timer_);
+  }
+  LockTimer(const LockTimer&) = delete;
+  LockTimer& operator=(const LockTimer&) = delete;
+  bool made() const { return made_; }
+  void Arm(double seconds) {
+    itimerspec when {};
+    when.it_value = SecondsToTimespec(std::max(seconds, 1e-6));
+    when.it_interval = timespec{0, kTimerRepeatNanos};
+    ::timer_settime(timer_, 0, &when, nullptr);
+  }
+  void Disarm() {
+    const itimerspec never {};
+    ::timer_settime(timer_, 0, &never, nullptr);
+  }
+
+ private:
+  timer_t timer_ {};
+  bool made_ = false;
+};
 
 // flock(LOCK_EX) that gives up after `seconds` or on a stop signal: false
 // then, with errno EWOULDBLOCK. Other failures leave their own errno.
 bool FlockWithin(int fd, double seconds) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno != EWOULDBLOCK && errno != EINTR) return false;
   const double deadline = MonotonicSeconds() + seconds;
+  std::optional<LockTimer> timer;
   for (;;) {
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    if (StopSignalled() || MonotonicSeconds() >= deadline) break;
-    const timespec pause{0, kLockPauseNanos};
-    ::nanosleep(&pause, nullptr);
+    const double left = deadline - MonotonicSeconds();
+    if (StopSignalled() || left <= 0) break;
+    if (!timer) timer.emplace();
+    if (!timer->made()) {
+      const timespec pause = SecondsToTimespec(std::min(left, 0.001));
+      ::nanosleep(&pause, nullptr);
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EWOULDBLOCK && errno != EINTR) return false;
+      continue;
+    }
+    timer->Arm(std::min(left, kStopLookSeconds));
+    const int result = ::flock(fd, LOCK_EX);
+    const int error = errno;
+    timer->Disarm();
+    if (result == 0) return true;
+    if (error != EINTR) {
+      errno = error;
+      return false;
+    }
   }
   errno = EWOULDBLOCK;
   return false;
@@ -499,19 +585,34 @@ void LinuxFiles::ToStandardError(std::string_view line, bool even_on_terminal) {
   }
 }
 
-std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name, double max_seconds) {
+namespace {
+
+// The lock, or none when it is still held after `max_seconds` (or a stop
+// signal came); any other failure throws.
+std::unique_ptr<FileLock> LockWithin(const Text& name, double max_seconds, Text& lock_name) {
   // A wall shared through a link is locked where it lies.
-  const Text lock_name = FollowTrusted(FoundOrAsGiven(name), "lock", name) + ".LCK";
+  lock_name = FollowTrusted(FoundOrAsGiven(name), "lock", name) + ".LCK";
   Descriptor file(OpenRetrying(FollowTrusted(lock_name, "lock", lock_name), O_RDWR | O_CREAT | O_NOFOLLOW));
   if (!file.open()) ThrowFileError("lock", lock_name);
   if (!FlockWithin(file.get(), max_seconds)) {
-    if (errno == EWOULDBLOCK && max_seconds <= 0) return nullptr;
+    if (errno == EWOULDBLOCK) return nullptr;
     ThrowFileError("lock", lock_name);
   }
   return std::make_unique<LinuxFileLock>(std::move(file));
 }
 
-std::unique_ptr<FileLock> LinuxFiles::TryLock(const Text& name) { return Lock(name, 0); }
+}  // namespace
+
+std::unique_ptr<FileLock> LinuxFiles::Lock(const Text& name, double max_seconds) {
+  Text lock_name;
+  if (auto lock = LockWithin(name, max_seconds, lock_name)) return lock;
+  ThrowFileError("lock", lock_name, EWOULDBLOCK);
+}
+
+std::unique_ptr<FileLock> LinuxFiles::TryLock(const Text& name, double wait_seconds) {
+  Text lock_name;
+  return LockWithin(name, wait_seconds, lock_name);
+}
 
 Text CurrentFolder() {
   char path[PATH_MAX];

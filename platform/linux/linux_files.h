@@ -28,7 +28,7 @@ class LinuxFiles : public Files {
                             const std::function<void()>& before_switch) override;
   void ReplaceOwnWithStep(const Text& name, std::string_view bytes,
                           const std::function<void()>& before_switch) override;
-  std::unique_ptr<FileLock> TryLock(const Text& name) override;
+  std::unique_ptr<FileLock> TryLock(const Text& name, double wait_seconds) override;
   std::unique_ptr<FileLock> Lock(const Text& name, double max_seconds) override;
   std::vector<Text> List(const Text& folder) override;
   bool IsPlainFile(const Text& name) override;

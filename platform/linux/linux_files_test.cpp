@@ -24,6 +24,8 @@
 
 #include "common/error.h"
 #include "platform/file_names.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/signals.h"
 #include "testing/fake_world.h"
 
 namespace gw::platform {
@@ -166,7 +168,7 @@ TEST_F(LinuxFilesTest, AFailureNamesTheFileTheWholeFolderAndTheReason) {
       {[&] { files_.ReplaceWhole("ro/Wall.0", "x"); }, "cannot write Wall.0 in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Append("ro\\GLYPHWAL.LOG", "x"); }, "cannot write GLYPHWAL.LOG in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Write(Path("ro/LINKTO.BBS"), "x"); }, "cannot write LINKTO.BBS in " + dir_ + "/ro: Not a directory"},
-      {[&] { files_.TryLock("ro/Wall.1"); }, "cannot lock Wall.1.LCK in " + dir_ + "/ro: Not a directory"},
+      {[&] { files_.TryLock("ro/Wall.1", 0); }, "cannot lock Wall.1.LCK in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Read("DOOR.SYS"); }, "cannot read DOOR.SYS in " + dir_ + ": No such file or directory"},
       {[&] { files_.CreateNew("ro/0001.pkt", "x"); }, "cannot write 0001.pkt in " + dir_ + "/ro: Not a directory"},
       {[&] { files_.Rename("a.tmp", "0001.pkt"); },
@@ -290,8 +292,8 @@ TEST_F(LinuxFilesTest, NoHandleOutlivesTheCallOnAnyWayOut) {
     EXPECT_GE(files_.List(dir_).size(), 3u);
     files_.ReplaceWhole(Path("Wall.0"), "new");                  // the temporaries' sweep lists it too
     EXPECT_THROW(files_.ReplaceWhole(Path("fifo"), "x"), Error);
-    { const auto lock = files_.TryLock(Path("Wall.0")); }
-    EXPECT_THROW(files_.TryLock(Path("ro/Wall.0")), Error);
+    { const auto lock = files_.TryLock(Path("Wall.0"), 0); }
+    EXPECT_THROW(files_.TryLock(Path("ro/Wall.0"), 0), Error);
     EXPECT_FALSE(files_.CreateNew(Path("ro"), "x"));
     EXPECT_THROW(files_.Remove(Path("ro/x")), Error);
   }
@@ -530,7 +532,7 @@ bool OtherProcessGetsTheLock(const Text& name) {
   const pid_t child = ::fork();
   if (child == 0) {
     LinuxFiles files;
-    ::_exit(files.TryLock(name) != nullptr ? 0 : 1);
+    ::_exit(files.TryLock(name, 0) != nullptr ? 0 : 1);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -541,7 +543,7 @@ TEST_F(LinuxFilesTest, ALockExcludesAnotherProcessUntilReleased) {
   const Text name = Path("Wall.0");
   const Text lock_file = name + ".LCK";
   {
-    auto lock = files_.TryLock(name);
+    auto lock = files_.TryLock(name, 0);
     ASSERT_NE(lock, nullptr);
     EXPECT_FALSE(OtherProcessCanLock(lock_file));
     EXPECT_FALSE(OtherProcessGetsTheLock(name));  // at once, without waiting
@@ -552,6 +554,79 @@ TEST_F(LinuxFilesTest, ALockExcludesAnotherProcessUntilReleased) {
   EXPECT_TRUE(OtherProcessGetsTheLock(name));
   EXPECT_TRUE(OtherProcessCanLock(lock_file));
   EXPECT_TRUE(files_.Exists(lock_file));  // kept for the next time
+}
+
+// A process that holds the lock on `name` until it is killed; ready once it holds it.
+pid_t HolderOfTheLock(const Text& name) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    LinuxFiles files;
+    auto lock = files.TryLock(name, 0);
+    const char held = lock != nullptr ? 1 : 0;
+    [[maybe_unused]] const ssize_t ignored = ::write(ready[1], &held, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char held = 0;
+  const bool told = ::read(ready[0], &held, 1) == 1 && held == 1;
+  ::close(ready[0]);
+  if (!told) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return -1;
+  }
+  return child;
+}
+
+// The wait for a held lock is the kernel's: it ends with the lock when the
+// holder lets go, with none at its end or on a stop signal that comes while
+// it waits (a stop signal restarts a blocking flock, so the wait must look).
+TEST_F(LinuxFilesTest, AWaitForALockEndsWithItsReleaseItsDeadlineOrAStopSignal) {
+  const Text name = Path("Wall.0");
+  const auto seconds_since = [](double start) { return MonotonicSeconds() - start; };
+
+  pid_t holder = HolderOfTheLock(name);
+  ASSERT_GT(holder, 0);
+  double start = MonotonicSeconds();
+  EXPECT_EQ(files_.TryLock(name, 0.05), nullptr);
+  EXPECT_GE(seconds_since(start), 0.05);
+
+  // Let go meanwhile: the holder is ended while this process waits.
+  const pid_t ender = ::fork();
+  if (ender == 0) {
+    const timespec pause{0, 100'000'000};
+    ::nanosleep(&pause, nullptr);
+    ::kill(holder, SIGKILL);
+    ::_exit(0);
+  }
+  start = MonotonicSeconds();
+  EXPECT_NE(files_.TryLock(name, 30), nullptr);
+  EXPECT_LT(seconds_since(start), 10) << "taken only at the end of its wait";
+  ::waitpid(ender, nullptr, 0);
+  ::waitpid(holder, nullptr, 0);
+
+  // A stop signal while waiting: SIGTERM from another process.
+  holder = HolderOfTheLock(name);
+  ASSERT_GT(holder, 0);
+  InstallStopSignals();
+  const pid_t parent = ::getpid();
+  const pid_t stopper = ::fork();
+  if (stopper == 0) {
+    const timespec pause{0, 100'000'000};
+    ::nanosleep(&pause, nullptr);
+    ::kill(parent, SIGTERM);
+    ::_exit(0);
+  }
+  start = MonotonicSeconds();
+  EXPECT_EQ(files_.TryLock(name, 30), nullptr);
+  EXPECT_LT(seconds_since(start), 10) << "the stop signal did not end the wait";
+  EXPECT_TRUE(StopSignalled());
+  ResetStopSignal();
+  ::waitpid(stopper, nullptr, 0);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
 }
 
 // A FIFO or a terminal where a file should be: every operation returns at
@@ -629,7 +704,7 @@ TEST_F(LinuxFilesTest, ASymlinkedWallStaysALinkAndIsLockedWhereItLies) {
   EXPECT_EQ(Entries(Path("shared")), (std::set<Text>{"Wall.0"}));
   EXPECT_EQ(Entries(dir_), (std::set<Text>{"Wall.0", "shared"}));
   // The other door folder's node, which locks the target by its own name, is kept out.
-  auto lock = files_.TryLock(Path("Wall.0"));
+  auto lock = files_.TryLock(Path("Wall.0"), 0);
   ASSERT_NE(lock, nullptr);
   EXPECT_FALSE(OtherProcessGetsTheLock(Path("shared/Wall.0")));
 }
@@ -853,8 +928,8 @@ TEST_F(PlantedLinkTest, RunAsRootALinkOfAnotherUserIsFollowedNowhere) {
   const Change changes[] = {
       {"Wall.0", [](Files& f, const Text& n) { f.ReplaceWhole(n, Text(800, ' ')); }},
       {"Wall.0", [](Files& f, const Text& n) { f.Write(n, ""); }},
-      {"Wall.0", [](Files& f, const Text& n) { f.TryLock(n); }},
-      {"Wall.1.LCK", [](Files& f, const Text& n) { f.TryLock(n.substr(0, n.size() - 4)); }},
+      {"Wall.0", [](Files& f, const Text& n) { f.TryLock(n, 0); }},
+      {"Wall.1.LCK", [](Files& f, const Text& n) { f.TryLock(n.substr(0, n.size() - 4), 0); }},
       {"GLYPHWAL.LOG", [](Files& f, const Text& n) { f.Append(n, "an entry\r\n"); }},
       {"glyphwal.log", [](Files& f, const Text& n) { f.Append(n.substr(0, n.size() - 12) + "GLYPHWAL.LOG", "x"); }},
       {"SEAFLOOR.ANS", [](Files& f, const Text& n) { f.Read(n); }},
@@ -892,7 +967,7 @@ TEST_F(PlantedLinkTest, RunAsRootTheSysopsOwnLinkIsFollowed) {
   Plant("GLYPHWAL.LOG", Path("shared/GLYPHWAL.LOG"), 0);
   files_.ReplaceWhole(Path("Wall.0"), "new wall");
   files_.Append(Path("GLYPHWAL.LOG"), "new\r\n");
-  EXPECT_NE(files_.TryLock(Path("Wall.0")), nullptr);
+  EXPECT_NE(files_.TryLock(Path("Wall.0"), 0), nullptr);
   EXPECT_EQ(files_.Read(Path("Wall.0")), "new wall");
   EXPECT_EQ(files_.Read(Path("shared/GLYPHWAL.LOG")), "old\r\nnew\r\n");
   EXPECT_EQ(Entries(Path("shared")), (std::set<Text>{"Wall.0", "Wall.0.LCK", "GLYPHWAL.LOG"}));
