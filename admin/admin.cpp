@@ -13,6 +13,7 @@
 #include "door/wall/log_format.h"
 #include "door/wall/log_tail.h"
 #include "door/wall/shared_wall.h"
+#include "door/wall/theme.h"
 #include "door/wall/wall_export.h"
 #include "door/wall/wall_store.h"
 
@@ -21,6 +22,7 @@ namespace gw::admin {
 namespace {
 
 constexpr size_t kWallDigits = 3;  // as the door's /W reads them
+constexpr size_t kThemeDigits = 3;  // and its /G
 constexpr size_t kLineDigits = 2;
 constexpr const char* kResetColours = "\x1b[0m";
 
@@ -35,6 +37,7 @@ struct Refused : Error {
 struct CommandLine {
   std::vector<Text> words;  // the command and its argument
   std::int16_t wall = 0;
+  std::int16_t theme = 0;  // the page's, as the door's /G (0 without it)
   bool colour = false;
   bool help = false;
   bool version = false;
@@ -71,6 +74,11 @@ CommandLine ReadCommandLine(const std::vector<Text>& args) {
       const Text& number = args[++i];
       if (!Digits(number, kWallDigits)) Usage("--wall takes a wall number of 1 to 3 digits, not '" + number + "'");
       line.wall = static_cast<std::int16_t>(DigitsValue(number));
+    } else if (options && arg == "--theme") {
+      if (i + 1 == args.size()) Usage("--theme needs a theme number");
+      const Text& number = args[++i];
+      if (!Digits(number, kThemeDigits)) Usage("--theme takes a theme number of 1 to 3 digits, not '" + number + "'");
+      line.theme = static_cast<std::int16_t>(DigitsValue(number));
     } else if (options && arg.size() > 1 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9')) {
       // ("-1" falls through: a line number out of range, not an option.)
       Usage("unknown option '" + arg + "'");
@@ -220,7 +228,9 @@ class Admin {
     const auto lock = Lock();
     const door::WallLines wall = door::DecodeWall(ReadWall(files_, wall_file_));
     const auto note = [this](const Text& why) { AddNote(why); };
-    door::ExportWall(files_, folder, line_.wall, wall,
+    const door::WallPicture picture =
+        door::DrawWallPicture(files_, clock_, door::ThemeToShow(files_, line_.theme, note), wall, note);
+    door::ExportWall(files_, folder, line_.wall, picture, wall,
                      door::FactsOfWall(files_, clock_, line_.wall, wall, note));
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
@@ -292,7 +302,7 @@ void WantWords(const CommandLine& line, size_t count, const char* usage) {
 }  // namespace
 
 Text AdminHelp() {
-  return "usage: gwadmin [--wall N] [--colour] COMMAND\n"
+  return "usage: gwadmin [--wall N] [--theme N] [--colour] COMMAND\n"
          "       gwadmin --help | --version\n"
          "\n"
          "Keeps a Glyphwall wall clean. Run it in the door folder; it works on the\n"
@@ -314,7 +324,9 @@ Text AdminHelp() {
          "                its mark off), unless the wall changed since (then nothing\n"
          "                changes)\n"
          "  export DIR    writes Wall.N.html (a stand-alone page) and Wall.N.json\n"
-         "                into the folder DIR, each replaced whole\n"
+         "                into the folder DIR, each replaced whole. The page draws\n"
+         "                the wall as a caller sees it, in the theme the door's\n"
+         "                /G shows for --theme N (theme 0 without it)\n"
          "\n"
          "Exit status: 0 done, 1 refused or failed (nothing changed), 2 a command\n"
          "line it cannot read, 3 done but its GLYPHWAL.LOG entry failed.\n";

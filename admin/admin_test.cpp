@@ -17,6 +17,7 @@
 #include "platform/file_names.h"
 #include "testing/door_folder.h"
 #include "testing/fake_world.h"
+#include "testing/page_picture.h"
 #include "testing/peer_line.h"
 
 namespace gw::admin {
@@ -38,6 +39,8 @@ class AdminTest : public ::testing::Test {
     f["Wall.0"] = wall;
     f["GLYPHWAL.LOG"] = door::LogEntry({2026, 12, 21, 9, 0, 0}, 0, "ANN REAL", "Ann", "<b>hello</b> & \xE1") +
                         door::LogEntry({2026, 12, 21, 9, 5, 0}, 0, "BOB REAL", "`4Bob", "`%white `1blue");
+    // Two themes for the page, each art a word on its first row.
+    testing::PutThemes(w.files, {{"SEA", "\x1b[1;44mSEA ART"}, {"BRICK", "\x1b[0;41mBRICK ART"}});
   }
   AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w); }
 };
@@ -248,6 +251,7 @@ TEST_F(AdminTest, BadInputIsOneLineAndChangesNothing) {
       {{"list", "x"}, kUsage, "gwadmin: usage: gwadmin list (gwadmin --help tells how)\n"},
       {{"export"}, kUsage, "gwadmin: usage: gwadmin export DIR (gwadmin --help tells how)\n"},
       {{"--wall"}, kUsage, "gwadmin: --wall needs a wall number (gwadmin --help tells how)\n"},
+      {{"export", "web", "--theme"}, kUsage, "gwadmin: --theme needs a theme number (gwadmin --help tells how)\n"},
   };
   for (const Case& c : cases) {
     const auto files = f;
@@ -273,6 +277,12 @@ TEST_F(AdminTest, LineAndWallNumbersAreChecked) {
     EXPECT_EQ(run.status, kUsage) << n;
     EXPECT_EQ(run.err, "gwadmin: --wall takes a wall number of 1 to 3 digits, not '" + n +
                            "' (gwadmin --help tells how)\n");
+    const auto files = f;
+    const AdminRun themed = Run({"--theme", n, "export", "web"});
+    EXPECT_EQ(themed.status, kUsage) << n;
+    EXPECT_EQ(themed.err, "gwadmin: --theme takes a theme number of 1 to 3 digits, not '" + n +
+                              "' (gwadmin --help tells how)\n");
+    EXPECT_EQ(f, files);
   }
 }
 
@@ -387,18 +397,76 @@ TEST_F(AdminTest, OtherWallsByNumber) {
 TEST_F(AdminTest, ExportWritesThePageAndTheListing) {
   const AdminRun run = Run({"export", "/srv/www"});
   ASSERT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(run.err, "");
   EXPECT_EQ(run.out, "Wrote Wall.0.html and Wall.0.json in /srv/www\n");
   const door::WallLines wall = door::DecodeWall(f["Wall.0"]);
   // Each line with the time of its log entry, in UTC (the fake clock's zone).
   door::WallFacts facts(door::kWallLines + 1);
   facts[9].time = w.UnixTimeOf({2026, 12, 21, 9, 0, 0});
   facts[10].time = w.UnixTimeOf({2026, 12, 21, 9, 5, 0});
-  EXPECT_EQ(f["/srv/www/Wall.0.html"], door::WallPage(0, wall, facts));
   EXPECT_EQ(f["/srv/www/Wall.0.json"], door::WallJson(0, wall, facts));
   EXPECT_NE(f["/srv/www/Wall.0.json"].find("\"time\": \"2026-12-21T09:05:00Z\", \"board\": null"), Text::npos);
+  const Text& page = f["/srv/www/Wall.0.html"];
+  EXPECT_NE(page.find("<time datetime=\"2026-12-21T09:05:00Z\">Monday 21 December 2026, 09:05 UTC</time>"),
+            Text::npos)
+      << page;
+  // Theme 0's art, and the lines where its layout puts them.
+  const testing::PagePicture picture = testing::ReadPagePicture(page);
+  ASSERT_EQ(picture.fault, "");
+  const auto row_text = [&picture](int row, int column, size_t length) {
+    Text text;
+    for (size_t i = 0; i < length; ++i) text += static_cast<char>(picture.rows[static_cast<size_t>(row - 1)][column - 1 + i].ch);
+    return text;
+  };
+  EXPECT_EQ(row_text(1, 1, 7), "SEA ART");
+  EXPECT_EQ(picture.rows[0][0].back, 1);
+  EXPECT_EQ(row_text(18, 6, 3), "Bob");
+  EXPECT_EQ(picture.rows[17][5].fore, 4);
+  EXPECT_EQ(row_text(18, 22, 10), "white blue");
   // A folder whose name looks like an option, after "--".
   ASSERT_EQ(Run({"export", "--", "-web"}).status, kDone);
   EXPECT_TRUE(f.count("-web/Wall.0.html"));
+}
+
+TEST_F(AdminTest, ExportDrawsTheThemeTheDoorsGShows) {
+  const auto first_row = [this](const Text& page) {
+    const testing::PagePicture picture = testing::ReadPagePicture(page);
+    Text text;
+    for (const testing::PageCell& cell : picture.rows[0]) text += static_cast<char>(cell.ch);
+    return picture.fault + TrimRight(text);
+  };
+  struct Case {
+    const char* what;
+    std::vector<Text> args;
+    Text row;
+    Text err;
+  };
+  const Case cases[] = {
+      {"theme 1", {"--theme", "1", "export", "web"}, "BRICK ART", ""},
+      {"in three digits", {"export", "web", "--theme", "001"}, "BRICK ART", ""},
+      {"theme 0", {"--theme", "0", "export", "web"}, "SEA ART", ""},
+      // As the door: a theme the list does not have is GLYPHWAL, whose art
+      // this folder lacks. The page is written all the same, and says why.
+      {"no such theme", {"--theme", "7", "export", "web"}, "",
+       "gwadmin: cannot read GLYPHWAL.ANS in /door: No such file or directory; the page shows the wall's lines "
+       "without the theme's art\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const AdminRun run = Run(c.args);
+    EXPECT_EQ(run.status, kDone);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(first_row(f["web/Wall.0.html"]), c.row);
+    EXPECT_NE(f["web/Wall.0.html"].find("<span class=\"c15\">white </span><span class=\"c1\">blue</span>"),
+              Text::npos);
+  }
+  // Finding the theme writes nothing: a missing GWT.DAT stays missing.
+  f.erase("GWT.DAT");
+  f["SEAFLOOR.ANS"] = "sea floor";
+  f["SEAFLOOR.POS"] = f["SEA.POS"];
+  ASSERT_EQ(Run({"export", "web"}).status, kDone);
+  EXPECT_EQ(first_row(f["web/Wall.0.html"]), "sea floor");
+  EXPECT_FALSE(f.count("GWT.DAT"));
 }
 
 // A wall shared with other boards: the journal's three lines, the middle
@@ -554,7 +622,7 @@ TEST_F(SharedWallAdminTest, AJournalThatCannotBeWrittenChangesNothing) {
 TEST_F(AdminTest, HelpNamesEveryCommand) {
   const AdminRun run = Run({"--help"});
   EXPECT_EQ(run.status, kDone);
-  for (const char* word : {"list", "remove K", "restore", "export DIR", "--wall N", "--colour", "--version"})
+  for (const char* word : {"list", "remove K", "restore", "export DIR", "--wall N", "--theme N", "--colour", "--version"})
     EXPECT_NE(run.out.find(word), Text::npos) << word;
 }
 

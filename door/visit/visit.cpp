@@ -26,7 +26,6 @@ namespace gw::door {
 namespace {
 
 constexpr const char* kStartThemeName = "SEAFLOOR";
-constexpr int kWelcomeColour = 14;  // yellow on black for every new menu screen
 constexpr int kStartQuestionAnswerOffset = 42;  // where the Y/n answer goes on the prompt line
 constexpr int kLineEraserWidth = 64;
 constexpr int kMillisPerSecond = 1000;
@@ -165,9 +164,7 @@ void MainLoop(Door& door) {
   Text key;
   for (;;) {
     if (entry == Entry::kTop) {
-      SetColour(door, kWelcomeColour, 0, 0);
-      NewScreen(door);
-      DrawWall(door);
+      DrawWallScreen(door);
       door.term.prompt_line_told = false;  // the new screen took any message away
       LetDueEventsRun(door);
       entry = Entry::kPrompt;

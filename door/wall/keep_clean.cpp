@@ -52,7 +52,10 @@ bool RefuseBadWords(Door& door, std::string_view typed) {
 void ExportAfterSave(Door& door) {
   if (door.visit.export_folder.empty()) return;
   const auto note = [&door](const Text& why) { NoteError(door, "Web export", why); };
-  ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, door.wall,
+  // The page shows the wall in the theme this visit shows it in.
+  const WallPicture picture =
+      DrawWallPicture(door.env.files, door.env.clock, ChosenTheme{door.ThemeName, door.layout}, door.wall, note);
+  ExportWall(door.env.files, door.visit.export_folder, door.visit.WallNumber, picture, door.wall,
              FactsOfWall(door.env.files, door.env.clock, door.visit.WallNumber, door.wall, note));
 }
 

@@ -12,6 +12,7 @@
 #include "door/wall/wall_store.h"
 #include "door/wall/word_filter.h"
 #include "testing/fake_world.h"
+#include "testing/page_picture.h"
 #include "testing/remote_caller.h"
 
 namespace gw::door {
@@ -281,12 +282,31 @@ TEST_F(KeepCleanTest, ExportFollowsEveryAddedLine) {
   d.visit.export_folder = "/srv/www";
   d.visit.WallNumber = 3;
   d.visit.WallFile = "Wall.3";
+  // The page draws the wall in the visit's theme.
+  d.ThemeName = "ART";
+  d.layout.TextColour = 13;
+  File("ART.ANS") = "\x1b[1;35martwork";
+  // A remote caller with nobody at the console: the visit's own screen
+  // skips the art, the page's picture does not.
+  d.local_screen_unseen = true;
+  const auto picture_row = [this](int row) {
+    const testing::PagePicture picture = testing::ReadPagePicture(File("/srv/www/Wall.3.html"));
+    Text text;
+    for (const testing::PageCell& cell : picture.rows[static_cast<size_t>(row - 1)]) text += static_cast<char>(cell.ch);
+    return picture.fault + TrimRight(text);
+  };
   // Each line with the time of its log entry (the fake clock's zone is UTC).
   WallFacts facts(kWallLines + 1);
   ASSERT_TRUE(Adds("<b>first</b>"));
   facts[10].time = w.UnixTime();
-  EXPECT_EQ(File("/srv/www/Wall.3.html"), WallPage(3, DecodeWall(File("Wall.3")), facts));
+  EXPECT_EQ(picture_row(1), "artwork");
+  EXPECT_EQ(picture_row(18), Text(5, ' ') + "Sig" + Text(13, ' ') + "<b>first</b>");
+  EXPECT_NE(File("/srv/www/Wall.3.html").find("<time datetime=\"" + UtcText(w.UnixTime()) + "\">"), Text::npos);
+  EXPECT_NE(File("/srv/www/Wall.3.html").find("<span class=\"c13\">&lt;b&gt;first&lt;/b&gt;</span>"), Text::npos);
   ASSERT_TRUE(Adds("second & last"));
+  EXPECT_EQ(picture_row(17), Text(5, ' ') + "Sig" + Text(13, ' ') + "<b>first</b>");
+  EXPECT_EQ(picture_row(18), Text(5, ' ') + "Sig" + Text(13, ' ') + "second & last");
+  EXPECT_FALSE(Has("GLYPHWAL.ERR")) << File("GLYPHWAL.ERR");
   facts[9] = facts[10];
   facts[10].time = w.UnixTime();
   EXPECT_EQ(File("/srv/www/Wall.3.json"), WallJson(3, DecodeWall(File("Wall.3")), facts));

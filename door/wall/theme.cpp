@@ -9,6 +9,7 @@
 #include "door/core/error_log.h"
 #include "door/term/ansi_file.h"
 #include "door/term/output.h"
+#include "door/term/status_bar.h"
 
 namespace gw::door {
 
@@ -46,11 +47,6 @@ std::vector<Text> ListItems(std::string_view bytes, bool quotes) {
     if (at < bytes.size()) ++at;  // the comma or line end that closed the item
   }
   return items;
-}
-
-void UseBuiltInTheme(ThemeLayout& layout, Text& theme_name) {
-  layout = ThemeLayout{};
-  theme_name = kFallbackTheme;
 }
 
 const char* const kStandardThemes[] = {"0 SEAFLOOR", "1 BRICKWAL", "2 GLYPHWAL", "3 REDBONE"};
@@ -97,6 +93,18 @@ std::optional<ThemeLayout> ParsePositions(std::string_view pos_file) {
   return layout;
 }
 
+Text StandardThemeList() {
+  return JoinLines(std::vector<Text>(std::begin(kStandardThemes), std::end(kStandardThemes)));
+}
+
+ChosenTheme ThemeOfList(platform::Files& files, std::string_view theme_list, int theme_number) {
+  const std::optional<Text> name = FindTheme(theme_list, theme_number);
+  if (!name) return ChosenTheme{};
+  const std::optional<ThemeLayout> layout = ParsePositions(files.Read(*name + ".POS"));
+  if (!layout) return ChosenTheme{};
+  return ChosenTheme{*name, *layout};
+}
+
 void LoadTheme(Door& door) {
   auto& files = door.env.files;
   bool readable = true;
@@ -108,28 +116,43 @@ void LoadTheme(Door& door) {
     if (files.IsTaken(kThemeListFile)) NoteError(door, "Theme", Text(e.what()) + "; written anew with the standard themes");
     readable = false;
   }
-  if (!readable) {
-    std::vector<Text> lines(std::begin(kStandardThemes), std::end(kStandardThemes));
-    files.Write(kThemeListFile, JoinLines(lines));  // a failure here is the trap's
-  }
+  if (!readable) files.Write(kThemeListFile, StandardThemeList());  // a failure here is the trap's
   // Every problem with the list or the layout ends quietly in the built-in
   // theme: a caller should see a wall, not an error, over a sysop's typo. A
   // file that cannot be read is no typo: the sysop hears of that one.
+  ChosenTheme theme;
   try {
-    const std::optional<Text> name = FindTheme(files.Read(kThemeListFile), door.visit.ThemeNumber);
-    if (!name) return UseBuiltInTheme(door.layout, door.ThemeName);
-    const std::optional<ThemeLayout> layout = ParsePositions(files.Read(*name + ".POS"));
-    if (!layout) return UseBuiltInTheme(door.layout, door.ThemeName);
-    door.ThemeName = *name;
-    door.layout = *layout;
+    theme = ThemeOfList(files, files.Read(kThemeListFile), door.visit.ThemeNumber);
   } catch (const Error& e) {
     NoteError(door, "Theme", Text(e.what()) + "; the built-in theme is used");
-    UseBuiltInTheme(door.layout, door.ThemeName);
+    theme = ChosenTheme{};
+  }
+  door.ThemeName = theme.name;
+  door.layout = theme.layout;
+}
+
+ChosenTheme ThemeToShow(platform::Files& files, int theme_number, const std::function<void(const Text&)>& note) {
+  Text list;
+  try {
+    list = files.Read(kThemeListFile);
+  } catch (const Error& e) {
+    if (files.IsTaken(kThemeListFile)) note(Text(e.what()) + "; the standard themes are used");
+    list = StandardThemeList();
+  }
+  try {
+    return ThemeOfList(files, list, theme_number);
+  } catch (const Error& e) {
+    note(Text(e.what()) + "; the built-in theme is used");
+    return ChosenTheme{};
   }
 }
 
 void DrawWall(Door& door) {
   ShowAnsiFile(door, door.ThemeName + ".ANS", door.layout.keeps_line_ends);
+  PlaceWallLines(door);
+}
+
+void PlaceWallLines(Door& door) {
   const ThemeLayout& layout = door.layout;
   for (int line = 1; line <= kWallLines; ++line) {
     const auto index = static_cast<size_t>(line);
@@ -140,6 +163,12 @@ void DrawWall(Door& door) {
     SetColour(door, layout.TextColour, 0, 0);
     SendText(door, TrimRight(door.wall.WallText[index]));
   }
+}
+
+void DrawWallScreen(Door& door) {
+  SetColour(door, kWallScreenColour, 0, 0);
+  NewScreen(door);
+  DrawWall(door);
 }
 
 }  // namespace gw::door

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "common/error.h"
 #include "testing/fake_world.h"
 #include "testing/remote_caller.h"
@@ -171,6 +174,50 @@ TEST_F(ThemeTest, TakesTheChosenThemesPositions) {
   LoadTheme(d);
   EXPECT_EQ(d.ThemeName, "Castle");
   EXPECT_EQ(d.layout, (ThemeLayout{4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+}
+
+// The theme drawn away from a visit is the one a visit would load from the
+// same folder, and finding it writes nothing there.
+TEST(ThemeToShow, FindsWhatLoadThemeLoadsAndWritesNothing) {
+  struct Case {
+    const char* what;
+    std::int16_t number;
+    std::map<Text, Text> files;
+    std::set<Text> unreadable;
+    Text note;  // what the sysop hears, if anything
+  };
+  const Text pos = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n";
+  const Case cases[] = {
+      {"no list: the standard one", 1, {{"BRICKWAL.POS", pos}}, {}, ""},
+      {"a list of the sysop's", 12, {{"GWT.DAT", "12 Castle\r\n"}, {"Castle.POS", pos}}, {}, ""},
+      {"no such theme", 7, {{"GWT.DAT", kStandardList}}, {}, ""},
+      {"no position file", 3, {{"GWT.DAT", kStandardList}}, {},
+       "cannot read REDBONE.POS in /door: No such file or directory; the built-in theme is used"},
+      {"a list that cannot be read", 1, {{"GWT.DAT", "1 OTHER\r\n"}, {"BRICKWAL.POS", pos}}, {"GWT.DAT"},
+       "cannot read GWT.DAT in /door: No such file or directory; the standard themes are used"},
+      {"a position file that cannot be read", 0, {{"GWT.DAT", kStandardList}, {"SEAFLOOR.POS", pos}},
+       {"SEAFLOOR.POS"}, "cannot read SEAFLOOR.POS in /door: No such file or directory; the built-in theme is used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::FakeWorld shown;
+    shown.files.files = c.files;
+    shown.files.fail_reads = c.unreadable;
+    std::vector<Text> notes;
+    const ChosenTheme theme = ThemeToShow(shown.files, c.number, [&notes](const Text& why) { notes.push_back(why); });
+    EXPECT_EQ(shown.files.files, c.files) << "a file was written";
+    EXPECT_EQ(notes, c.note.empty() ? std::vector<Text>{} : std::vector<Text>{c.note});
+
+    testing::FakeWorld visited;
+    visited.files.files = c.files;
+    // The visit rewrites a list it cannot read, and then reads what it wrote.
+    if (!c.unreadable.count("GWT.DAT")) visited.files.fail_reads = c.unreadable;
+    else visited.files.files.erase("GWT.DAT");
+    Door door(visited.env());
+    door.visit.ThemeNumber = c.number;
+    LoadTheme(door);
+    EXPECT_EQ(theme, (ChosenTheme{door.ThemeName, door.layout}));
+  }
 }
 
 class DrawWallTest : public ThemeTest {

@@ -65,6 +65,45 @@ Text HtmlField(std::string_view field, int start_colour) {
   return out;
 }
 
+// A blank on black is the page's own background: a row's trailing ones are
+// left out.
+bool IsDark(const platform::Cell& cell) { return cell.ch == ' ' && cell.back == 0; }
+
+// Cells of one look: one background, and one foreground where any of them
+// shows one (a blank shows only its background).
+struct CellRun {
+  std::optional<int> fore;
+  int back = 0;
+  Text glyphs;  // UTF-8, escaped
+};
+
+void AddRun(Text& out, const CellRun& run) {
+  if (run.glyphs.empty()) return;
+  Text classes = run.fore ? "c" + Decimal(*run.fore) : Text();
+  if (run.back != 0) classes += (classes.empty() ? "b" : " b") + Decimal(run.back);
+  if (classes.empty()) out += run.glyphs;  // blanks on black need no span
+  else out += "<span class=\"" + classes + "\">" + run.glyphs + "</span>";
+}
+
+Text PictureRow(const platform::TextScreen& screen, int row) {
+  int last = platform::kScreenColumns;
+  while (last >= 1 && IsDark(screen.At(row, last))) --last;
+  Text out;
+  CellRun run;
+  for (int column = 1; column <= last; ++column) {
+    const platform::Cell& cell = screen.At(row, column);
+    const bool blank = cell.ch == ' ';
+    if (cell.back != run.back || (!blank && run.fore && *run.fore != cell.fore)) {
+      AddRun(out, run);
+      run = CellRun{std::nullopt, cell.back, ""};
+    }
+    if (!blank && !run.fore) run.fore = cell.fore;
+    run.glyphs += HtmlText(std::string_view(reinterpret_cast<const char*>(&cell.ch), 1));
+  }
+  AddRun(out, run);
+  return out;
+}
+
 // The facts of line `line`, when there are any.
 const LineFacts* FactsOf(const WallFacts& facts, size_t line) {
   if (line >= facts.size() || (!facts[line].time && facts[line].board.empty())) return nullptr;
@@ -122,6 +161,22 @@ Text UtcText(long long time) {
   return text;
 }
 
+Text TimeInWords(long long time) {
+  static constexpr std::array<const char*, 7> kDays = {"Thursday", "Friday", "Saturday", "Sunday",
+                                                       "Monday", "Tuesday", "Wednesday"};  // 1970-01-01 on
+  static constexpr std::array<const char*, 12> kMonths = {"January", "February", "March", "April",
+                                                          "May", "June", "July", "August",
+                                                          "September", "October", "November", "December"};
+  const ftn::CivilTime t = ftn::UtcFromUnix(time);
+  long long day = time / ftn::kSecondsPerDay - (time % ftn::kSecondsPerDay < 0 ? 1 : 0);
+  day %= static_cast<long long>(kDays.size());
+  if (day < 0) day += static_cast<long long>(kDays.size());
+  char text[96];
+  std::snprintf(text, sizeof text, "%s %d %s %d, %02d:%02d UTC", kDays[static_cast<size_t>(day)], t.day,
+                kMonths[static_cast<size_t>(t.month - 1)], t.year % 10000, t.hour, t.minute);
+  return text;
+}
+
 WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, std::int16_t wall_number, const WallLines& wall,
                       const std::function<void(const Text&)>& note) {
   WallFacts facts;
@@ -148,8 +203,7 @@ WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, std::int16
 Text ExportPageName(std::int16_t wall_number) { return "Wall." + Decimal(wall_number) + ".html"; }
 Text ExportListName(std::int16_t wall_number) { return "Wall." + Decimal(wall_number) + ".json"; }
 
-Text WallPage(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts) {
-  const ThemeLayout colours;  // the door's own theme's colours: the web knows no theme
+Text WallPage(std::int16_t wall_number, const WallPicture& picture, const WallLines& wall, const WallFacts& facts) {
   const Text title = "Glyphwall - wall " + Decimal(wall_number);
   Text page =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -158,29 +212,42 @@ Text WallPage(std::int16_t wall_number, const WallLines& wall, const WallFacts& 
       "<meta name=\"referrer\" content=\"no-referrer\">\n"
       "<title>" + HtmlText(title) + "</title>\n<style>\n"
       "body { background: #000000; color: #aaaaaa; font-family: monospace; }\n"
+      // The cells of the PC's screen touch: no gap between rows, 80 columns wide.
+      ".screen { display: inline-block; margin: 0; line-height: 1; width: 80ch;"
+      " font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, monospace; }\n"
       "ol { list-style: none; padding: 0; }\n"
       "li { white-space: pre; }\n"
       ".sig { display: inline-block; width: 14ch; }\n"
       ".from { color: #555555; }\n";
   for (size_t colour = 0; colour < kWebColours.size(); ++colour)
     page += ".c" + Decimal(static_cast<long long>(colour)) + " { color: " + kWebColours[colour] + "; }\n";
-  page += "</style>\n</head>\n<body>\n<h1>" + HtmlText(title) + "</h1>\n<ol id=\"wall\">\n";
+  for (size_t colour = 1; colour < platform::kBrightColours; ++colour)
+    page += ".b" + Decimal(static_cast<long long>(colour)) + " { background: " + kWebColours[colour] + "; }\n";
+  page += "</style>\n</head>\n<body>\n<h1>" + HtmlText(title) + "</h1>\n";
+  page += "<pre class=\"screen\" role=\"img\" aria-label=\"The wall as a caller sees it\">";
+  for (int row = 1; row <= platform::kDoorScrollBottom; ++row)
+    page += PictureRow(picture.screen, row) + (row < platform::kDoorScrollBottom ? "\n" : "");
+  page += "</pre>\n";
+  Text lines;
   for (size_t line = 1; line <= kWallLines; ++line) {
-    page += "<li id=\"line" + Decimal(static_cast<long long>(line)) + "\"><span class=\"sig\">" +
-            HtmlField(wall.WallSig[line], colours.SigColour) + "</span><span class=\"text\">" +
-            HtmlField(wall.WallText[line], colours.TextColour) + "</span>";
+    if (ShownText(wall.WallSig[line]).empty() && ShownText(wall.WallText[line]).empty()) continue;
+    lines += "<li id=\"line" + Decimal(static_cast<long long>(line)) + "\"><span class=\"sig\">" +
+             HtmlField(wall.WallSig[line], picture.layout.SigColour) + "</span><span class=\"text\">" +
+             HtmlField(wall.WallText[line], picture.layout.TextColour) + "</span>";
     if (const LineFacts* f = FactsOf(facts, line)) {
-      page += " <span class=\"from\">";
-      if (!f->board.empty()) page += HtmlText(f->board);
+      lines += " <span class=\"from\">";
+      if (!f->board.empty()) lines += HtmlText(f->board);
       if (f->time) {
-        const Text when = UtcText(*f->time);
-        page += Text(f->board.empty() ? "" : ", ") + "<time datetime=\"" + when + "\">" + when + "</time>";
+        lines += Text(f->board.empty() ? "" : ", ") + "<time datetime=\"" + UtcText(*f->time) + "\">" +
+                 TimeInWords(*f->time) + "</time>";
       }
-      page += "</span>";
+      lines += "</span>";
     }
-    page += "</li>\n";
+    lines += "</li>\n";
   }
-  page += "</ol>\n</body>\n</html>\n";
+  if (lines.empty()) page += "<p id=\"wall\">Nobody has written on this wall yet.</p>\n";
+  else page += "<ol id=\"wall\">\n" + lines + "</ol>\n";
+  page += "</body>\n</html>\n";
   return page;
 }
 
@@ -202,9 +269,9 @@ Text WallJson(std::int16_t wall_number, const WallLines& wall, const WallFacts& 
   return json + "]}\n";
 }
 
-void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall,
-                const WallFacts& facts) {
-  files.ReplaceOwn(InFolder(folder, ExportPageName(wall_number)), WallPage(wall_number, wall, facts));
+void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallPicture& picture,
+                const WallLines& wall, const WallFacts& facts) {
+  files.ReplaceOwn(InFolder(folder, ExportPageName(wall_number)), WallPage(wall_number, picture, wall, facts));
   files.ReplaceOwn(InFolder(folder, ExportListName(wall_number)), WallJson(wall_number, wall, facts));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "door/core/door.h"
+#include "door/wall/wall_picture.h"
 
 namespace gw::door {
 
@@ -37,6 +38,8 @@ struct LineFacts {
 using WallFacts = std::vector<LineFacts>;
 // "2026-12-22T12:00:00Z".
 Text UtcText(long long time);
+// The same moment as a person says it: "Tuesday 22 December 2026, 12:00 UTC".
+Text TimeInWords(long long time);
 // What is known of each line of a wall: the board and time a shared wall's
 // journal (beside the wall's file) gives, else the time of the log's entry
 // for the line. What cannot be read tells nothing, and `note` hears why: the
@@ -49,11 +52,15 @@ WallFacts FactsOfWall(platform::Files& files, platform::Clock& clock, std::int16
 Text ExportPageName(std::int16_t wall_number);
 Text ExportListName(std::int16_t wall_number);
 
-Text WallPage(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts = {});
+// The page: the picture as the menu drew it, every cell in its colours (a
+// run of one colour is one span), then the lines written on the wall with
+// who and when, in the picture's colours.
+Text WallPage(std::int16_t wall_number, const WallPicture& picture, const WallLines& wall,
+              const WallFacts& facts = {});
 Text WallJson(std::int16_t wall_number, const WallLines& wall, const WallFacts& facts = {});
 
 // Replaces both files in `folder` ("" = the current one), each whole.
-void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallLines& wall,
-                const WallFacts& facts = {});
+void ExportWall(platform::Files& files, const Text& folder, std::int16_t wall_number, const WallPicture& picture,
+                const WallLines& wall, const WallFacts& facts = {});
 
 }  // namespace gw::door

@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """The wall's web page in a real browser: a wall holding <script>, an
 <img onerror>, &, quotes, colour codes and every CP437 glyph is exported by
-gwadmin, opened in headless chromium, and the page's text after loading is
-compared with the wall line by line. No script may run: a script that ran
-would change the page's title and body. The JSON listing beside it must say
-the same.
+gwadmin in a door folder with the themes that come with the door, opened in
+headless chromium, and the page's text after loading is compared with the
+wall line by line. No script may run: a script that ran would change the
+page's title and body. The JSON listing beside it must say the same. The
+picture above the lines (the wall as the menu draws it in theme 0) must
+reach the browser as it stands in the file, 24 rows of at most 80 cells,
+with the lines where the theme's .POS puts them.
 
 Skipped (status 77) when chromium is not on the PATH.
 
@@ -21,7 +24,7 @@ import tempfile
 SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else \
     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "testing"))
-from door_folder import verdict  # noqa: E402
+from door_folder import copy_themes, verdict  # noqa: E402
 
 RECORD = 80
 
@@ -79,12 +82,17 @@ class Page(html.parser.HTMLParser):
         super().__init__()
         self.tags, self.lines, self.title = [], {}, ""
         self.stack, self.classes = [], {}
+        self.picture = ""
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
         self.tags.append(tag)
         where = None
-        if tag == "li":
+        if tag == "pre" and attrs.get("class") == "screen":
+            where = ("picture", None)
+        elif self.stack and self.stack[-1] == ("picture", None):
+            where = ("picture", None)
+        elif tag == "li":
             where = (attrs.get("id"), None)
         elif tag == "span" and self.stack and attrs.get("class") in ("sig", "text"):
             where = (self.stack[-1][0], attrs["class"])
@@ -107,6 +115,8 @@ class Page(html.parser.HTMLParser):
         where = self.stack[-1]
         if where == ("title", None):
             self.title += data
+        elif where == ("picture", None):
+            self.picture += data
         elif where[0] and where[1]:
             self.lines[where] = self.lines.get(where, "") + data
 
@@ -135,37 +145,61 @@ def main():
         wall = the_wall()
         with open(os.path.join(work, "Wall.0"), "wb") as f:
             f.write(wall)
+        copy_themes(work, SOURCE)
+        shutil.copy(os.path.join(SOURCE, "themes", "GWT.DAT"), work)
+        with open(os.path.join(work, "SEAFLOOR.POS"), "rb") as f:
+            layout = [int(n) for n in f.read().split(b"\r\n")[:10]]
         web = os.path.join(work, "web")
         os.makedirs(web)
         done = subprocess.run([os.path.join(build, "gwadmin"), "export", web], cwd=work, capture_output=True,
                               timeout=20)
-        if done.returncode != 0:
-            print("FAILED: gwadmin export: %r" % done.stderr)
+        # Every file it reads is there: nothing to say but that root runs it.
+        said = [line for line in done.stderr.splitlines() if not line.startswith(b"gwadmin: running as root: ")]
+        if done.returncode != 0 or said:
+            print("FAILED: gwadmin export: status %d, %r" % (done.returncode, done.stderr))
             return 1
         dom = chromium_dom(browser, os.path.join(web, "Wall.0.html"), os.path.join(work, "profile"))
         page = Page()
         page.feed(dom)
-        # The wall's scripts would set the title or replace the body.
-        if page.title != "Glyphwall - wall 0" or page.tags.count("li") != 10:
+        # The wall's scripts would set the title or replace the body. Line 1
+        # was never written: the page lists the nine others.
+        if page.title != "Glyphwall - wall 0" or page.tags.count("li") != 9:
             problems.append("a script ran: title %r, %d lines" % (page.title, page.tags.count("li")))
         for tag in ("script", "img", "b", "u", "link", "iframe", "object"):
             if tag in page.tags:
                 problems.append("the page grew a <%s> element" % tag)
         with open(os.path.join(web, "Wall.0.json"), encoding="utf-8") as f:
             listing = json.load(f)["lines"]
+        with open(os.path.join(web, "Wall.0.html"), encoding="utf-8") as f:
+            written = Page()
+            written.feed(f.read())
+        rows = page.picture.split("\n")
+        if page.picture != written.picture or len(rows) != 24 or max(len(r) for r in rows) > 80:
+            problems.append("the picture reached the browser changed, or is not 24 rows of 80: %r" % rows)
+        sig_column, sig_row, text_column, text_row = layout[0:4]
+        rows = [r.ljust(80) for r in rows] + [""] * 24
+        for k, sig, text in ((3, "&amp;\"'", "\"quoted\" 'single' &amp; & <b>bold</b> &#60;"), (10, "Blue", "red white ")):
+            if rows[sig_row + k - 2][sig_column - 1:sig_column - 1 + len(sig)] != sig \
+                    or rows[text_row + k - 2][text_column - 1:text_column - 1 + len(text)] != text:
+                problems.append("line %d is not where the theme puts it: %r" % (k, rows[sig_row + k - 2]))
+        if "GLYPHWALL" not in page.picture.upper() and "\u2588" not in page.picture:
+            problems.append("the picture holds none of the theme's art: %r" % page.picture)
         for k in range(1, 11):
             r = wall[(k - 1) * RECORD:k * RECORD]
             sig, text = shown(r[:13].replace(b"\0", b" ")), shown(r[13:68].replace(b"\0", b" "))
-            got = (page.lines.get(("line%d" % k, "sig"), ""), page.lines.get(("line%d" % k, "text"), ""))
+            if k == 1 and ("line1", "sig") not in page.lines and ("line1", "text") not in page.lines:
+                sig = text = None  # never written, not listed
+            got = (page.lines.get(("line%d" % k, "sig"), None if k == 1 else ""),
+                   page.lines.get(("line%d" % k, "text"), None if k == 1 else ""))
             if got != (sig, text):
                 problems.append("line %d shows %r, the wall holds %r" % (k, got, (sig, text)))
             entry = listing[k - 1]
-            if (entry["position"], entry["signature_plain"], entry["text_plain"]) != (k, sig, text):
+            if (entry["position"], entry["signature_plain"], entry["text_plain"]) != (k, sig or "", text or ""):
                 problems.append("line %d in the JSON: %r" % (k, entry))
         colours = page.classes.get(("line10", "text"))
         if colours != ["c4", "c15", "c12"]:
             problems.append("the colour codes of line 10 became %r" % colours)
-        if page.classes.get(("line10", "sig")) != ["c1"] or page.classes.get(("line2", "sig")) != ["c11"]:
+        if page.classes.get(("line10", "sig")) != ["c1"] or page.classes.get(("line2", "sig")) != ["c%d" % layout[8]]:
             problems.append("signature colours %r %r" % (page.classes.get(("line10", "sig")),
                                                          page.classes.get(("line2", "sig"))))
     except (OSError, RuntimeError, ValueError, subprocess.TimeoutExpired) as e:
