@@ -57,6 +57,21 @@ status=0
 "$WORK/other/glyphwall.sh" 3 2>"$WORK/err" || status=$?
 [ "$status" = 2 ] && grep -q usage "$WORK/err" || fail "a wrapper without a drop file: status $status"
 
+# The help forms of the door and of install print the usage and make
+# nothing: /? and /H are no door folders at the top of the file system.
+for form in -h '-?' --help '/?' /H /h; do
+  existed=no
+  [ ! -e "$form" ] || existed=yes
+  status=0
+  (cd "$WORK" && "$newdoor" "$form") >"$WORK/out" 2>"$WORK/err" || status=$?
+  made=no
+  if [ "$existed" = no ] && [ -e "$form" ]; then made=yes; rm -rf -- "$form"; fi
+  [ "$made" = no ] || fail "$form: made the folder $form"
+  [ "$status" = 0 ] && grep -q "^usage: glyphwall-newdoor DIR" "$WORK/out" ||
+    fail "$form: status $status, said: $(cat "$WORK/out" "$WORK/err")"
+  [ ! -e "$WORK/$form" ] || fail "$form: made $WORK/$form"
+done
+
 # The sysop's files: walls, log, link files, his own theme list and art.
 printf 'a wall\r\n' > "$door/Wall.0"
 printf 'another wall\r\n' > "$door/Wall.3"
