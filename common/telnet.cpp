@@ -6,7 +6,6 @@ namespace gw {
 
 namespace {
 
-constexpr unsigned char kNul = '\0';
 // NAWS: the option, then width and height as two bytes each, high first.
 constexpr std::size_t kNawsLength = 5;
 constexpr std::size_t kNawsWidthAt = 1;
@@ -26,16 +25,11 @@ void TelnetReader::EndSubnegotiation() {
 
 std::optional<unsigned char> TelnetReader::Feed(unsigned char byte) {
   switch (state_) {
-    case State::kAfterCr:
-      state_ = State::kData;
-      if (byte == kNul || byte == kLF) return std::nullopt;
-      [[fallthrough]];
     case State::kData:
       if (byte == kTelnetIac) {
         state_ = State::kCommand;
         return std::nullopt;
       }
-      if (byte == kCR) state_ = State::kAfterCr;
       return byte;
     case State::kCommand:
       switch (byte) {

@@ -36,8 +36,9 @@ struct WindowSize {
 class TelnetReader {
  public:
   // The caller's data byte that this line byte gives, if any. IAC IAC is one
-  // 0xFF; negotiations, other commands and subnegotiations give nothing; the
-  // NUL or LF after a CR is the rest of the Enter and gives nothing either.
+  // 0xFF; negotiations, other commands and subnegotiations give nothing. The
+  // NUL or LF of an Enter (CR NUL, CR LF) is data here, as on every other
+  // line: the Enter reader (enter_key.h) takes it.
   std::optional<unsigned char> Feed(unsigned char byte);
   // The last window size the caller's terminal reported (NAWS).
   const std::optional<WindowSize>& Window() const { return window_; }
@@ -45,7 +46,6 @@ class TelnetReader {
  private:
   enum class State : std::uint8_t {
     kData,
-    kAfterCr,         // a CR was data: a NUL or LF now belongs to it
     kCommand,         // IAC seen
     kOption,          // IAC WILL/WONT/DO/DONT: the option byte comes
     kSub,             // inside IAC SB ...

@@ -52,12 +52,10 @@ const Case kCases[] = {
     {"a subnegotiation holding a CR", "a\xFF\xFA\x18\r\x00\xFF\xF0" "b"s, "ab"},
     {"a runaway subnegotiation is dropped whole", "a" + kRunaway + "b", "ab"},
     {"a subnegotiation broken by a negotiation", "a\xFF\xFA\x18xyz\xFF\xFB\x01" "b", "ab"},
-    {"CR NUL is one Enter", "ab\r\0cd"s, "ab\rcd"},
-    {"CR LF is one Enter", "ab\r\ncd", "ab\rcd"},
-    {"CR alone", "ab\rcd", "ab\rcd"},
-    {"two Enters", "\r\0\r\0"s, "\r\r"},
-    {"CR CR", "\r\r\n", "\r\r"},
-    {"LF alone is a byte", "a\nb", "a\nb"},
+    // An Enter's second byte is data here: the Enter reader, which every
+    // line goes through, takes it.
+    {"CR NUL is data", "ab\r\0cd"s, "ab\r\0cd"s},
+    {"CR LF is data", "ab\r\ncd", "ab\r\ncd"},
     {"NUL alone is a byte", "a\0b"s, "a\0b"s},
     {"a negotiation after a CR", "\r\xFF\xFB\x01\n", "\r\n"},
     {"0xFF after a CR", "\r\xFF\xFF", "\r\xFF"},
@@ -118,8 +116,7 @@ TEST(TelnetEscape, EveryFFIsDoubledAndReadsBackAsItself) {
   EXPECT_EQ(out, "kept a\xFF\xFF\xFF\xFF" "b\xFF\xFF");
 
   Text every_byte;
-  for (int b = 0; b < 256; ++b)
-    if (b != '\r') every_byte += static_cast<char>(b);
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
   Text line;
   AppendTelnetEscaped(line, every_byte);
   TelnetReader reader;

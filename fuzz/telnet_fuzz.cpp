@@ -20,11 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   }
   if (given > size) std::abort();
 
-  // A CR takes the NUL or LF after it as part of the Enter, so the round trip
-  // is checked on the bytes without their CRs.
-  gw::Text plain;
-  for (size_t i = 0; i < size; ++i)
-    if (data[i] != '\r') plain += static_cast<char>(data[i]);
+  const gw::Text plain(reinterpret_cast<const char*>(data), size);
   gw::Text line;
   gw::AppendTelnetEscaped(line, plain);
   gw::TelnetReader back;

@@ -13,6 +13,7 @@
 #include "common/colour_codes.h"
 #include "common/cp437.h"
 #include "common/cursor_report.h"
+#include "common/enter_key.h"
 #include "common/telnet.h"
 #include "common/text.h"
 #include "platform/env.h"
@@ -102,9 +103,6 @@ struct TermState {
   int LocalBack = kDefaultBack;
   LocalAnsi local_ansi;
   Chat ChatState = Chat::kNotOffered;
-  // The last byte taken from the caller's line was a CR: telnet terminals
-  // send Enter as CR LF or CR NUL, and that second byte is part of the Enter.
-  bool caller_enter_pending = false;
   // GetKey's "?" came from the sysop closing a chat, not from the caller.
   bool chat_just_ended = false;
   // A message stands on the prompt line (a refused line says why there):
@@ -133,6 +131,9 @@ struct TermState {
   int reports_owed = 0;
   double reports_until = 0;
   std::vector<CursorPlace> reports;
+  // Takes the LF or NUL of an Enter sent as CR LF or CR NUL out of the
+  // caller's bytes, on every kind of line.
+  EnterReader caller_enter;
   // The caller's bytes already taken from the line but not yet used: what
   // came after an Enter in the same chunk, for the next question.
   std::deque<char> typed_ahead;

@@ -87,9 +87,9 @@ void ReadLineByte(TermState& term, unsigned char byte, Text& passed) {
   }
 }
 
-// The caller's bytes, for a /U caller through the UTF-8 decoder, into the
-// queue the questions read. A byte that cannot go on what the decoder has
-// begun ends it and is read as itself.
+// The caller's bytes, for a /U caller through the UTF-8 decoder, then
+// through the Enter reader, into the queue the questions read. A byte that
+// cannot go on what the decoder has begun ends it and is read as itself.
 void QueueCallerBytes(TermState& term, const VisitState& visit, std::string_view bytes) {
   for (const char c : bytes) {
     auto byte = static_cast<unsigned char>(c);
@@ -98,6 +98,7 @@ void QueueCallerBytes(TermState& term, const VisitState& visit, std::string_view
       if (!decoded) continue;
       byte = *decoded;
     }
+    if (!term.caller_enter.Keep(byte)) continue;
     term.typed_ahead.push_back(static_cast<char>(byte));
   }
 }
@@ -159,6 +160,8 @@ void FlushCallerLine(platform::SerialKit& line, TermState& term) {
     Text dropped;
     ReadWaitingBytes(line, [&](unsigned char byte) {
       ReadLineByte(term, byte, dropped);
+      // A CR dropped here still owns the LF or NUL that comes after it.
+      for (const char c : dropped) term.caller_enter.Keep(static_cast<unsigned char>(c));
       dropped.clear();
     });
   } else {
@@ -184,9 +187,6 @@ void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
 }
 
 bool LineGone(const platform::Env& env) { return env.line.CarrierLost() || env.waiter.StopRequested(); }
-
-// The LF or NUL that a telnet terminal sends after the CR of its Enter.
-bool EndsAnEnter(const TermState& term, char c) { return term.caller_enter_pending && (c == '\n' || c == '\0'); }
 
 bool IsOneOf(const Text& key, unsigned char first, unsigned char last) {
   if (key.size() != 1) return false;
@@ -299,14 +299,7 @@ Text GetKey(Door& door) {
       // The caller's byte wins; a local key pressed at the same moment is lost.
       const int c = ReadCallerByte(door);
       if (c >= 0) {
-        const char byte = static_cast<char>(c);
-        if (EndsAnEnter(door.term, byte)) {
-          // Not a key of its own: left in, it would answer the next question.
-          door.term.caller_enter_pending = false;
-          continue;
-        }
-        door.term.caller_enter_pending = (byte == kEnter);
-        key = Text(1, byte);
+        key = Text(1, static_cast<char>(c));
         local = false;
       }
     }
@@ -338,9 +331,6 @@ Text ReadLine(Door& door, int max_length) {
         chunk += static_cast<char>(ReadCallerByte(door));
         CarrierCheck(door);
       }
-      // A telnet Enter is CR LF or CR NUL: the second byte belongs to the CR,
-      // whether it comes in the same chunk or after the one that held the CR.
-      if (!chunk.empty() && EndsAnEnter(door.term, chunk.front())) chunk.erase(0, 1);
       // An Enter ends the line where it stands, also inside a chunk (a paste,
       // a slow network, a line-mode telnet client send "Hello wall\r" in one
       // piece); what came after it waits for the next question.
@@ -350,11 +340,7 @@ Text ReadLine(Door& door, int max_length) {
                                      chunk.end());
         chunk.resize(enter + 1);
       }
-      if (!chunk.empty()) door.term.caller_enter_pending = (chunk.back() == kEnter);
-      if (chunk.empty()) {
-        door.term.caller_enter_pending = false;
-        continue;
-      }
+      if (chunk.empty()) continue;
     }
     // The characters before the Enter are taken as typed, then it ends the line.
     const bool enter = !chunk.empty() && chunk.back() == kEnter;

@@ -16,7 +16,7 @@ inline constexpr char kCursorGlyph = '\xDE';
 // Waits for one key from the caller's line or the local keyboard and returns
 // it: one byte from the caller (his line wins when both have one), or what
 // the keyboard gave. Echoes a printable key (32-127) to the caller. The LF or
-// NUL of a telnet Enter (CR LF, CR NUL) is swallowed, never a key. While the
+// NUL of an Enter sent as CR LF or CR NUL is swallowed, never a key. While the
 // sysop chats (Ctrl-T on the local keyboard) the keys are the chat's and
 // GetKey does not return; when he ends it, GetKey returns "?" and sets
 // term.chat_just_ended.

@@ -303,13 +303,17 @@ TEST(AskYesNo, YesNoAndEnter) {
   }
 }
 
-// Telnet terminals send Enter as CR LF or CR NUL. The second byte is part of
-// the Enter: left as a key of its own it would answer the next question (at
-// the menu, any other key leaves the door), and in a chunk with the CR it
-// would keep a line from ever ending.
+// Telnet terminals send Enter as CR LF or CR NUL, and so do terminals on
+// other lines set to. The second byte is part of the Enter: left as a key of
+// its own it would answer the next question (at the menu, any other key
+// leaves the door), and in a chunk with the CR it would keep a line from
+// ever ending. One rule takes it on every kind of line.
 TEST(TelnetEnter, TheByteAfterTheCrIsPartOfTheEnter) {
-  for (const Text& second : {Text("\n"), Text(1, '\0')}) {
+  for (const auto& [telnet, second] : {std::pair{false, Text("\n")}, std::pair{false, Text(1, '\0')},
+                                       std::pair{true, Text("\n")}, std::pair{true, Text(1, '\0')}}) {
+    SCOPED_TRACE(telnet ? "telnet line" : "plain line");
     Visit v;
+    v.d.term.speaks_telnet = telnet;
     v.w.CallerTypes("\r" + second);
     v.w.CallerTypes("x");
     EXPECT_EQ(AskYesNo(v.d), "Y");
@@ -330,15 +334,18 @@ TEST(TelnetEnter, TheByteAfterTheCrIsPartOfTheEnter) {
 }
 
 TEST(TelnetEnter, ALineFeedOfItsOwnIsStillAKey) {
-  Visit v;
-  v.w.CallerTypes("\n");
-  v.w.CallerTypes("\r");
-  v.w.CallerTypes("b");
-  v.w.CallerTypes("\n");
-  EXPECT_EQ(GetKey(v.d), "\n");
-  EXPECT_EQ(GetKey(v.d), "\r");
-  EXPECT_EQ(GetKey(v.d), "b");
-  EXPECT_EQ(GetKey(v.d), "\n");
+  for (const bool telnet : {false, true}) {
+    Visit v;
+    v.d.term.speaks_telnet = telnet;
+    v.w.CallerTypes("\n");
+    v.w.CallerTypes("\r");
+    v.w.CallerTypes("b");
+    v.w.CallerTypes("\n");
+    EXPECT_EQ(GetKey(v.d), "\n");
+    EXPECT_EQ(GetKey(v.d), "\r");
+    EXPECT_EQ(GetKey(v.d), "b");
+    EXPECT_EQ(GetKey(v.d), "\n");
+  }
 }
 
 // --- a telnet line ------------------------------------------------------------------
