@@ -62,8 +62,9 @@ volatile std::sig_atomic_t emergency_armed = 0;
 volatile std::sig_atomic_t emergency_has_mode = 0;   // the keyboard was put in raw mode
 volatile std::sig_atomic_t emergency_has_picture = 0;  // the view draws on standard output
 // What a normal end sends the terminal (RenderFinish), made ready while the
-// picture goes up: colours reset, cursor shown, the cursor below the picture
-// or, on a terminal of 25 rows, on its bottom row without scrolling.
+// picture goes up: colours reset, cursor shown, the status row blanked, the
+// cursor below the picture or, on a terminal of 25 rows, on its bottom row
+// without scrolling.
 char emergency_reset[64];
 volatile std::sig_atomic_t emergency_reset_size = 0;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
@@ -140,7 +141,7 @@ struct LinuxSystem::Impl {
     const int rows = ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 ? size.ws_row : kScreenRows;
     TerminalPicture picture;
     ForgetPicture(picture, rows, kScreenColumns);
-    const Text reset = RenderFinish(picture, rows);
+    const Text reset = RenderFinish(picture, rows, screen.ScrollBottom());
     const size_t size_used = std::min(reset.size(), sizeof emergency_reset);
     std::copy_n(reset.data(), size_used, emergency_reset);
     emergency_reset_size = static_cast<std::sig_atomic_t>(size_used);

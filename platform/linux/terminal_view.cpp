@@ -29,6 +29,20 @@ bool TooSmall(const TerminalPicture& shown) {
   return shown.rows < kScreenRows || shown.columns < kScreenColumns;
 }
 
+// The last row of the picture, up to `rows`, that shows anything (0 when
+// none does): a character other than a blank, or a background other than
+// black. On a terminal too small for the screen its last row is the notice.
+int LastRowInUse(const TerminalPicture& shown, int rows) {
+  const int picture_rows = TooSmall(shown) ? shown.rows - 1 : shown.rows;
+  for (int row = std::min(rows, picture_rows); row >= 1; --row) {
+    for (int column = 1; column <= shown.columns; ++column) {
+      const Cell& cell = shown.cells[static_cast<size_t>((row - 1) * kScreenColumns + (column - 1))];
+      if ((cell.ch != ' ' && cell.ch != 0) || cell.back != 0) return row;
+    }
+  }
+  return 0;
+}
+
 std::atomic<bool> resized{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -129,16 +143,31 @@ Text RenderRefresh(const TextScreen& screen, TerminalPicture& shown) {
   return out;
 }
 
-Text RenderFinish(const TerminalPicture& shown, int terminal_rows) {
+Text RenderFinish(const TerminalPicture& shown, int terminal_rows, int scroll_bottom) {
   Text out = "\x1b[0m\x1b[?25h";
-  (void)shown;
-  if (terminal_rows > kScreenRows) {
-    AppendCursor(out, kScreenRows + 1, 1);
-  } else {
-    // The picture fills the terminal: a new line would scroll its top row
-    // away. The shell's prompt takes the bottom row instead.
-    AppendCursor(out, std::max(terminal_rows, 1), 1);
+  const int bottom = std::max(terminal_rows, 1);
+  // The rows below the scroll region are the program's own (the door's
+  // status bar, or the notice that hides it): they name a visit that is
+  // over, so they go. What the text area shows stays.
+  const int kept_rows = std::min(scroll_bottom, kScreenRows);
+  const int last_row = shown.known ? (TooSmall(shown) ? shown.rows : std::min(shown.rows, bottom))
+                                   : std::min(kScreenRows, bottom);
+  for (int row = kept_rows + 1; row <= last_row; ++row) {
+    AppendCursor(out, row, 1);
+    out += "\x1b[2K";
   }
+  if (shown.known && TooSmall(shown) && shown.rows >= 1 && shown.rows <= kept_rows) {
+    AppendCursor(out, shown.rows, 1);  // the notice stands in place of a row of the text area
+    out += "\x1b[2K";
+  }
+  // The prompt follows what stays standing (an error report, the last
+  // picture); on a screen left empty it starts at the top, as after a clear.
+  // A picture not known (a crash's reset, made in advance) may fill every
+  // row it keeps.
+  const int row = shown.known ? LastRowInUse(shown, kept_rows) + 1 : kept_rows + 1;
+  // A new line below the terminal's last row would scroll the picture's top
+  // row away: the prompt takes the bottom row instead.
+  AppendCursor(out, std::clamp(row, 1, bottom), 1);
   return out;
 }
 
@@ -180,7 +209,7 @@ void TerminalView::Refresh() {
 void TerminalView::Finish() {
   if (!started_) return;
   Refresh();
-  if (!failed_) Send(RenderFinish(shown_, terminal_rows_));
+  if (!failed_) Send(RenderFinish(shown_, terminal_rows_, screen_.ScrollBottom()));
   started_ = false;
 }
 

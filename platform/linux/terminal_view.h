@@ -30,9 +30,11 @@ void ForgetPicture(TerminalPicture& shown, int rows, int columns);
 // nothing changed. On a terminal smaller than 80 x 25 the last row says so
 // and the picture keeps the rows above it.
 Text RenderRefresh(const TextScreen& screen, TerminalPicture& shown);
-// The bytes that hand the terminal back: colours reset, cursor shown and on
-// the first line below the picture, which stays as it is.
-Text RenderFinish(const TerminalPicture& shown, int terminal_rows);
+// The bytes that hand the terminal back: colours reset, cursor shown, the
+// rows below the scroll region (the door's status bar) blanked, and the
+// cursor on the first line below what the text area still shows (the top
+// line when it shows nothing), which stays as it is.
+Text RenderFinish(const TerminalPicture& shown, int terminal_rows, int scroll_bottom);
 
 // PC colour numbers as ANSI SGR codes: foreground 0-15 to 30-37 and 90-97,
 // background 0-7 to 40-47.

@@ -99,6 +99,10 @@ struct Terminal {
       }
     } else if (final_byte == 'J') {
       for (Glyph& g : grid) g = Glyph{" ", fore, back};
+    } else if (final_byte == 'K' && values[0] == 2) {
+      for (int c = 1; c <= columns; ++c) At(row, c) = Glyph{" ", fore, back};
+    } else if ((final_byte == 'h' || final_byte == 'l') && parameters == "?25") {
+      // the cursor shown or hidden: nothing on the grid
     } else {
       ADD_FAILURE() << "unexpected sequence ending in " << final_byte;
     }
@@ -274,15 +278,72 @@ TEST(TerminalView, RandomChangesAlwaysLeaveTheTerminalShowingTheScreen) {
 TEST(TerminalView, FinishingLeavesThePictureAndPutsTheCursorBelowIt) {
   TerminalPicture shown;
   ForgetPicture(shown, 25, 80);
-  const Text tall = RenderFinish(shown, 50);
+  const Text tall = RenderFinish(shown, 50, kScreenRows);
   EXPECT_NE(tall.find("\x1b[0m"), Text::npos);
   EXPECT_NE(tall.find("\x1b[?25h"), Text::npos);
   EXPECT_NE(tall.find("\x1b[26;1H"), Text::npos);
   EXPECT_EQ(tall.find("2J"), Text::npos);
   // Exactly 25 rows: nothing may scroll the picture, so no new line at all.
-  const Text exact = RenderFinish(shown, 25);
+  const Text exact = RenderFinish(shown, 25, kScreenRows);
   EXPECT_TRUE(exact.ends_with("\x1b[25;1H")) << exact;
   EXPECT_EQ(exact.find('\n'), Text::npos);
+}
+
+// The sysop's terminal after the door: the status bar (the rows below the
+// scroll region) goes with the visit, what the text area shows stays, and
+// the shell's prompt comes right below it: at the top of a screen the door
+// left empty, as after a clear.
+TEST(TerminalView, FinishingTakesTheStatusBarAwayAndThePromptFollowsWhatStays) {
+  struct Case {
+    const char* name;
+    int text_rows;  // rows 1.. of the text area that hold text
+    int terminal_rows;
+    int scroll_bottom;
+    int prompt_row;
+    bool row25_kept;
+  };
+  const Case cases[] = {
+      {"door quit: empty text area, bar", 0, 25, kDoorScrollBottom, 1, false},
+      {"door error report on rows 1-2", 2, 25, kDoorScrollBottom, 3, false},
+      {"door art filling rows 1-24", 24, 25, kDoorScrollBottom, 25, false},
+      {"the same on a tall terminal", 24, 50, kDoorScrollBottom, 25, false},
+      {"install's page, all 25 rows its own", 25, 25, kScreenRows, 25, true},
+      {"install's page and its row 25 on a tall terminal", 10, 40, kScreenRows, 26, true},
+      {"a terminal of 24 rows: the notice goes too", 2, 24, kDoorScrollBottom, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextScreen screen;
+    screen.SetScrollBottom(c.scroll_bottom);
+    for (int row = 1; row <= c.text_rows; ++row) {
+      screen.Locate(row, 1);
+      screen.Write("line " + Decimal(row));
+    }
+    if (c.scroll_bottom < kScreenRows || c.text_rows < kScreenRows) {
+      screen.Locate(kScreenRows, 1);
+      screen.SetBack(3);
+      screen.Write("BAR");
+      screen.SetBack(0);
+    }
+    screen.Locate(1, 1);
+    TerminalPicture shown;
+    ForgetPicture(shown, c.terminal_rows, 80);
+    Terminal terminal(c.terminal_rows, 80);
+    terminal.Play(RenderRefresh(screen, shown));
+    terminal.Play(RenderFinish(shown, c.terminal_rows, c.scroll_bottom));
+    EXPECT_EQ(terminal.row, c.prompt_row);
+    EXPECT_EQ(terminal.column, 1);
+    for (int row = 1; row <= c.text_rows && row < c.terminal_rows; ++row)
+      EXPECT_EQ(terminal.RowText(row).substr(0, 7), ("line " + Decimal(row) + "  ").substr(0, 7)) << row;
+    if (c.terminal_rows >= kScreenRows) {
+      const Text kept = c.text_rows == kScreenRows ? Text("line 25") : Text("BAR");
+      const Text row25 = terminal.RowText(kScreenRows);
+      EXPECT_EQ(row25.substr(0, kept.size()), c.row25_kept ? kept : Text(kept.size(), ' ')) << row25;
+      EXPECT_EQ(terminal.At(kScreenRows, 1).back, !c.row25_kept ? 49 : kept == "BAR" ? 46 : 40);
+    } else {
+      EXPECT_EQ(terminal.RowText(c.terminal_rows), Text(80, ' ')) << "the notice stayed";
+    }
+  }
 }
 
 // The view on a real terminal device: one write per refresh, and a resize

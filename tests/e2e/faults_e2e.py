@@ -410,8 +410,9 @@ def closed_standard_input(build, source):
 
 def last_picture_stays(build, source):
     """On a terminal of exactly 80 x 25 the last screen the door leaves (here
-    an error report with the status bar's clock) stays whole and in place:
-    nothing scrolls it up when the program ends."""
+    an error report) stays whole and in place: nothing scrolls it up when the
+    program ends. The status bar goes with the visit, and the shell's prompt
+    comes right below the report."""
     tmux = shutil.which("tmux")
     if tmux is None:
         return None
@@ -430,8 +431,14 @@ def last_picture_stays(build, source):
         problems = [] if open(status_file).read().strip() == "0" else ["exit status " + open(status_file).read()]
         if rows[0].rstrip() != "Error Encountered:":
             problems.append("row 1 is %r" % rows[0])
-        if len(rows) < 25 or "60:" not in rows[24]:
-            problems.append("the status bar's clock is not on row 25: %r" % rows[20:25])
+        if len(rows) < 2 or not rows[1].startswith("Possible: "):
+            problems.append("row 2 is %r" % rows[1:2])
+        if len(rows) < 25 or rows[24].strip():
+            problems.append("the status bar outlived the visit: row 25 is %r" % rows[24:25])
+        cursor = subprocess.run(sock + ["display", "-p", "-t", "door", "#{cursor_y}"], capture_output=True,
+                                text=True).stdout.strip()
+        if cursor != "2":
+            problems.append("the cursor was left on row %s, not below the report" % cursor)
         return problems
     finally:
         subprocess.run(sock + ["kill-server"], capture_output=True)
