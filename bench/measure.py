@@ -650,11 +650,12 @@ def measure_history(children, runs):
             leave(children, proc, line)
 
 
-def timed_read(children, argv, folder, done, limit=60, line=None):
+def timed_read(children, argv, folder, done, limit=60, line=None, cpu_at_exit=False):
     """Runs argv with `line` (a raw pty unless given) as its standard input and
     output and reads the caller's end until done(bytes seen) holds. Returns
     (bytes, seconds from the first byte to the last, CPU seconds of the program
-    by then)."""
+    by then; with cpu_at_exit, of its whole run once it has ended, the door
+    sent "q" to leave)."""
     door = Door(argv, folder, line or pty_line(raw=True), popen=children.start)
     proc, master = door.proc, door.line.fd
     got, tail, first, last = 0, b"", None, None
@@ -679,6 +680,14 @@ def timed_read(children, argv, folder, done, limit=60, line=None):
             got += len(data)
             tail = (tail + data)[-64:]
         cpu = cpu_seconds(proc.pid)
+        if cpu_at_exit:
+            # The whole run's CPU, counted by the kernel once the program has
+            # ended: a program that ends by itself (cat) may be gone from /proc.
+            try:
+                os.write(master, b"q")
+            except OSError:
+                pass
+            cpu = cpu_at_end(proc)
         return got, last - first, cpu
     finally:
         try:
@@ -687,6 +696,19 @@ def timed_read(children, argv, folder, done, limit=60, line=None):
             pass
         children.stop(proc)
         door.line.close()
+
+
+def cpu_at_end(proc, limit=DEADLINE):
+    """The user and system CPU seconds of a child once it has ended (its
+    rusage), waiting at most `limit` seconds; a Failure after that."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
+        if pid == proc.pid:
+            proc.returncode = os.waitstatus_to_exitcode(status)
+            return usage.ru_utime + usage.ru_stime
+        time.sleep(0.01)
+    raise Failure("%d did not end within %d s" % (proc.pid, limit))
 
 
 def measure_output(children, runs):
@@ -724,33 +746,41 @@ def telnet_bytes(data):
 
 
 def measure_output_socket(children, runs):
-    print("Output to a caller on a socket: a 2 MB theme art (0xFF in every row) beside cat of the same file,")
-    print("  on a socket pair (plain bytes) and on TCP over the loopback (telnet: every 0xFF doubled), median of %d"
-          % runs)
+    print("Output to a caller on a socket: a 16 MB theme art (0xFF in every row) beside cat of the same file,")
+    print("  on a socket pair (plain bytes) and on TCP over the loopback (telnet: every 0xFF doubled): CPU per MB")
+    print("  of art (the door's whole visit, cat's whole run) and the rate, median of %d rounds in turns" % runs)
     try:
         with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
             door_folder(folder, REPO, "COM1:", CALLER)
-            art = big_art_theme(folder, 2, with_ff=True)
+            art = big_art_theme(folder, 16, with_ff=True)
+            art_mb = len(art) / MEGABYTE
             art_sent = len(art) - art.count(b"\r\n") * 2
             ffs = art.count(b"\xff")
             door_argv = [os.path.join(BUILD, "glyphwal"), "/N0", "/G1"]
             cat_argv = ["cat", os.path.join(folder, "BIG.ANS")]
             for name, make_line, extra in (("socket pair", socket_pair_line, 0), ("telnet", tcp_line, ffs)):
-                door_rates, cat_rates = [], []
+                door_rates, cat_rates, door_cpu, cat_cpu = [], [], [], []
                 for _ in range(runs):
-                    got, seconds, _ = timed_read(children, cat_argv, folder, lambda n, t: n >= len(art),
-                                                 line=make_line())
+                    got, seconds, cpu = timed_read(children, cat_argv, folder, lambda n, t: n >= len(art),
+                                                   line=make_line(), cpu_at_exit=True)
                     cat_rates.append(got / seconds / MEGABYTE)
-                    got, seconds, _ = timed_read(children, door_argv, folder,
-                                                 lambda n, t: n >= art_sent + extra and PROMPT in t,
-                                                 line=make_line())
+                    cat_cpu.append(cpu / art_mb)
+                    got, seconds, cpu = timed_read(children, door_argv, folder,
+                                                   lambda n, t: n >= art_sent + extra and PROMPT in t,
+                                                   line=make_line(), cpu_at_exit=True)
                     # The art's own bytes: a doubled 0xFF is one byte of art.
                     door_rates.append((got - extra) / seconds / MEGABYTE)
+                    door_cpu.append(cpu / art_mb)
                 door, cat = statistics.median(door_rates), statistics.median(cat_rates)
+                door_ms, cat_ms = statistics.median(door_cpu) * 1000, statistics.median(cat_cpu) * 1000
+                report("cat's CPU per MB, %s" % name, "%.2f ms" % cat_ms, "(reference)", None)
+                report("door's CPU per MB, %s" % name, "%.2f ms (%.1fx cat)" % (door_ms, door_ms / cat_ms),
+                       "<= 3 x cat's", door_ms <= 3 * cat_ms)
                 report("cat on the %s" % name, "%.1f MB/s" % cat, "(reference)", None)
-                report("door on the %s" % name, "%.1f MB/s" % door, ">= 200 MB/s", door >= 200)
+                report("door on the %s" % name, "%.1f MB/s (%.2f of cat)" % (door, door / cat), ">= 200 MB/s",
+                       door >= 200)
     except Failure as e:
-        report_failure("door's rate on a socket", e)
+        report_failure("door's CPU and rate on a socket", e)
 
 
 def main():
@@ -760,6 +790,9 @@ def main():
     ap.add_argument("--results", help="folder with the benchmarks' JSON output")
     ap.add_argument("--seconds", type=float, default=3.0)
     ap.add_argument("--runs", type=int, default=10)
+    ap.add_argument("--only", action="append", metavar="FIGURES",
+                    help="only these figures (idle, benchmarks, start, output, output_socket, memory, "
+                         "shared_wall, admin_list, history); may be given again")
     args = ap.parse_args()
     BUILD = os.path.abspath(args.build)
     for program in ("glyphwal", "install"):
@@ -770,15 +803,24 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         print("%-46s %-22s %-20s" % ("", "figure", "target"))
-        measure_idle(children, args.seconds)
-        measure_benchmarks(args.results)
-        measure_start(children, args.runs)
-        measure_output(children, max(3, args.runs // 2))
-        measure_output_socket(children, max(3, args.runs // 2))
-        measure_memory(children)
-        measure_shared_wall(children, args.runs)
-        measure_admin_list(children, args.runs)
-        measure_history(children, args.runs)
+        figures = [
+            ("idle", lambda: measure_idle(children, args.seconds)),
+            ("benchmarks", lambda: measure_benchmarks(args.results)),
+            ("start", lambda: measure_start(children, args.runs)),
+            ("output", lambda: measure_output(children, max(3, args.runs // 2))),
+            ("output_socket", lambda: measure_output_socket(children, max(3, args.runs // 2))),
+            ("memory", lambda: measure_memory(children)),
+            ("shared_wall", lambda: measure_shared_wall(children, args.runs)),
+            ("admin_list", lambda: measure_admin_list(children, args.runs)),
+            ("history", lambda: measure_history(children, args.runs)),
+        ]
+        unknown = set(args.only or []) - {name for name, _ in figures}
+        if unknown:
+            print("measure.py: no figures named %s" % ", ".join(sorted(unknown)), file=sys.stderr)
+            return 2
+        for name, measure in figures:
+            if not args.only or name in args.only:
+                measure()
     finally:
         children.stop_all()
     over = [r[0] for r in RESULTS if r[3] is False]

@@ -49,7 +49,8 @@ void ShowAnsiFile(Door& door, const Text& name, bool keep_line_ends) {
   LineBatch batch(door);
   const auto send = [&door](std::string_view text) {
     SendText(door, text);
-    CarrierCheck(door);
+    // Unseen art is asked after the carrier by SendText, every few KB.
+    if (!door.term.local_screen_skipped) CarrierCheck(door);
   };
   for (;;) {
     const size_t n = file->ReadSome(buffer->data(), buffer->size());

@@ -178,15 +178,19 @@ TEST(ShowAnsiFile, LostCarrierEndsTheShow) {
 
 TEST(ShowAnsiFile, LostCarrierEndsALargeShowSoon) {
   // 200 lines of "a", then 1,800 of "z"; the caller hangs up after 100 bytes.
-  // The show stops within a few kilobytes: no "z" is ever drawn or sent.
-  Remote r;
-  Text art;
-  for (int i = 0; i < 2000; ++i) art += Text(40, i < 200 ? 'a' : 'z') + "\r\n";
-  r.w.files.files["ART.ANS"] = art;
-  r.w.DropCarrierAfterSent(100);
-  EXPECT_THROW(ShowAnsiFile(r.d, "ART.ANS"), VisitEnded);
-  EXPECT_EQ(r.w.sent, Text(100, 'a'));
-  for (int row = 1; row <= 24; ++row) EXPECT_EQ(r.w.Row(row).find('z'), Text::npos) << row;
+  // The show stops within a few kilobytes: no "z" is ever drawn or sent,
+  // also when the art skips a local screen nobody sees.
+  for (const bool unseen : {false, true}) {
+    Remote r;
+    r.d.local_screen_unseen = unseen;
+    Text art;
+    for (int i = 0; i < 2000; ++i) art += Text(40, i < 200 ? 'a' : 'z') + "\r\n";
+    r.w.files.files["ART.ANS"] = art;
+    r.w.DropCarrierAfterSent(100);
+    EXPECT_THROW(ShowAnsiFile(r.d, "ART.ANS"), VisitEnded) << unseen;
+    EXPECT_EQ(r.w.sent, Text(100, 'a')) << unseen;
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(r.w.Row(row).find('z'), Text::npos) << row;
+  }
 }
 
 TEST(ShowAnsiFile, ArtLeavesInFewWrites) {

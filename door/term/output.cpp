@@ -24,6 +24,8 @@ constexpr int kMaxBackground = 7;
 constexpr size_t kLineBatchBytes = 4096;
 constexpr size_t kLargestLineBatchBytes = 64 * 1024;
 constexpr double kQuickSendSeconds = 0.01;
+// Output that draws nothing locally asks the timer and the carrier this often.
+constexpr size_t kSkippedPollBytes = 4096;
 // How long a send inside a tick waits for the line between looks.
 constexpr double kSendStepSeconds = 0.25;
 
@@ -79,11 +81,25 @@ void SendExpanded(Door& door, std::string_view out) {
   if (!term.local_screen_skipped) ShowLocal(door, out);
 }
 
+// Whether SendText asks the timer and the carrier before a text of `size` bytes.
+bool PollsBefore(Door& door, size_t size) {
+  if (!door.term.local_screen_skipped) return true;
+  door.bytes_since_poll += static_cast<int>(std::min(size, kSkippedPollBytes));
+  if (door.bytes_since_poll < static_cast<int>(kSkippedPollBytes)) return false;
+  door.bytes_since_poll = 0;
+  return true;
+}
+
 }  // namespace
 
 void SendText(Door& door, std::string_view text) {
-  LetDueEventsRun(door);
-  CarrierCheck(door);
+  // Art that skips the local screen asks the timer and the carrier every few
+  // KB rather than before every text (as the local interpreter does between
+  // its pieces): art of short rows spent a quarter of its time reading clocks.
+  if (PollsBefore(door, text.size())) {
+    LetDueEventsRun(door);
+    CarrierCheck(door);
+  }
   const size_t length_passed = text.size();
   // Text without codes goes over as it is: art is mostly that.
   if (text.find(kCodeMark) == std::string_view::npos) {
