@@ -123,6 +123,11 @@ PagePicture ReadPagePicture(std::string_view page) {
 
 Text PictureDifference(const PagePicture& page, const platform::TextScreen& screen,
                        const std::function<bool(int row, int column)>& skip) {
+  return PictureDifference(page, [&screen](int row, int column) { return screen.At(row, column); }, skip);
+}
+
+Text PictureDifference(const PagePicture& page, const std::function<platform::Cell(int row, int column)>& at,
+                       const std::function<bool(int row, int column)>& skip) {
   if (!page.fault.empty()) return page.fault;
   Text out;
   int told = 0;
@@ -130,7 +135,7 @@ Text PictureDifference(const PagePicture& page, const platform::TextScreen& scre
     for (int column = 1; column <= platform::kScreenColumns; ++column) {
       if (skip && skip(row, column)) continue;
       const PageCell& cell = page.rows[static_cast<size_t>(row - 1)][static_cast<size_t>(column - 1)];
-      const platform::Cell& want = screen.At(row, column);
+      const platform::Cell want = at(row, column);
       // Byte 0 is the PC's blank, as a blank shows no foreground.
       const unsigned char shown = want.ch == 0 ? ' ' : want.ch;
       const bool same = cell.ch == shown && cell.back == want.back && (shown == ' ' || cell.fore == want.fore);

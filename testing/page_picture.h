@@ -34,5 +34,8 @@ PagePicture ReadPagePicture(std::string_view page);
 // out of the comparison (row, column, both from 1).
 Text PictureDifference(const PagePicture& page, const platform::TextScreen& screen,
                        const std::function<bool(int row, int column)>& skip = {});
+// The same against any cells (a caller's terminal read back as the PC's).
+Text PictureDifference(const PagePicture& page, const std::function<platform::Cell(int row, int column)>& at,
+                       const std::function<bool(int row, int column)>& skip = {});
 
 }  // namespace gw::testing
