@@ -9,6 +9,7 @@
 #include "common/version.h"
 #include "door/core/lock_wait.h"
 #include "door/ftn/journal.h"
+#include "door/ftn/pins.h"
 #include "door/term/output.h"
 #include "door/wall/log_format.h"
 #include "door/wall/log_tail.h"
@@ -236,6 +237,33 @@ class Admin {
            folder + "\n";
   }
 
+  // The boards the wall trusts by their keys, one a line: address,
+  // fingerprint, the first and the last line seen signed, in local time.
+  Text Boards() {
+    const auto lock = Lock();
+    Text out;
+    for (const ftn::Pin& pin : ftn::LoadPins(files_, wall_file_))
+      out += ftn::FormatAddress(pin.address) + "\t" + ftn::Fingerprint(pin.key) + "\t" +
+             door::EntryTimeText(clock_.LocalTimeOf(pin.first)) + "\t" +
+             door::EntryTimeText(clock_.LocalTimeOf(pin.last)) + "\n";
+    return out;
+  }
+
+  // Unpins a board, so that its next signed line pins its key again: for a
+  // board that made a new key, after its sysop has said so.
+  Text Forget(const ftn::Address& board) {
+    const auto lock = Lock();
+    ftn::Pins pins = ftn::LoadPins(files_, wall_file_);
+    const ftn::Pin* pin = ftn::FindPin(pins, board);
+    if (!pin)
+      throw Refused(kRefused, ftn::FormatAddress(board) + " is not pinned on " + wall_file_ + ": nothing to forget");
+    const Text fingerprint = ftn::Fingerprint(pin->key);
+    ftn::Unpin(pins, board);
+    files_.ReplaceOwn(ftn::PinName(wall_file_), ftn::EncodePins(pins));
+    return "Forgot the key " + fingerprint + " of " + ftn::FormatAddress(board) + " on " + wall_file_ +
+           ": the board's next signed line pins its key again\n";
+  }
+
   // Why the change went unlogged; empty when it was logged.
   const Text& LogFailure() const { return log_failure_; }
   // What the list or the export could not tell, and why, in one line;
@@ -327,6 +355,11 @@ Text AdminHelp() {
          "                into the folder DIR, each replaced whole. The page draws\n"
          "                the wall as a caller sees it, in the theme the door's\n"
          "                /G shows for --theme N (theme 0 without it)\n"
+         "  boards        the boards of a shared wall whose keys are pinned in\n"
+         "                Wall.N.PIN, one a line: address, key fingerprint, the\n"
+         "                first and the last line seen signed, in local time\n"
+         "  forget ADDRESS  unpins the board (99:99/3.1), so that its next signed\n"
+         "                line pins its key again: for a board that made a new key\n"
          "\n"
          "Exit status: 0 done, 1 refused or failed (nothing changed), 2 a command\n"
          "line it cannot read, 3 done but its GLYPHWAL.LOG entry failed.\n";
@@ -359,6 +392,14 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
     } else if (command == "export") {
       WantWords(line, 2, "gwadmin export DIR");
       run.out = admin.Export(line.words[1]);
+    } else if (command == "boards") {
+      WantWords(line, 1, "gwadmin boards");
+      run.out = admin.Boards();
+    } else if (command == "forget") {
+      WantWords(line, 2, "gwadmin forget ADDRESS");
+      const auto board = ftn::ParseAddress(line.words[1]);
+      if (!board) Usage("forget takes a board's address such as 99:99/3.1, not '" + line.words[1] + "'");
+      run.out = admin.Forget(*board);
     } else {
       Usage("unknown command '" + command + "'");
     }

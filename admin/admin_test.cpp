@@ -8,6 +8,7 @@
 #include "door/ftn/echomail.h"
 #include "door/ftn/journal.h"
 #include "door/ftn/packet.h"
+#include "door/ftn/pins.h"
 #include "door/visit/visit.h"
 #include "door/wall/log_format.h"
 #include "door/wall/stored_record.h"
@@ -494,12 +495,17 @@ class SharedWallAdminTest : public ::testing::Test {
 
   // Queues a packet of the peer's lines for the door's point, as the tosser does.
   void MailBrings(const std::vector<std::tuple<std::uint32_t, Text, Text, long long>>& lines) {
+    std::vector<ftn::PackedMessage> messages;
+    for (const auto& [serial, sig, text, time] : lines)
+      messages.push_back(gw::testing::PeerLine(peer, serial, sig, text, time));
+    MailBrings(std::move(messages));
+  }
+  void MailBrings(std::vector<ftn::PackedMessage> messages) {
     ftn::Packet packet;
     packet.header.orig = {99, 99, 1, 0};
     packet.header.dest = {99, 99, 1, 1};
     packet.header.password = "doorpw";
-    for (const auto& [serial, sig, text, time] : lines)
-      packet.messages.push_back(gw::testing::PeerLine(peer, serial, sig, text, time));
+    packet.messages = std::move(messages);
     f["/ftn/out/packets/2ac67201.pkt"] = ftn::EncodePacket(packet);
     f["/ftn/out/00630001.pnt/00000001.flo"] = "^/ftn/out/packets/2ac67201.pkt\r\n";
   }
@@ -619,10 +625,65 @@ TEST_F(SharedWallAdminTest, AJournalThatCannotBeWrittenChangesNothing) {
   }
 }
 
+TEST_F(SharedWallAdminTest, ABoardWithANewKeyIsRefusedUntilTheSysopForgetsIt) {
+  const ftn::BoardKey old_key = testing::PeerKey(1), new_key = testing::PeerKey(2);
+  MailBrings({testing::SignedPeerLine(old_key, peer, 0xb001, "Cy", "signed with the old key", noon - 50)});
+  VisitWithHistory();
+  AdminRun boards = Run({"boards"});
+  ASSERT_EQ(boards.status, kDone) << boards.err;
+  const Text when = door::EntryTimeText(w.LocalTimeOf(noon - 50));
+  EXPECT_EQ(boards.out, "99:99/3\t" + ftn::Fingerprint(old_key.public_key) + "\t" + when + "\t" + when + "\n");
+
+  // The board was set up anew and signs with a new key.
+  const ftn::PackedMessage after_reinstall =
+      testing::SignedPeerLine(new_key, peer, 0xb002, "Cy", "signed with the new key", noon - 40);
+  MailBrings({after_reinstall});
+  VisitWithHistory();
+  EXPECT_EQ(WallTexts()[9], "signed with the old key");
+  EXPECT_NE(f["GLYPHWAL.ERR"].find("run: gwadmin --wall 0 forget 99:99/3;"), Text::npos) << f["GLYPHWAL.ERR"];
+
+  const AdminRun forget = Run({"forget", "99:99/3"});
+  ASSERT_EQ(forget.status, kDone) << forget.err;
+  EXPECT_EQ(forget.out, "Forgot the key " + ftn::Fingerprint(old_key.public_key) +
+                            " of 99:99/3 on Wall.0: the board's next signed line pins its key again\n");
+  EXPECT_EQ(Run({"boards"}).out, "");
+  MailBrings({after_reinstall});
+  VisitWithHistory();
+  EXPECT_EQ(WallTexts()[9], "signed with the new key");
+  boards = Run({"boards"});
+  EXPECT_EQ(boards.out.substr(0, boards.out.find('\t', 8)), "99:99/3\t" + ftn::Fingerprint(new_key.public_key));
+
+  // Forgetting what is not pinned, or no address at all, changes nothing.
+  const Text pins = f["Wall.0.PIN"];
+  const std::tuple<std::vector<Text>, int, Text> refusals[] = {
+      {{"forget", "99:99/4"}, kRefused, "gwadmin: 99:99/4 is not pinned on Wall.0: nothing to forget\n"},
+      {{"forget", "99/3"}, kUsage, "gwadmin: forget takes a board's address such as 99:99/3.1, not '99/3' (gwadmin --help tells how)\n"},
+      {{"forget"}, kUsage, "gwadmin: usage: gwadmin forget ADDRESS (gwadmin --help tells how)\n"},
+      {{"--wall", "2", "boards"}, kRefused, "gwadmin: there is no wall Wall.2 in this folder\n"},
+  };
+  for (const auto& [args, status, err] : refusals) {
+    const AdminRun run = Run(args);
+    EXPECT_EQ(run.status, status) << args[0];
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(f["Wall.0.PIN"], pins);
+  }
+}
+
+TEST_F(SharedWallAdminTest, ADamagedPinFileIsRefusedAndLeftForTheSysop) {
+  f["Wall.0.PIN"] = "99:99/3\tnot a key\t1\t2\r\n";
+  for (const std::vector<Text>& args : {std::vector<Text>{"boards"}, std::vector<Text>{"forget", "99:99/3"}}) {
+    const AdminRun run = Run(args);
+    EXPECT_EQ(run.status, kRefused) << args[0];
+    EXPECT_NE(run.err.find("Wall.0.PIN is damaged: line 1 is no pin the door writes"), Text::npos) << run.err;
+    EXPECT_EQ(f["Wall.0.PIN"], "99:99/3\tnot a key\t1\t2\r\n");
+  }
+}
+
 TEST_F(AdminTest, HelpNamesEveryCommand) {
   const AdminRun run = Run({"--help"});
   EXPECT_EQ(run.status, kDone);
-  for (const char* word : {"list", "remove K", "restore", "export DIR", "--wall N", "--theme N", "--colour", "--version"})
+  for (const char* word : {"list", "remove K", "restore", "export DIR", "boards", "forget ADDRESS", "--wall N",
+                           "--theme N", "--colour", "--version"})
     EXPECT_NE(run.out.find(word), Text::npos) << word;
 }
 

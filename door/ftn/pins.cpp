@@ -129,6 +129,7 @@ TrustCheck CheckLine(const Pins& pins, const ReceivedLine& line, std::uint16_t z
   }
   check.board = signature.board;
   const Pin* pin = FindPin(pins, signature.board);
+  check.key = signature.key;
   if (pin && pin->key != signature.key) {
     check.trust = Trust::kOtherKey;
     return check;
@@ -138,7 +139,6 @@ TrustCheck CheckLine(const Pins& pins, const ReceivedLine& line, std::uint16_t z
     return check;
   }
   check.trust = pin ? Trust::kVerified : Trust::kFirstUse;
-  check.key = signature.key;
   return check;
 }
 

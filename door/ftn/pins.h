@@ -60,7 +60,7 @@ enum class Trust {
 struct TrustCheck {
   Trust trust = Trust::kAsBefore;
   std::optional<Address> board;  // the board the line claims, by its MSGID or its key kludge
-  PublicKey key{};               // the key it is signed with (kFirstUse, kVerified)
+  PublicKey key{};               // the key its kludge names (kFirstUse, kVerified, kOtherKey, kBadSignature)
   Text problem;                  // kMalformed: what is wrong
 };
 // `zone` is the one a MSGID without a zone is read in.

@@ -3,6 +3,8 @@
 // it picks up, on the fake machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "door/ftn/board_key.h"
 #include "door/ftn/echomail.h"
 #include "door/ftn/ibol.h"
@@ -111,6 +113,106 @@ TEST(SignedLinesVisit, WithoutAKeyTheLineGoesUnsignedAndTheSysopHearsWhy) {
   EXPECT_NE(v.ErrorLog().find("GLYPHWAL.KEY is damaged"), Text::npos) << v.ErrorLog();
   EXPECT_NE(v.ErrorLog().find("the line goes unsigned"), Text::npos) << v.ErrorLog();
   EXPECT_NE(v.ErrorLog().find("gwadmin forget 99:99/1.1"), Text::npos) << v.ErrorLog();
+}
+
+using testing::PeerKey;
+using testing::PeerLine;
+using testing::SignedPeerLine;
+
+ftn::Pins PinsOf(const Visit& v) {
+  const ftn::PinsRead read = ftn::DecodePins(v.f.count("Wall.0.PIN") ? v.f.at("Wall.0.PIN") : Text());
+  EXPECT_TRUE(read.pins) << read.problem;
+  return read.pins.value_or(ftn::Pins{});
+}
+
+TEST(SignedLinesVisit, TheFirstSignedLinePinsTheBoardAndForgeriesOfItAreRefusedOnceAPacket) {
+  const ftn::BoardKey peer = PeerKey(3);
+  Visit first;
+  first.Queue({SignedPeerLine(peer, kPeer, 1, "Cy", "the first signed line", testing::kPeerLineTime - 60)});
+  first.Run();
+  EXPECT_EQ(first.WallText(10), "the first signed line");
+  EXPECT_EQ(PinsOf(first), (ftn::Pins{{kPeer, peer.public_key, testing::kPeerLineTime - 60, testing::kPeerLineTime - 60}}));
+  EXPECT_EQ(first.ErrorLog(), "");
+
+  Visit next;
+  next.f = first.f;
+  // Three lines in the board's name without its signature, one signed by
+  // someone else's key, and a real one, all in one packet.
+  next.Queue({PeerLine(kPeer, 2, "Cy", "forged one"), PeerLine(kPeer, 3, "Cy", "forged two"),
+              SignedPeerLine(PeerKey(9), kPeer, 4, "Cy", "forged three"),
+              PeerLine(kPeer, 5, "Cy", "forged four"), SignedPeerLine(peer, kPeer, 6, "Cy", "the real second line")});
+  next.Run();
+  EXPECT_EQ(next.WallText(9), "the first signed line");
+  EXPECT_EQ(next.WallText(10), "the real second line");
+  EXPECT_EQ(next.f.at("Wall.0.JNL").find("forged"), Text::npos);
+  const Text log = next.ErrorLog();
+  EXPECT_NE(log.find("2ac67201.pkt: wall 0: refused 3 lines claiming 99:99/3.1 as forged: unsigned, and the "
+                     "board's key is pinned; such as 99:99/3.1 00000002"),
+            Text::npos)
+      << log;
+  EXPECT_NE(log.find("refused 1 line claiming 99:99/3.1 as forged: signed with another key (" +
+                     ftn::Fingerprint(PeerKey(9).public_key) + ") than the one pinned (" +
+                     ftn::Fingerprint(peer.public_key) + "); if that board made a new key, run: gwadmin --wall 0 "
+                     "forget 99:99/3.1; such as 99:99/3.1 00000004"),
+            Text::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_EQ(PinsOf(next)[0].last, testing::kPeerLineTime);  // the last line seen signed
+  EXPECT_TRUE(next.w.files.List(kPoint).empty());  // the packet is taken, forgeries and all
+}
+
+TEST(SignedLinesVisit, BoardsThatDoNotSignAreTakenAsBefore) {
+  Visit v;
+  v.Queue({PeerLine(kPeer, 1, "Cy", "an unsigned board's line"), PeerLine({99, 99, 4, 0}, 1, "Dee", "and another")});
+  v.Run();
+  EXPECT_EQ(v.WallText(9), "an unsigned board's line");
+  EXPECT_EQ(v.WallText(10), "and another");
+  EXPECT_FALSE(v.f.count("Wall.0.PIN"));  // nothing pinned for boards that never signed
+  EXPECT_EQ(v.ErrorLog(), "");
+}
+
+TEST(SignedLinesVisit, ALineItsPinnedKeySignedIsNoPossibleForgeryWhateverItsPath) {
+  const ftn::BoardKey peer = PeerKey(3);
+  auto routed = [](ftn::PackedMessage message) {
+    message.text += "\x01PATH: 99/7\r";  // a hop that is not the board's own
+    return message;
+  };
+  Visit v;
+  v.f["Wall.0.PIN"] = ftn::EncodePins({{kPeer, peer.public_key, 1, 1}});
+  v.Queue({routed(SignedPeerLine(peer, kPeer, 1, "Cy", "signed, by way of 99/7"))});
+  v.Run();
+  EXPECT_EQ(v.WallText(10), "signed, by way of 99/7");
+  EXPECT_EQ(v.ErrorLog(), "");
+  EXPECT_FALSE(v.f.count("GLYPHWAL.LOG") && v.f.at("GLYPHWAL.LOG").find("Possible forgery") != Text::npos);
+}
+
+TEST(SignedLinesVisit, ADamagedPinFileTakesNoMailAndLosesNone) {
+  const ftn::BoardKey peer = PeerKey(3);
+  const Text damaged = ftn::EncodePins({{kPeer, peer.public_key, 1, 1}}) + "99:99/3.1\tgarbage\r\n";
+  Visit v;
+  v.f["Wall.0.PIN"] = damaged;
+  v.Queue({PeerLine(kPeer, 2, "Cy", "unsigned, in the pinned board's name"),
+           PeerLine({99, 99, 4, 0}, 1, "Dee", "a board never seen")});
+  v.Run();
+  // Nothing reaches the wall that the pins might have refused, nothing is
+  // lost: the packet waits for the sysop to mend the file.
+  EXPECT_FALSE(v.f.count("Wall.0.JNL"));
+  EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
+  EXPECT_EQ(v.f.at("Wall.0.PIN"), damaged);
+  EXPECT_NE(v.ErrorLog().find("pick-up stopped: Wall.0.PIN is damaged: line 2 is no pin the door writes"),
+            Text::npos)
+      << v.ErrorLog();
+}
+
+TEST(SignedLinesVisit, PinsAreNeverWrittenThroughALink) {
+  Visit v;
+  v.w.files.links.insert("Wall.0.PIN");
+  v.Queue({SignedPeerLine(PeerKey(3), kPeer, 1, "Cy", "a first signed line")});
+  v.Run();
+  EXPECT_FALSE(v.f.count("Wall.0.PIN"));
+  EXPECT_FALSE(v.f.count("Wall.0.JNL"));  // the line waits with its packet until its pin can be kept
+  EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
+  EXPECT_NE(v.ErrorLog().find("pick-up stopped"), Text::npos) << v.ErrorLog();
 }
 
 }  // namespace

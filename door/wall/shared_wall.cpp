@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 
 #include "common/error.h"
@@ -12,6 +13,7 @@
 #include "door/ftn/ibol.h"
 #include "door/ftn/outbound.h"
 #include "door/ftn/packet.h"
+#include "door/ftn/pins.h"
 #include "door/ftn/settings.h"
 #include "door/wall/add_line.h"
 #include "door/wall/log_format.h"
@@ -142,6 +144,9 @@ void DropPacket(platform::Files& files, const Text& inbound, std::uint32_t seria
 struct Incoming {
   std::vector<ftn::JournalEntry> entries;
   std::unordered_set<Text> msgids;
+  // The boards whose signed lines were taken, each with the span of the
+  // lines' times: written to the pins under the wall's lock.
+  ftn::Pins seen;
 
   void Add(const ftn::JournalEntry& entry, long long now) {
     if (!msgids.insert(entry.msgid).second) return;
@@ -156,11 +161,22 @@ struct Incoming {
 // Merges lines from other boards into one wall's journal and rewrites the
 // wall from it, under the wall's lock: one journal write and one wall write
 // for everything a pick-up brought.
-void MergeForeign(Door& door, std::int16_t wall_number, const std::vector<ftn::JournalEntry>& entries,
-                  long long now) {
+void MergeForeign(Door& door, std::int16_t wall_number, const Incoming& incoming, long long now) {
+  const std::vector<ftn::JournalEntry>& entries = incoming.entries;
   auto& files = door.env.files;
   const Text wall_file = WallFileName(wall_number);
   const auto lock = WaitForLock(door, wall_file);
+  // Read afresh under the lock, as gwadmin forget changes them under it.
+  // Pinned before the lines are stored: a pin is never lost behind them.
+  if (!incoming.seen.empty()) {
+    ftn::Pins pins = ftn::LoadPins(files, wall_file);
+    bool changed = false;
+    for (const ftn::Pin& pin : incoming.seen) {
+      changed |= ftn::PinSeen(pins, pin.address, pin.key, pin.first);
+      changed |= ftn::PinSeen(pins, pin.address, pin.key, pin.last);
+    }
+    if (changed) files.ReplaceOwn(ftn::PinName(wall_file), ftn::EncodePins(pins));
+  }
   const Text old_bytes = files.Exists(wall_file) ? files.Read(wall_file) : Text();
   const Text journal_file = ftn::JournalName(wall_file);
   const bool had_journal = files.Exists(journal_file);
@@ -216,6 +232,27 @@ void FlagForgery(Door& door, std::int16_t wall_number, const ftn::ReceivedLine& 
     door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), wall_number, kForgeryName, entry.sig, entry.text));
   } catch (const Error& e) {
     Note(door, e.what());
+  }
+}
+
+// Why a line's signature gets it refused, for the sysop.
+Text RefusalReason(const ftn::TrustCheck& check, const ftn::Pins& pins, std::int16_t wall_number) {
+  switch (check.trust) {
+    case ftn::Trust::kUnsigned:
+      return "unsigned, and the board's key is pinned";
+    case ftn::Trust::kOtherKey: {
+      const ftn::Pin* pin = ftn::FindPin(pins, *check.board);
+      return "signed with another key (" + ftn::Fingerprint(check.key) + ") than the one pinned (" +
+             ftn::Fingerprint(pin->key) +
+             "); if that board made a new key, run: gwadmin --wall " + Decimal(wall_number) + " forget " +
+             ftn::FormatAddress(*check.board);
+    }
+    case ftn::Trust::kBadSignature:
+      return "its signature does not verify";
+    case ftn::Trust::kMalformed:
+      return check.problem;
+    default:
+      return "";
   }
 }
 
@@ -365,6 +402,14 @@ void PickUpSharedLines(Door& door) {
     // Read when the first line from outside needs it, and once.
     std::optional<BadWords> bad_words;
     std::map<std::int16_t, Incoming> incoming;
+    // The pins of each wall, read at the first line for it and kept up to
+    // date with the boards first seen since.
+    std::map<std::int16_t, ftn::Pins> pins_of;
+    auto pins = [&](std::int16_t wall) -> ftn::Pins& {
+      auto found = pins_of.find(wall);
+      if (found == pins_of.end()) found = pins_of.emplace(wall, ftn::LoadPins(door.env.files, WallFileName(wall))).first;
+      return found->second;
+    };
     auto take = [&](const Text& name, std::string_view bytes) {
       ftn::Packet packet;
       try {
@@ -391,6 +436,8 @@ void PickUpSharedLines(Door& door) {
       const std::uint16_t zone = packet.header.orig.zone != 0 ? packet.header.orig.zone : settings->address.zone;
       int own_address = 0;
       Text own_example;
+      // One note a packet for each wall, board and reason, however many lines.
+      std::map<std::tuple<std::int16_t, Text, Text>, std::pair<long, Text>> refused;  // -> lines, the first MSGID
       for (const ftn::PackedMessage& message : packet.messages) {
         std::vector<std::int16_t> walls;
         const auto line = ReadMessage(*settings, message, packet_time, walls);
@@ -412,9 +459,30 @@ void PickUpSharedLines(Door& door) {
                             (line->msgid_address->net != line->path_first->net ||
                              line->msgid_address->node != line->path_first->node);
         for (std::int16_t wall : walls) {
-          if (forged) FlagForgery(door, wall, *line, *entry);
-          incoming[wall].Add(*entry, now);
+          ftn::Pins& wall_pins = pins(wall);
+          const ftn::TrustCheck check = ftn::CheckLine(wall_pins, *line, zone);
+          if (ftn::Refused(check.trust)) {
+            auto& [count, first] = refused[{wall, check.board ? ftn::FormatAddress(*check.board) : Text("no board"),
+                                            RefusalReason(check, wall_pins, wall)}];
+            if (count++ == 0) first = entry->msgid;
+            continue;
+          }
+          Incoming& in = incoming[wall];
+          if (check.trust == ftn::Trust::kFirstUse || check.trust == ftn::Trust::kVerified) {
+            ftn::PinSeen(wall_pins, *check.board, check.key, line->time);
+            ftn::PinSeen(in.seen, *check.board, check.key, line->time);
+          }
+          // A line its pinned key signed came from its board, whatever way
+          // it took.
+          if (forged && check.trust != ftn::Trust::kVerified) FlagForgery(door, wall, *line, *entry);
+          in.Add(*entry, now);
         }
+      }
+      for (const auto& [what, lines] : refused) {
+        const auto& [wall, board, reason] = what;
+        Note(door, name + ": wall " + Decimal(wall) + ": refused " + Decimal(lines.first) + " line" +
+                       (lines.first == 1 ? "" : "s") + " claiming " + board + " as forged: " + reason + "; such as " +
+                       lines.second);
       }
       if (own_address > 0)
         Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
@@ -425,7 +493,7 @@ void PickUpSharedLines(Door& door) {
     // Everything picked up goes into each wall in one pass, however many
     // packets brought it.
     auto store = [&] {
-      for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines.entries, now);
+      for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines, now);
     };
     // A busy outbound (the mailer or tosser at work) waits for the next visit.
     ftn::PickUpPackets({.files = door.env.files, .settings = *settings, .take = take, .store = store, .note = note});
