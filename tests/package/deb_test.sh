@@ -25,11 +25,13 @@ for theme in SEAFLOOR BRICKWAL GLYPHWAL REDBONE; do
   expect_entry -rw-r--r-- "/opt/glyphwall/$theme.POS"
 done
 expect_entry -rw-r--r-- /opt/glyphwall/GWT.DAT
+expect_entry -rwxr-xr-x /opt/glyphwall/glyphwall-toss
 expect_entry -rwxr-xr-x /usr/bin/glyphwall-newdoor
+expect_entry -rwxr-xr-x /usr/bin/glyphwall-join
 # The README's apt-get line names this very file.
 grep -qF "apt-get install ./build-package/$(basename "$deb")" "$(dirname "$0")/../../README.md" ||
   fail "README.md does not install $(basename "$deb")"
-for page in glyphwal glyphwall-install glyphwall-newdoor gwadmin; do
+for page in glyphwal glyphwall-install glyphwall-join glyphwall-newdoor gwadmin; do
   expect_entry -rw-r--r-- "/usr/share/man/man1/$page.1.gz"
 done
 expect_entry -rw-r--r-- /usr/share/doc/glyphwall/changelog.gz
@@ -40,8 +42,8 @@ done
 
 # Nothing else on a PATH, nothing anyone but root may write, and no wall,
 # log, lock or link file that an upgrade or a removal could take along.
-on_path=$(grep -E ' /(usr/)?(local/)?s?bin/[^/]+$' "$WORK/list" | awk '{ print $3 }')
-[ "$on_path" = /usr/bin/glyphwall-newdoor ] || fail "on the PATH: $on_path"
+on_path=$(grep -E ' /(usr/)?(local/)?s?bin/[^/]+$' "$WORK/list" | awk '{ print $3 }' | sort | tr '\n' ' ')
+[ "$on_path" = "/usr/bin/glyphwall-join /usr/bin/glyphwall-newdoor " ] || fail "on the PATH: $on_path"
 awk '$1 ~ /^.....w|^........w/ || $2 != "root/root"' "$WORK/list" | grep . && fail "writable or not root's"
 grep -iE '/(wall\.[0-9]+|glyphwal\.(log|err)|linkto\.|[^/]*\.lck)$' "$WORK/list" && fail "the package holds a sysop's file"
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -qx './conffiles' && fail "the package has conffiles"

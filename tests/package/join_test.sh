@@ -1,0 +1,158 @@
+# glyphwall-join on a machine's files laid out below a folder of the test's
+# own (GLYPHWALL_JOIN_ROOT): Debian's binkd.cfg as it ships, its spool, a
+# door folder of the BBS's user. A dry run changes nothing; a run sets what
+# a shared wall needs, with the password only in files no one else reads;
+# run again it changes nothing; bad input and a sysop's own conflicting
+# configuration are refused with the reason and leave every file as it was.
+set -euo pipefail
+BUILD=$(cd "${1:?build folder}" && pwd)
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIPPED: $*"; exit 77; }
+
+[ "$(id -u)" = 0 ] || skip "glyphwall-join sets owners: run as root"
+id -u ftn >/dev/null 2>&1 || skip "no user ftn (Debian's binkd makes it: apt-get install binkd)"
+id -u nobody >/dev/null 2>&1 || skip "no user nobody for the BBS"
+command -v binkd >/dev/null || [ -x /usr/sbin/binkd ] || skip "binkd is not installed"
+command -v crashmail >/dev/null || skip "crashmail is not installed"
+shipped=/etc/binkd/binkd.cfg
+# Debian's binkd.cfg as the package ships it: its sum is the one dpkg keeps.
+want_sum=$(dpkg-query -W -f='${Conffiles}\n' binkd 2>/dev/null | awk '$1 == "/etc/binkd/binkd.cfg" { print $2 }')
+[ -n "$want_sum" ] && [ "$(md5sum < "$shipped" | cut -d' ' -f1)" = "$want_sum" ] ||
+  skip "$shipped is not Debian's as it ships (changed on this machine)"
+
+files=$WORK/files
+mkdir -p "$files"
+cp "$BUILD/package/glyphwall-toss" "$files/"
+chmod 755 "$files/glyphwall-toss"
+cp "$BUILD/package/glyphwall-join" "$files/"
+chmod 755 "$files/glyphwall-join"
+join=$files/glyphwall-join
+root=$WORK/root
+export GLYPHWALL_JOIN_ROOT=$root GLYPHWALL_FILES=$files
+mkdir -p "$root/etc/binkd" "$root/var/spool/ftn/inb" "$root/var/spool/ftn/outb" "$root/var/log/binkd"
+cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$root/etc/"
+[ ! -f /etc/login.defs ] || cp /etc/login.defs "$root/etc/"
+cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$root/etc/binkd/"
+chown -R ftn:ftn "$root/var/spool/ftn"
+chown ftn:adm "$root/var/log/binkd"
+chmod 750 "$root/var/log/binkd"
+door=$WORK/door
+mkdir -p "$door"
+: >"$door/GWT.DAT"
+chown -R nobody "$door"
+chmod 755 "$WORK"
+
+args=(--address 21:1/999 --hub 21:1/100 --host hub.example.net:24555 --password S3cret-1 --area FSX_DAT --format ibol)
+sums() { (cd "$root" && find . "$door" -print0 | sort -z | xargs -0 stat -c '%n %a %U %G %s' &&
+          find . "$door" -type f -print0 | sort -z | xargs -0 sha256sum); }
+sums >"$WORK/before"
+
+# A dry run prints what it would change, the password hidden, and changes nothing.
+"$join" "$door" "${args[@]}" --dry-run >"$WORK/out" || fail "the dry run failed: $(cat "$WORK/out")"
+sums | cmp -s - "$WORK/before" || fail "the dry run changed files"
+grep -q "node 21:1/100@fidonet hub.example.net:24555" "$WORK/out" || fail "the dry run does not show the hub's node line"
+! grep -q S3cret-1 "$WORK/out" || fail "the dry run shows the password"
+
+"$join" "$door" "${args[@]}" --yes >"$WORK/out" || fail "the join failed: $(cat "$WORK/out")"
+! grep -q S3cret-1 "$WORK/out" || fail "the join shows the password"
+cfg=$root/etc/binkd/binkd.cfg
+# Debian's sample node is gone, the sysop's lines (here Debian's others) stay.
+grep -q '^address 21:1/999@fidonet$' "$cfg" || fail "binkd.cfg does not present 21:1/999"
+! grep -Eq '^(domain pascalnet|exec "d:|sysname "Ivan|address 2:5047)' "$cfg" || fail "Debian's sample node is still in binkd.cfg"
+grep -q '^inbound-nonsecure /var/spool/ftn/insecure$' "$cfg" || fail "sessions without a password still drop into the secure inbound"
+grep -q "^exec \"$files/glyphwall-toss\" \*.pkt$" "$cfg" || fail "binkd does not run the toss after packets arrive"
+for kept in '^domain fidonet /var/spool/ftn/outb 2$' '^kill-old-bsy 12h$' '^include /etc/binkd/binkd.inc$' '^pid-file /run/ftn/binkd.pid$'; do
+  grep -q "$kept" "$cfg" || fail "binkd.cfg lost $kept"
+done
+[ "$(sed '/^#/d' "$cfg" | grep -c S3cret-1 || true)" = 0 ] || fail "the password is in binkd.cfg, which everyone reads"
+grep -q '^node 21:1/100@fidonet hub.example.net:24555 S3cret-1$' "$root/etc/binkd/binkd.inc" || fail "no node line for the hub"
+prefs=$root/etc/crashmail/crashmail.prefs
+grep -q '^NODE 21:1/100 "" "S3cret-1"$' "$prefs" || fail "crashmail has no packet password for the hub"
+grep -q '^AREA "FSX_DAT" 21:1/999 JAM' "$prefs" && grep -q '^EXPORT 21:1/100 21:1/999.1$' "$prefs" ||
+  fail "crashmail does not carry FSX_DAT between the hub and the door: $(cat "$prefs")"
+for key in 'address = 21:1/999.1' 'uplink = 21:1/999' 'inbound = /var/spool/ftn/inb' 'outbound = /var/spool/ftn/outb' \
+           'zone = 2' 'area.0 = FSX_DAT' 'format.0 = ibol'; do
+  grep -qxF "$key" "$door/GLYPHWAL.FTN" || fail "GLYPHWAL.FTN has no $key: $(sed 's/password.*/password .../' "$door/GLYPHWAL.FTN")"
+done
+door_password=$(sed -n 's/^password = //p' "$door/GLYPHWAL.FTN")
+grep -q "^NODE 21:1/999.1 \"\" \"$door_password\"$" "$prefs" || fail "crashmail does not know the door's password"
+grep -q "nobody cd $door && ./gwadmin pickup" "$root/etc/cron.d/glyphwall" || fail "nothing runs the pick-up"
+grep -q "ftn $files/glyphwall-toss" "$root/etc/cron.d/glyphwall" || fail "nothing runs the toss after a door sends"
+grep -q '^glyphwall:.*:nobody$' "$root/etc/group" || fail "the BBS's user is not in the group glyphwall"
+
+# Who may do what: the password only in files of mode 0640 or tighter,
+# nothing world-writable, the door's folders shared with the BBS's group.
+for secret in "$prefs" "$root/etc/binkd/binkd.inc" "$door/GLYPHWAL.FTN"; do
+  case $(stat -c %a "$secret") in 600|640|400|440) ;; *) fail "$secret is mode $(stat -c %a "$secret")" ;; esac
+done
+[ "$(stat -c %U "$door/GLYPHWAL.FTN")" = nobody ] || fail "GLYPHWAL.FTN is not the BBS's user's"
+[ "$(stat -c %U "$prefs")" = ftn ] || fail "crashmail.prefs is not ftn's"
+[ -z "$(find "$root" "$door" -perm -0002 ! -type l)" ] || fail "world-writable: $(find "$root" "$door" -perm -0002 ! -type l)"
+gid=$(awk -F: '$1 == "glyphwall" { print $3 }' "$root/etc/group")
+for shared in inb outb/packets outb.015/000103e7.pnt; do
+  [ "$(stat -c %U:%g:%a "$root/var/spool/ftn/$shared")" = "ftn:$gid:2770" ] ||
+    fail "$shared is $(stat -c %U:%g:%a "$root/var/spool/ftn/$shared")"
+done
+
+# Run again, it changes nothing; with a second wall it adds that wall only.
+sums >"$WORK/joined"
+"$join" "$door" "${args[@]}" --yes >"$WORK/out" || fail "the second run failed: $(cat "$WORK/out")"
+grep -q "nothing to change" "$WORK/out" || fail "the second run found changes: $(cat "$WORK/out")"
+sums | cmp -s - "$WORK/joined" || fail "the second run changed files"
+"$join" "$door" "${args[@]:0:8}" --area GLYPHWALL --wall 1 --yes >/dev/null || fail "a second wall failed"
+grep -qxF 'area.1 = GLYPHWALL' "$door/GLYPHWAL.FTN" && [ "$(grep -c '^NODE' "$prefs")" = 2 ] ||
+  fail "the second wall did not add just its area"
+sums >"$WORK/joined"
+
+# Refused with the reason before anything is written.
+refuse() {  # refuse REASON ARGS...: the join fails saying REASON, nothing changes
+  local reason=$1
+  shift
+  if "$join" "$@" </dev/null >"$WORK/out" 2>&1; then fail "accepted: $*"; fi
+  grep -qi -- "$reason" "$WORK/out" || fail "$* gave no reason \"$reason\": $(cat "$WORK/out")"
+  sums | cmp -s - "$WORK/joined" || fail "$* changed files"
+}
+refuse "at most 8" "$door" "${args[@]:0:6}" --password 123456789 --area X --yes
+refuse "not an address" "$door" --address 21:1 --hub 21:1/100 --host h --password p --area X --yes
+refuse "not an address" "$door" --address '21:1/999;x' --hub 21:1/100 --host h --password p --area X --yes
+refuse "point" "$door" --address 21:1/999.1 --hub 21:1/100 --host h --password p --area X --yes
+refuse "your own address" "$door" --address 21:1/999 --hub 21:1/999 --host h --password p --area X --yes
+refuse "not a host name" "$door" --address 21:1/999 --hub 21:1/100 --host 'h x' --password p --area X --yes
+refuse "not a host name" "$door" --address 21:1/999 --hub 21:1/100 --host '-oProxy' --password p --area X --yes
+refuse "port" "$door" --address 21:1/999 --hub 21:1/100 --host h:70000 --password p --area X --yes
+refuse "password may hold" "$door" --address 21:1/999 --hub 21:1/100 --host h --password 'a"b' --area X --yes
+refuse "not an echo tag" "$door" --address 21:1/999 --hub 21:1/100 --host h --password p --area 'A B' --yes
+refuse "format" "$door" --address 21:1/999 --hub 21:1/100 --host h --password p --area X --format html --yes
+refuse "wall number" "$door" --address 21:1/999 --hub 21:1/100 --host h --password p --area X --wall 1000 --yes
+refuse "give --password" "$door" --address 21:1/999 --hub 21:1/100 --host h --area X --yes
+mkdir -p "$WORK/other"
+: >"$WORK/other/notes"
+refuse "not a door folder" "$WORK/other" "${args[@]}" --yes
+refuse "already shared in FSX_DAT" "$door" "${args[@]:0:8}" --area OTHER --yes
+refuse "another host or password" "$door" --address 21:1/999 --hub 21:1/100 --host other.example.net \
+  --password S3cret-1 --area FSX_DAT --yes
+# A spool not as Debian makes it, an unreadable binkd.cfg, a crashmail of
+# the sysop's own: each is refused with what to do.
+chown root "$root/var/spool/ftn/outb"
+sums >"$WORK/joined"
+refuse "chown ftn:ftn" "$door" "${args[@]}" --yes
+chown ftn "$root/var/spool/ftn/outb"
+chmod 755 "$root/var/spool/ftn/outb"
+mv "$cfg" "$cfg.real"
+mkfifo "$cfg"
+sums >"$WORK/joined"
+refuse "cannot read" "$door" "${args[@]}" --yes
+rm "$cfg"
+mv "$cfg.real" "$cfg"
+fresh=$WORK/fresh
+mkdir -p "$fresh"
+: >"$fresh/GWT.DAT"
+chown -R nobody "$fresh"
+cp -p "$prefs" "$WORK/prefs.joined"
+printf 'SYSOP "Me"\nAKA 21:1/999\n' >"$prefs"
+sums >"$WORK/joined"
+refuse "add these lines" "$fresh" "${args[@]:0:8}" --area OWN --yes
+cp -p "$WORK/prefs.joined" "$prefs"
+echo "join_test: ok"
