@@ -33,7 +33,7 @@ class GuardedKeys : public platform::Keyboard {
 struct Harness {
   testing::FakeWorld w;
   GuardedKeys keys{w};
-  Installer in{platform::Env{w, w, keys, w.screen, w.files, w, w}, Text(kMarginWidth, ' '), {}, 0, Text(kDoorFolder)};
+  Installer in{platform::Env{w, w, keys, w.screen, w.files, w, w, w.processes}, Text(kMarginWidth, ' '), {}, 0, Text(kDoorFolder)};
 
   Harness() { w.screen.SetScrollBottom(kScrollBottom); }
 

@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
+#include "platform/processes.h"
 #include "platform/screen.h"
 #include "platform/serial_kit.h"
 #include "platform/waiter.h"
@@ -20,6 +21,7 @@ struct Env {
   Files& files;
   Waiter& waiter;
   Random& random;
+  Processes& processes;
 };
 
 }  // namespace gw::platform

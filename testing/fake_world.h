@@ -86,6 +86,16 @@ class MemoryFiles : public platform::Files {
   void RefuseLink(const Text& name) const;
 };
 
+// The program's own process and the others that run beside it: any other
+// id is one whose process has ended.
+class FakeProcesses : public platform::Processes {
+ public:
+  long own = 4242;
+  std::set<long> running;
+  long OwnId() override { return own; }
+  bool Runs(long id) override { return id == own || running.count(id) != 0; }
+};
+
 class FakeWorld : public platform::Clock,
                   public platform::SerialKit,
                   public platform::Keyboard,
@@ -178,7 +188,8 @@ class FakeWorld : public platform::Clock,
 
   platform::TextScreen screen;
   MemoryFiles files;
-  platform::Env env() { return platform::Env{*this, *this, *this, screen, files, *this, *this}; }
+  FakeProcesses processes;
+  platform::Env env() { return platform::Env{*this, *this, *this, screen, files, *this, *this, processes}; }
 
   // --- reading the screen ---
   Text RowText(int row) const { return screen.RowText(row); }

@@ -226,7 +226,7 @@ TEST(Faults, AStopSignalEndsTheVisitAtTheMenu) {
     void Sleep(double s) override { w.Sleep(s); }
     bool StopRequested() override { return w.StopRequested(); }
   } stopper{w};
-  door::Door stopped(platform::Env{w, w, w, w.screen, w.files, stopper, w});
+  door::Door stopped(platform::Env{w, w, w, w.screen, w.files, stopper, w, w.processes});
   EXPECT_EQ(door::RunVisit(stopped, "/N0"), 0);
   EXPECT_LT(w.now, 4.0);
   EXPECT_FALSE(w.port_open);

@@ -208,6 +208,9 @@ struct Door {
   std::function<void(std::string_view line, int handle, platform::LineBytes bytes)> tell_start_terminal;
   // Output and waits poll the timer every this many bytes, not every byte.
   int bytes_since_poll = 0;
+  // The lines NoteError has written so far: a run without a screen (gwadmin
+  // pickup) tells the sysop that the error log has news.
+  int notes_written = 0;
 };
 
 // Ends the visit from anywhere: see VisitEnded.

@@ -36,6 +36,7 @@ void NoteError(Door& door, std::string_view step, std::string_view reason) noexc
   try {
     platform::Files& files = door.env.files;
     const Text line = ErrorLogLine(door.env.clock.Now(), door.visit.NodeNumber, step, reason);
+    ++door.notes_written;
     Text why_not_logged;
     try {
       files.AppendOwn(kErrorLogFile, line + "\r\n");

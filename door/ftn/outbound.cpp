@@ -21,6 +21,9 @@ constexpr std::string_view kBusyExtension = ".bsy";
 constexpr std::string_view kSetAsideSuffix = ".bad";
 constexpr std::string_view kPacketExtension = ".pkt";
 constexpr int kSetAsideTries = 100;
+// More digits than any process id has: a flag that names a longer number
+// names none.
+constexpr size_t kProcessIdDigits = 10;
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -78,6 +81,61 @@ class Busy {
   platform::Files& files_;
   Text name_;
 };
+
+// The process a .bsy names: BSO's flags hold their owner's id as text, first
+// in the file. Nothing for a flag that names none (a door's of before, a
+// mailer's that writes none).
+std::optional<long> FlagOwner(std::string_view bytes) {
+  size_t at = bytes.find_first_not_of(" \t\r\n");
+  long id = 0;
+  size_t digits = 0;
+  for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
+    if (++digits > kProcessIdDigits) return std::nullopt;
+    id = id * 10 + (bytes[at] - '0');
+  }
+  if (digits == 0) return std::nullopt;
+  return id;
+}
+
+// Takes the point's .bsy for this pick-up, or says in `holder` who holds it.
+// A flag whose process no longer runs (a door killed while it held the
+// flag) is taken over, under a lock the door folder's doors share, so that
+// two doors finding it at once do not both take it.
+bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text& flag,
+              const std::function<void(const Text&)>& note, Text& holder) {
+  const long own = processes.OwnId();
+  const Text mine = Decimal(own) + "\n";
+  if (files.CreateNew(flag, mine)) return true;
+  const auto lock = files.TryLock(kSettingsFile, 0);
+  if (!lock) {
+    holder = flag + ", which another door is taking over";
+    return false;
+  }
+  // Let go meanwhile: free again.
+  if (!files.IsTaken(flag) && files.CreateNew(flag, mine)) return true;
+  if (!files.IsPlainFile(flag)) {
+    holder = flag + ", which is not a plain file";
+    return false;
+  }
+  const std::optional<long> owner = FlagOwner(files.Read(flag));
+  if (!owner) {
+    holder = flag + ", which names no process (remove it by hand if no mailer or tosser is at work)";
+    return false;
+  }
+  // A flag with this process's own id was left by an earlier process that
+  // had the same id: this one holds none yet.
+  if (*owner != own && processes.Runs(*owner)) {
+    holder = flag + ", held by process " + Decimal(*owner);
+    return false;
+  }
+  files.Remove(flag);
+  if (!files.CreateNew(flag, mine)) {
+    holder = flag + ", which a mailer took meanwhile";
+    return false;
+  }
+  note("outbound: took over " + flag + " from process " + Decimal(*owner) + ", which no longer runs");
+  return true;
+}
 
 // The root of the mail folders a path lies in as spelled, as
 // InsideMailFolders finds it; empty when none.
@@ -264,7 +322,7 @@ PickUpReport PickUpPackets(const PickUpParts& parts) {
   const std::vector<Text> names = files.List(point.folder);
   if (names.empty()) return run.report;
   const Text busy_name = point.folder + "/" + point.base + Text(kBusyExtension);
-  if (!files.CreateNew(busy_name, "glyphwall\n")) {
+  if (!TakeFlag(files, parts.processes, busy_name, note, run.report.holder)) {
     run.report.busy = true;
     return run.report;
   }

@@ -6,13 +6,16 @@
 // delete it once sent, "#" truncate it, "~" already sent and "!" not to be
 // sent (both skipped), none leave it.
 // <point>.?ut beside it is a packet itself, gone once read.
-// <point>.bsy is held while the door works: a mailer or tosser that holds
-// it first makes the door leave the outbound alone this time.
+// <point>.bsy is held while the door works, with the door's process id in
+// it as BSO's flags have it: a mailer or tosser that holds it first makes
+// the door leave the outbound alone this time, and one whose process no
+// longer runs left it behind and is taken over.
 #include <functional>
 #include <string_view>
 
 #include "door/ftn/settings.h"
 #include "platform/files.h"
+#include "platform/processes.h"
 
 namespace gw::ftn {
 
@@ -31,12 +34,16 @@ enum class Taken { kRead, kDamaged };
 
 struct PickUpReport {
   int packets = 0;
-  bool busy = false;  // the .bsy was held by another: nothing was done
+  // The .bsy was held by another, whom `holder` names ("<flag>, held by
+  // process 1234"): nothing was done.
+  bool busy = false;
+  Text holder;
 };
 
 // What a pick-up works on and hands the packets to.
 struct PickUpParts {
   platform::Files& files;
+  platform::Processes& processes;  // whether a .bsy's holder still runs
   const Settings& settings;
   std::function<Taken(const Text& name, std::string_view bytes)> take;
   std::function<void()> store;
@@ -53,9 +60,9 @@ struct PickUpParts {
 // be links; a symbolic link anywhere below them (a folder on a flow line's
 // path, the packet, the flow file, the point's folder) is refused, when a
 // file is read and again right before it is truncated or removed.
-// Everything refused and set aside is told to `note`. Never waits; file
-// errors (in `store` too) end the pick-up with gw::Error, with the .bsy
-// released.
+// Everything refused and set aside is told to `note`, and so is a .bsy taken
+// over from a process that no longer runs. Never waits; file errors (in
+// `store` too) end the pick-up with gw::Error, with the .bsy released.
 PickUpReport PickUpPackets(const PickUpParts& parts);
 
 }  // namespace gw::ftn

@@ -71,6 +71,7 @@ TEST(OutboundTest, OnlyFilesInsideTheMailFoldersAreTheDoors) {
 
 struct PickUp {
   testing::MemoryFiles files;
+  testing::FakeProcesses processes;
   std::vector<Text> taken;
   std::vector<Text> notes;
   std::set<Text> damaged;  // names `take` calls damaged
@@ -79,6 +80,7 @@ struct PickUp {
   void Run() {
     const Settings settings = Point();
     report = PickUpPackets({.files = files,
+                            .processes = processes,
                             .settings = settings,
                             .take =
                                 [this](const Text& name, std::string_view bytes) {
@@ -150,6 +152,85 @@ TEST(OutboundTest, ABusyFlagOfAnotherMakesThePickUpWaitForNextTime) {
   EXPECT_TRUE(p.taken.empty());
   EXPECT_EQ(p.files.files[kFolder + "/00000001.bsy"], "binkd");
   EXPECT_TRUE(p.Has(kFolder + "/00000001.flo"));
+}
+
+TEST(OutboundTest, TheFlagNamesTheDoorsProcessWhileItWorks) {
+  PickUp p;
+  p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
+  p.files.files["/ftn/out/p/1.pkt"] = "1";
+  Text flag_while_storing;
+  p.store = [&] { flag_while_storing = p.files.files[kFolder + "/00000001.bsy"]; };
+  p.Run();
+  EXPECT_EQ(flag_while_storing, "4242\n");
+  EXPECT_FALSE(p.Has(kFolder + "/00000001.bsy"));
+}
+
+// What the door finds in the point's .bsy, and whether it takes it over:
+// only a flag whose process no longer runs is left over. One that names
+// none may be a mailer's that writes no id, and is waited for.
+TEST(OutboundTest, AFlagWhoseProcessNoLongerRunsIsTakenOverWithOneNote) {
+  const Text flag = kFolder + "/00000001.bsy";
+  struct Case {
+    const char* what;
+    Text bytes;
+    bool taken_over;
+    const char* holder;  // part of what the report says of a flag still held
+  };
+  const Case cases[] = {
+      {"a killed door's", "31337\n", true, ""},
+      {"a flag with blanks and words after the id", "  31337 binkd\r\n", true, ""},
+      {"this process's own id, left by an earlier one", "4242\n", true, ""},
+      {"a running process's", "777\n", false, "held by process 777"},
+      {"a door of before (no id)", "glyphwall\n", false, "names no process"},
+      {"an empty flag", "", false, "names no process"},
+      {"more digits than an id has", "12345678901\n", false, "names no process"},
+  };
+  for (const Case& c : cases) {
+    PickUp p;
+    p.processes.running = {777};
+    p.files.files[flag] = c.bytes;
+    p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
+    p.files.files["/ftn/out/p/1.pkt"] = "1";
+    p.Run();
+    EXPECT_EQ(p.report.busy, !c.taken_over) << c.what;
+    if (c.taken_over) {
+      EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/1.pkt=1"}) << c.what;
+      EXPECT_FALSE(p.Has(flag)) << c.what << ": released once done";
+      const Text id = c.bytes.find("4242") != Text::npos ? "4242" : "31337";
+      EXPECT_EQ(p.notes, std::vector<Text>{"outbound: took over " + flag + " from process " + id +
+                                           ", which no longer runs"})
+          << c.what;
+    } else {
+      EXPECT_TRUE(p.taken.empty()) << c.what;
+      EXPECT_EQ(p.files.files[flag], c.bytes) << c.what << ": left as it was";
+      EXPECT_NE(p.report.holder.find(c.holder), Text::npos) << c.what << ": " << p.report.holder;
+      EXPECT_NE(p.report.holder.find(flag), Text::npos) << c.what << ": " << p.report.holder;
+      EXPECT_TRUE(p.notes.empty()) << c.what;
+    }
+  }
+}
+
+TEST(OutboundTest, AStaleFlagAnotherDoorIsTakingOverOrALinkIsLeftAlone) {
+  const Text flag = kFolder + "/00000001.bsy";
+  {
+    // Two doors that find the same dead flag: the one holding the folder's
+    // lock takes it, the other waits instead of taking it too.
+    PickUp p;
+    p.files.files[flag] = "31337\n";
+    p.files.held_elsewhere.insert(kSettingsFile);
+    p.Run();
+    EXPECT_TRUE(p.report.busy);
+    EXPECT_EQ(p.files.files[flag], "31337\n");
+  }
+  {
+    PickUp p;
+    p.files.files[flag] = "31337\n";
+    p.files.links.insert(flag);
+    p.Run();
+    EXPECT_TRUE(p.report.busy);
+    EXPECT_NE(p.report.holder.find("not a plain file"), Text::npos) << p.report.holder;
+    EXPECT_TRUE(p.Has(flag));
+  }
 }
 
 TEST(OutboundTest, PathsOutsideTheMailFoldersAndNonPacketsAreRefusedAndNoted) {

@@ -249,7 +249,7 @@ TEST(Fields, EachFieldReadsTheFileAfresh) {
   } files;
   testing::FakeWorld w;
   files.files["LINKTO.BBS"] = LinkFile("DOOR.SYS", kGap);
-  Door door(platform::Env{w, w, w, w.screen, files, w, w});
+  Door door(platform::Env{w, w, w, w.screen, files, w, w, w.processes});
   ReadLinkFile(door);
   EXPECT_EQ(files.reads, 6);  // the link file and five fields
   EXPECT_EQ(w.opened_with.speed, 19200);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 
+#include "door/core/lock_wait.h"
 #include "door/ftn/echomail.h"
 #include "ftn_fixtures.h"
 #include "door/ftn/journal.h"
@@ -516,13 +517,110 @@ TEST(SharedWallVisit, ALineTheJournalTookWhenTheWallCouldNotSwitchIsStoredAndSen
   EXPECT_EQ(shown.WallText[9], "held by the journal");
 }
 
-TEST(SharedWallVisit, ABusyOutboundIsLeftForTheNextVisitWithoutWaiting) {
+TEST(SharedWallVisit, AFlagHeldPastTheWaitLeavesTheMailForTheNextVisitAndSaysWhoHeldIt) {
+  struct Case {
+    const char* flag;
+    const char* holder;
+  };
+  const Case cases[] = {
+      {"777\n", "/ftn/out/00630001.pnt/00000001.bsy, held by process 777"},
+      {"binkd", "/ftn/out/00630001.pnt/00000001.bsy, which names no process"},
+  };
+  for (const Case& c : cases) {
+    Visit v;
+    v.w.processes.running = {777};
+    v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+    v.f[kPoint + "/00000001.bsy"] = c.flag;
+    v.Run();
+    EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt")) << c.flag;
+    EXPECT_EQ(v.f[kPoint + "/00000001.bsy"], c.flag);
+    EXPECT_EQ(v.Wall().WallSig[10], "") << c.flag;
+    EXPECT_GE(v.w.now, kLockWaitSeconds) << c.flag;
+    EXPECT_NE(v.ErrorLog().find(Text("outbound busy for 10 s: ") + c.holder), Text::npos) << v.ErrorLog();
+    EXPECT_NE(v.ErrorLog().find("the mail waits for the next pick-up"), Text::npos) << v.ErrorLog();
+    // The visit goes on: the wall is drawn.
+    EXPECT_NE(v.w.sent.find("ART"), Text::npos) << c.flag;
+  }
+}
+
+TEST(SharedWallVisit, AKilledDoorsFlagIsTakenOverWithOneNote) {
   Visit v;
   v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
-  v.f[kPoint + "/00000001.bsy"] = "binkd";
+  v.f[kPoint + "/00000001.bsy"] = "31337\n";  // its door was killed: no process has the id
   v.Run();
-  EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt"));
-  EXPECT_EQ(v.Wall().WallSig[10], "");
+  EXPECT_EQ(v.Wall().WallSig[9], "Zed");
+  EXPECT_FALSE(v.f.count(kPoint + "/00000001.bsy"));
+  EXPECT_LT(v.w.now, 1.0) << "no wait for a flag nobody holds";
+  const Text note = "took over /ftn/out/00630001.pnt/00000001.bsy from process 31337, which no longer runs";
+  const Text log = v.ErrorLog();
+  ASSERT_NE(log.find(note), Text::npos) << log;
+  EXPECT_EQ(log.find(note, log.find(note) + 1), Text::npos) << log;
+  EXPECT_EQ(log.find("busy"), Text::npos) << log;
+}
+
+// The fake machine's waits, with something that happens once the virtual
+// clock reaches a moment: what another process does while the door waits.
+struct ActsAt : platform::Waiter {
+  testing::FakeWorld& w;
+  double at;
+  std::function<void()> action;
+  ActsAt(testing::FakeWorld& world, double when, std::function<void()> what)
+      : w(world), at(when), action(std::move(what)) {}
+  void WaitForInput(double s) override {
+    w.WaitForInput(s);
+    Due();
+  }
+  void Sleep(double s) override {
+    w.Sleep(s);
+    Due();
+  }
+  bool StopRequested() override { return w.StopRequested(); }
+  void Due() {
+    if (w.now < at || !action) return;
+    action();
+    action = nullptr;
+  }
+};
+
+// The holder of a flag lets go while the pick-up waits (or dies holding
+// it): the next look takes the mail, well before the wait's end.
+TEST(SharedWallVisit, AFlagLetGoDuringTheWaitIsTakenAtTheNextLook) {
+  for (const bool dies : {false, true}) {
+    Visit v;
+    v.w.processes.running = {777};
+    const Text flag = kPoint + "/00000001.bsy";
+    ActsAt waiter(v.w, 3.0, [&] {
+      if (dies) v.w.processes.running.clear();
+      else v.w.files.Remove(flag);
+    });
+    Door door(platform::Env{v.w, v.w, v.w, v.w.screen, v.w.files, waiter, v.w, v.w.processes});
+    v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+    v.f[flag] = "777\n";
+    v.w.CallerTypes("q");
+    RunVisit(door, "");
+    EXPECT_EQ(v.Wall().WallSig[9], "Zed") << dies;
+    EXPECT_GE(v.w.now, 3.0) << dies;
+    EXPECT_LT(v.w.now, 5.0) << dies;
+    EXPECT_EQ(v.ErrorLog().find("busy"), Text::npos) << v.ErrorLog();
+    EXPECT_EQ(v.ErrorLog().find("took over") != Text::npos, dies) << v.ErrorLog();
+  }
+}
+
+TEST(SharedWallVisit, ALostCarrierOrAStopSignalEndsTheWaitForAFlag) {
+  for (const bool carrier : {true, false}) {
+    Visit v;
+    v.w.processes.running = {777};
+    ActsAt waiter(v.w, 2.0, [&] { v.w.stop_requested = !carrier; });
+    Door door(platform::Env{v.w, v.w, v.w, v.w.screen, v.w.files, waiter, v.w, v.w.processes});
+    v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+    v.f[kPoint + "/00000001.bsy"] = "777\n";
+    if (carrier) v.w.DropCarrierAt(2.0);
+    v.w.CallerTypes("q");
+    RunVisit(door, "/N0");
+    EXPECT_GE(v.w.now, 2.0) << carrier;
+    EXPECT_LT(v.w.now, 3.0) << carrier;
+    EXPECT_TRUE(v.f.count("/ftn/out/packets/2ac67201.pkt")) << carrier;
+  }
 }
 
 }  // namespace

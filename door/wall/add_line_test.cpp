@@ -323,7 +323,7 @@ class Recorder : public platform::Files {
 
 TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
   Recorder files(w.files);
-  Door door(platform::Env{w, w, w, w.screen, files, w, w});
+  Door door(platform::Env{w, w, w, w.screen, files, w, w, w.processes});
   door.visit = d.visit;
   w.files.files["Wall.0"] = "";
   Types("locked line");

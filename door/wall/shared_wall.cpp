@@ -10,6 +10,7 @@
 #include "door/core/error_log.h"
 #include "door/core/lock_wait.h"
 #include "door/ftn/board_key.h"
+#include "door/core/timer.h"
 #include "door/ftn/ibol.h"
 #include "door/ftn/outbound.h"
 #include "door/ftn/packet.h"
@@ -33,6 +34,10 @@ constexpr std::string_view kTempSuffix = ".tmp";
 constexpr const char* kForgeryName = "Possible forgery";
 
 constexpr const char* kNoteStep = "Shared wall";
+// How often a pick-up looks again at a .bsy held by a running process: its
+// holder (another door's pick-up, the tosser adding to the point's mail)
+// lets go within moments, and a wait this long costs no CPU.
+constexpr double kFlagRetrySeconds = 0.25;
 
 void Note(Door& door, const Text& reason) noexcept { NoteError(door, kNoteStep, reason); }
 
@@ -393,10 +398,40 @@ void SendSharedLine(Door& door, const SharedLine& line) {
   }
 }
 
-void PickUpSharedLines(Door& door) {
+namespace {
+
+// Runs `pick_up` until it finds the outbound free or kLockWaitSeconds have
+// passed, as a wall's lock is waited for: due ticks run meanwhile, and a
+// stop signal or a lost carrier ends the visit. A pick-up that gives up
+// says so: a flag that never goes would otherwise freeze the wall's mail
+// without a word.
+ftn::PickUpReport PickUpWhenFree(Door& door, const std::function<ftn::PickUpReport()>& pick_up) {
+  const double start = door.env.clock.Monotonic();
+  for (;;) {
+    ftn::PickUpReport report = pick_up();
+    if (!report.busy) return report;
+    if (door.env.line.CarrierLost() || door.env.waiter.StopRequested()) ExitDoor(door);
+    const double waited = door.env.clock.Monotonic() - start;
+    if (waited >= kLockWaitSeconds) {
+      Note(door, "outbound busy for " + Decimal(static_cast<long long>(kLockWaitSeconds)) + " s: " + report.holder +
+                     "; the mail waits for the next pick-up");
+      return report;
+    }
+    LetDueEventsRun(door);
+    double wait = std::min(kFlagRetrySeconds, kLockWaitSeconds - waited);
+    const double tick = SecondsToNextTick(door);
+    if (tick > 0 && tick < wait) wait = tick;
+    door.env.waiter.Sleep(wait);
+  }
+}
+
+}  // namespace
+
+SharedPickUp PickUpSharedLines(Door& door) {
+  SharedPickUp done;
   try {
     const auto settings = LoadSettings(door);
-    if (!settings || settings->areas.empty()) return;
+    if (!settings || settings->areas.empty()) return done;
     const long long now = door.env.clock.UnixTime();
     auto note = [&door](const Text& what) { Note(door, what); };
     // Read when the first line from outside needs it, and once.
@@ -495,11 +530,21 @@ void PickUpSharedLines(Door& door) {
     auto store = [&] {
       for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines, now);
     };
-    // A busy outbound (the mailer or tosser at work) waits for the next visit.
-    ftn::PickUpPackets({.files = door.env.files, .settings = *settings, .take = take, .store = store, .note = note});
+    const ftn::PickUpReport report = PickUpWhenFree(door, [&] {
+      return ftn::PickUpPackets({.files = door.env.files,
+                                 .processes = door.env.processes,
+                                 .settings = *settings,
+                                 .take = take,
+                                 .store = store,
+                                 .note = note});
+    });
+    done.packets = report.packets;
+    done.busy = report.busy;
   } catch (const std::exception& e) {
     Note(door, Text("pick-up stopped: ") + e.what());
+    done.stopped = true;
   }
+  return done;
 }
 
 }  // namespace gw::door

@@ -39,10 +39,20 @@ void SaveSharedJournal(platform::Files& files, const Text& wall_file, const Shar
 // A packet that cannot be written is noted; the line stays on the wall.
 void SendSharedLine(Door& door, const SharedLine& line);
 
+// What a pick-up did, for a run that reports it (gwadmin pickup).
+struct SharedPickUp {
+  int packets = 0;       // packets read and stored
+  bool busy = false;     // the outbound stayed busy past the wait: nothing taken
+  bool stopped = false;  // a failure ended it, with its note
+};
+
 // At the start of a visit: takes what the tosser queued for the door and
-// merges the lines into the shared walls. Never throws and never waits:
-// whatever fails is in the error log and the visit goes on.
-void PickUpSharedLines(Door& door);
+// merges the lines into the shared walls. A .bsy held by a running process
+// is waited for as long as a wall's lock (kLockWaitSeconds), the wait
+// ending on a stop signal or a lost carrier (ExitDoor); past that the mail
+// waits for the next pick-up, with a note that says who held it. Throws
+// nothing else: whatever fails is in the error log and the visit goes on.
+SharedPickUp PickUpSharedLines(Door& door);
 
 // A line from another board filtered as a caller's line is (its codes, its
 // length, the word filter), or nullopt with `why` when it may not join a

@@ -11,11 +11,13 @@ namespace {
 // A machine with no caller and no sysop: the line takes every byte and
 // drops it, no key is ever pressed, nothing is waited for and nobody asks
 // the drawing to stop. What is left of a visit is the screen. Drawing signs
-// nothing, so it has no random bytes to give.
+// nothing and picks up no mail, so it has no random bytes to give and no
+// process to ask after.
 class NoOneThere : public platform::SerialKit,
                    public platform::Keyboard,
                    public platform::Waiter,
-                   public platform::Random {
+                   public platform::Random,
+                   public platform::Processes {
  public:
   void Open(platform::PortSettings&) override {}
   void Close() override {}
@@ -31,6 +33,8 @@ class NoOneThere : public platform::SerialKit,
   void Sleep(double) override {}
   bool StopRequested() override { return false; }
   void Fill(unsigned char*, size_t) override { throw Error("drawing the wall takes no random bytes"); }
+  long OwnId() override { throw Error("drawing the wall asks after no process"); }
+  bool Runs(long) override { throw Error("drawing the wall asks after no process"); }
 };
 
 // The values a visit has at its menu that the drawing reads: a local visit
@@ -53,7 +57,7 @@ WallPicture DrawWallPicture(platform::Files& files, platform::Clock& clock, cons
   WallPicture picture{platform::TextScreen(), theme.layout};
   platform::TextScreen& screen = picture.screen;
   {
-    Door door(platform::Env{clock, nobody, nobody, screen, files, nobody, nobody});
+    Door door(platform::Env{clock, nobody, nobody, screen, files, nobody, nobody, nobody});
     SetUpVisit(door, theme, wall);
     try {
       DrawWallScreen(door);
@@ -64,7 +68,7 @@ WallPicture DrawWallPicture(platform::Files& files, platform::Clock& clock, cons
   }
   // Afresh: art cut off in the middle of a sequence must not colour the lines.
   screen = platform::TextScreen();
-  Door door(platform::Env{clock, nobody, nobody, screen, files, nobody, nobody});
+  Door door(platform::Env{clock, nobody, nobody, screen, files, nobody, nobody, nobody});
   SetUpVisit(door, theme, wall);
   SetColour(door, kWallScreenColour, 0, 0);
   NewScreen(door);

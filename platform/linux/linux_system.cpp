@@ -16,6 +16,7 @@
 #include "platform/linux/linux_files.h"
 #include "platform/linux/linux_keyboard.h"
 #include "platform/linux/linux_random.h"
+#include "platform/linux/linux_processes.h"
 #include "platform/linux/linux_waiter.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/start_guard.h"
@@ -177,6 +178,7 @@ struct LinuxSystem::Impl {
   TerminalView view;
   LinuxWaiter waiter;
   LinuxRandom random;
+  LinuxProcesses processes;
   bool decided = false;
   bool shown = false;
   bool restored = false;
@@ -214,7 +216,7 @@ LinuxSystem::~LinuxSystem() {
 }
 
 Env LinuxSystem::env() {
-  return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter, impl_->random};
+  return Env{impl_->clock, impl_->line, impl_->keyboard, impl_->screen, impl_->files, impl_->waiter, impl_->random, impl_->processes};
 }
 
 bool LinuxSystem::StdioIsTerminal() { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); }
