@@ -71,7 +71,7 @@ constexpr size_t kMostFlushedBytes = 64 * 1024;
 // terminal owes the door answers to "where is the cursor?", the reader of
 // those: what is the caller's own goes onto `passed`. Both readers take one
 // byte at a time and keep their place, so a read may end anywhere.
-void ReadLineByte(TermState& term, unsigned char byte, Text& passed) {
+void DecodeLineByte(TermState& term, unsigned char byte, Text& passed) {
   if (term.speaks_telnet) {
     const std::optional<unsigned char> data = term.caller_telnet.Feed(byte);
     if (!data) return;
@@ -113,9 +113,10 @@ void ReadWaitingBytes(platform::SerialKit& line, Take take) {
   }
 }
 
-void TakeLineByte(TermState& term, const VisitState& visit, unsigned char byte) {
+// One byte of the line decoded, and what it gives of the caller's queued.
+void QueueLineByte(TermState& term, const VisitState& visit, unsigned char byte) {
   Text passed;
-  ReadLineByte(term, byte, passed);
+  DecodeLineByte(term, byte, passed);
   QueueCallerBytes(term, visit, passed);
 }
 
@@ -130,24 +131,25 @@ void EndOverdueReports(TermState& term, const VisitState& visit, platform::Clock
 }
 
 // The one way the caller's bytes come in: first what an earlier chunk left
-// for the next question, then the line's through TakeLineByte. Bytes that
+// for the next question, then the line's through QueueLineByte. Bytes that
 // give nothing (a negotiation, an answer of the terminal's, a character
 // CP437 lacks, a broken sequence) are used up here, so a wait never wakes
-// for them again.
-bool CallerByteWaiting(Door& door) {
+// for them again. True when a byte of the caller's is queued.
+bool CallerByteQueued(Door& door) {
   std::deque<char>& ahead = door.term.typed_ahead;
   EndOverdueReports(door.term, door.visit, door.env.clock);
   while (ahead.empty() && door.env.line.DataWaiting()) {
     const int c = door.env.line.ReadChar();
     if (c < 0) break;
-    TakeLineByte(door.term, door.visit, static_cast<unsigned char>(c));
+    QueueLineByte(door.term, door.visit, static_cast<unsigned char>(c));
   }
   return !ahead.empty();
 }
 
-// The next of the caller's bytes 0-255; -1 when none waits.
-int ReadCallerByte(Door& door) {
-  if (!CallerByteWaiting(door)) return -1;
+// The next of the caller's bytes 0-255, taken off the queue; -1 when none
+// waits.
+int PopCallerByte(Door& door) {
+  if (!CallerByteQueued(door)) return -1;
   const auto byte = static_cast<unsigned char>(door.term.typed_ahead.front());
   door.term.typed_ahead.pop_front();
   return byte;
@@ -159,7 +161,7 @@ void FlushCallerLine(platform::SerialKit& line, TermState& term) {
   if (term.speaks_telnet || term.reports_owed > 0) {
     Text dropped;
     ReadWaitingBytes(line, [&](unsigned char byte) {
-      ReadLineByte(term, byte, dropped);
+      DecodeLineByte(term, byte, dropped);
       // A CR dropped here still owns the LF or NUL that comes after it.
       for (const char c : dropped) term.caller_enter.Keep(static_cast<unsigned char>(c));
       dropped.clear();
@@ -181,7 +183,7 @@ void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
     const double now = door.env.clock.TimeOfDay();
     if (IdleTooLong(bounds, std::fabs(now - start))) ExitDoor(door);
     if (poll()) return;
-    if (CallerByteWaiting(door)) return;
+    if (CallerByteQueued(door)) return;
     WaitForSomething(door, IdleLeft(now, start));
   }
 }
@@ -295,9 +297,9 @@ Text GetKey(Door& door) {
     });
     if (chat_ended) return "?";
     CarrierCheck(door);
-    if (CallerByteWaiting(door)) {
+    if (CallerByteQueued(door)) {
       // The caller's byte wins; a local key pressed at the same moment is lost.
-      const int c = ReadCallerByte(door);
+      const int c = PopCallerByte(door);
       if (c >= 0) {
         key = Text(1, static_cast<char>(c));
         local = false;
@@ -327,8 +329,8 @@ Text ReadLine(Door& door, int max_length) {
     if (!local) {
       // Everything that is waiting now is one chunk: a fast typist or a
       // terminal that sends a paste gives several characters at once.
-      while (CallerByteWaiting(door)) {
-        chunk += static_cast<char>(ReadCallerByte(door));
+      while (CallerByteQueued(door)) {
+        chunk += static_cast<char>(PopCallerByte(door));
         CarrierCheck(door);
       }
       // An Enter ends the line where it stands, also inside a chunk (a paste,
@@ -389,7 +391,7 @@ void AskTerminal(Door& door) {
   for (;;) {
     CarrierCheck(door);
     // Every byte there is, also past a key the caller typed meanwhile.
-    ReadWaitingBytes(door.env.line, [&](unsigned char byte) { TakeLineByte(term, visit, byte); });
+    ReadWaitingBytes(door.env.line, [&](unsigned char byte) { QueueLineByte(term, visit, byte); });
     if (term.reports.size() >= static_cast<size_t>(kProbeReports)) break;
     const double left = until - door.env.clock.Monotonic();
     if (left <= 0) break;
