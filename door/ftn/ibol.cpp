@@ -136,6 +136,10 @@ Text IbolTextToLine(std::string_view text, bool colours) {
   // its final byte. A byte that cannot stand in a sequence breaks it and goes
   // with it, and no sequence runs past kEscapeSequenceMax: past it, what
   // follows is text again, so a stray ESC never takes the rest of the line.
+  // The local ANSI interpreter (door/term) and the key decoder read
+  // sequences too, but each for what it does with them (draw, or tell a
+  // key); this one only finds where a sequence of another board's text ends,
+  // to drop it whole, and this layer sits below theirs.
   enum class State { kText, kEscape, kIntermediate, kSequence, kString };
   State state = State::kText;
   size_t length = 0;  // the bytes of the open sequence so far
@@ -174,15 +178,17 @@ Text IbolTextToLine(std::string_view text, bool colours) {
       out += kApostrophe;
       continue;
     }
-    const int value = PipeNumber(text.substr(i));
-    if (value < 0 || value > kPipeBackgroundLast) {
+    const std::string_view rest = text.substr(i);
+    const int number = PipeNumber(rest);
+    if (number < 0 || number > kPipeBackgroundLast) {
       out += c;
       continue;
     }
     i += kPipeCodeLength - 1;
-    if (value == kPipeBlack || value > kMaxCodeColour || !colours) continue;
+    const int colour = ColourOfPipeCode(rest);  // none for black and the backgrounds: they only go
+    if (colour == 0 || !colours) continue;
     out += kCodeMark;
-    out += CodeOfColour(value);
+    out += CodeOfColour(colour);
   }
   return out;
 }
