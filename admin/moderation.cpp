@@ -61,8 +61,7 @@ bool UnmarkRemoved(std::vector<ftn::JournalEntry>& journal, std::string_view rec
   const door::WallLines line = door::DecodeWall(record);
   const Text sig = door::CleanField(line.WallSig[1]);
   const Text text = door::CleanField(line.WallText[1]);
-  std::uint32_t last = 0;
-  for (const ftn::JournalEntry& e : journal) last = std::max(last, e.removed);
+  const std::uint32_t last = ftn::LastRemoval(journal);
   ftn::JournalEntry* found = nullptr;
   for (ftn::JournalEntry& e : journal)
     if (last != 0 && e.removed == last && e.sig == sig && e.text == text && (!found || ftn::Before(*found, e)))

@@ -170,8 +170,15 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries) {
 }
 
 bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry) {
-  for (const JournalEntry& e : journal)
-    if (e.msgid == entry.msgid) return false;
+  return HeldMsgIds(journal).Add(journal, std::move(entry));
+}
+
+HeldMsgIds::HeldMsgIds(const std::vector<JournalEntry>& journal) {
+  for (const JournalEntry& e : journal) held_.insert(e.msgid);
+}
+
+bool HeldMsgIds::Add(std::vector<JournalEntry>& journal, JournalEntry entry) {
+  if (!held_.insert(entry.msgid).second) return false;
   journal.push_back(std::move(entry));
   return true;
 }
@@ -224,10 +231,14 @@ BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal) {
 
 bool TimeAccepted(long long time, long long now) { return time <= now + kFutureAccepted && time >= now - kOldestAccepted; }
 
-std::uint32_t NextRemoval(const std::vector<JournalEntry>& journal) {
+std::uint32_t LastRemoval(const std::vector<JournalEntry>& journal) {
   std::uint32_t last = 0;
   for (const JournalEntry& e : journal) last = std::max(last, e.removed);
-  return std::min(last + 1, kLastRemoval);
+  return last;
+}
+
+std::uint32_t NextRemoval(const std::vector<JournalEntry>& journal) {
+  return std::min(LastRemoval(journal) + 1, kLastRemoval);
 }
 
 std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now) {

@@ -18,6 +18,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/text.h"
@@ -85,6 +86,19 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries);
 
 // Adds the entry unless its MSGID is there already; true when added.
 bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry);
+// The rule for many entries at once (a pick-up): the journal's MSGIDs are
+// looked up instead of searched for each entry. Made from the journal, it
+// must then see every entry added to it through Add.
+class HeldMsgIds {
+ public:
+  explicit HeldMsgIds(const std::vector<JournalEntry>& journal);
+  bool Holds(const Text& msgid) const { return held_.count(msgid) != 0; }
+  // Adds the entry unless its MSGID is there already; true when added.
+  bool Add(std::vector<JournalEntry>& journal, JournalEntry entry);
+
+ private:
+  std::unordered_set<Text> held_;
+};
 // In (time, MSGID) order, without what is too old to matter (the wall's
 // ten, and every line taken off among them, are always kept) and cut to kJournalMaxEntries from the new end.
 std::vector<JournalEntry> Pruned(std::vector<JournalEntry> journal, long long now);
@@ -100,12 +114,15 @@ BoardDay BoardDayOf(const JournalEntry& entry);
 BoardDayCounts CountBoardDays(const std::vector<JournalEntry>& journal);
 // Whether a line stamped `time` may join a wall now.
 bool TimeAccepted(long long time, long long now);
-// The serial for the door's next own line (MSGID "<address> <serial>"): past
-// every own one in the journal and at least the time, and never one whose
-// MSGID the journal holds already, whoever wrote it.
+// The number the sysop's last removal marked its line with: the highest mark
+// in the journal, 0 when none is.
+std::uint32_t LastRemoval(const std::vector<JournalEntry>& journal);
 // The number the sysop's next removal marks its line with: past every mark
 // in the journal (the last one again once they run out).
 std::uint32_t NextRemoval(const std::vector<JournalEntry>& journal);
+// The serial for the door's next own line (MSGID "<address> <serial>"): past
+// every own one in the journal and at least the time, and never one whose
+// MSGID the journal holds already, whoever wrote it.
 std::uint32_t NextSerial(const std::vector<JournalEntry>& journal, const Address& address, long long now);
 
 }  // namespace gw::ftn

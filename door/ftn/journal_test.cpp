@@ -114,8 +114,11 @@ TEST(JournalTest, ALineTakenOffLeavesTheWallButStaysForItsMsgid) {
   EXPECT_EQ(kept.front().msgid, "ida");
   EXPECT_EQ(kept[5].removed, 2u);
   EXPECT_EQ(kept.back().removed, 1u);
+  EXPECT_EQ(LastRemoval(kept), 2u);
   EXPECT_EQ(NextRemoval(kept), 3u);
+  EXPECT_EQ(LastRemoval(journal), 3u);
   EXPECT_EQ(NextRemoval(journal), 4u);
+  EXPECT_EQ(LastRemoval({}), 0u);
   journal[0].removed = kLastRemoval;  // a hand-made mark: the numbers run out
   EXPECT_EQ(NextRemoval(journal), kLastRemoval);
   EXPECT_EQ(DecodeJournal(EncodeJournal(journal)), journal);

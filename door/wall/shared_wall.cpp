@@ -187,8 +187,7 @@ void MergeForeign(Door& door, std::int16_t wall_number, const Incoming& incoming
   const bool had_journal = files.Exists(journal_file);
   const WallLines old_wall = DecodeWall(old_bytes);
   std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, old_wall);
-  std::unordered_set<Text> held;
-  for (const ftn::JournalEntry& e : journal) held.insert(e.msgid);
+  ftn::HeldMsgIds held(journal);
   // Another board's lines count against the caller's daily limit, per board.
   const long limit = door.visit.line_limit;
   ftn::BoardDayCounts counts = limit > 0 ? ftn::CountBoardDays(journal) : ftn::BoardDayCounts();
@@ -196,15 +195,14 @@ void MergeForeign(Door& door, std::int16_t wall_number, const Incoming& incoming
   // One note for each board that flooded, however many lines it sent.
   std::map<Text, std::pair<long, Text>> over;  // board -> lines refused, the first one's MSGID
   for (const ftn::JournalEntry& e : entries) {
-    if (held.count(e.msgid) != 0) continue;
+    if (held.Holds(e.msgid)) continue;
     const ftn::BoardDay day = ftn::BoardDayOf(e);
     if (limit > 0 && counts[day] >= limit) {
       auto& [refused, first] = over[e.source];
       if (refused++ == 0) first = e.msgid;
       continue;
     }
-    held.insert(e.msgid);
-    journal.push_back(e);
+    held.Add(journal, e);
     added = true;
     ++counts[day];
   }
