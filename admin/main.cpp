@@ -9,15 +9,6 @@
 #include "platform/linux/linux_files.h"
 #include "platform/linux/start_guard.h"
 
-namespace {
-
-constexpr char kAsRootLine[] =
-    "gwadmin: running as root: run it as the BBS's user; it now follows no link in the door folder"
-    " that root does not own\n";
-constexpr char kAsRootPrefix[] = "gwadmin: running as root: ";
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // A log at the file-size limit must fail its entry (status 3, said why)
   // after a removal, not kill the tool with the change made and unreported.
@@ -30,14 +21,11 @@ int main(int argc, char** argv) {
     try {
       user = gw::platform::TakeFolderOwnersRights();
     } catch (const gw::Error& error) {
-      files.ToStandardError(kAsRootPrefix + gw::Text(error.what()) + "; nothing done\n", true);
+      files.ToStandardError(gw::platform::AsRootFailure(gw::platform::kAdminAsRoot, error.what()), true);
       return gw::admin::kRefused;
     }
-    if (user.rights == gw::platform::StartRights::kRootsFolder) files.ToStandardError(kAsRootLine, true);
-    if (user.rights == gw::platform::StartRights::kOwnersRights)
-      files.ToStandardError(kAsRootPrefix + gw::Text("run it as the BBS's user; it goes on as ") + user.owner +
-                                ", who owns the door folder\n",
-                            true);
+    if (const gw::Text note = gw::platform::AsRootNote(gw::platform::kAdminAsRoot, user); !note.empty())
+      files.ToStandardError(note, true);
     gw::platform::LinuxClock clock;
     const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);

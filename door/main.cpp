@@ -14,11 +14,6 @@
 
 namespace {
 
-constexpr char kAsRootLine[] =
-    "glyphwal: running as root: the door is meant to run as the BBS's user, and now follows no link"
-    " in its folder that root does not own\n";
-constexpr char kAsRootPrefix[] = "glyphwal: running as root: ";
-
 // The command line after the program's name, its words joined by blanks as
 // DOS handed a door its command tail.
 std::string CommandTailOf(int argc, char** argv) {
@@ -50,15 +45,12 @@ int main(int argc, char** argv) {
     try {
       user = gw::platform::TakeFolderOwnersRights();
     } catch (const gw::Error& error) {
-      files.ToStandardError(kAsRootPrefix + gw::Text(error.what()) + "; the door ends\n", true);
+      files.ToStandardError(gw::platform::AsRootFailure(gw::platform::kDoorAsRoot, error.what()), true);
       gw::platform::RestoreStartTerminal();
       return 0;
     }
-    if (user.rights == gw::platform::StartRights::kRootsFolder) files.ToStandardError(kAsRootLine, true);
-    if (user.rights == gw::platform::StartRights::kOwnersRights)
-      files.ToStandardError(kAsRootPrefix + gw::Text("the door is meant to run as the BBS's user, and goes on as ") +
-                                user.owner + ", who owns its folder\n",
-                            true);
+    if (const gw::Text note = gw::platform::AsRootNote(gw::platform::kDoorAsRoot, user); !note.empty())
+      files.ToStandardError(note, true);
     gw::platform::LinuxSystem system(gw::platform::LinuxSystemOptions{.scroll_bottom = gw::platform::kDoorScrollBottom});
     gw::door::Door door(system.env());
     door.line_opened = [&system](gw::door::Door& d) {

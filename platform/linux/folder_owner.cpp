@@ -44,4 +44,28 @@ StartUser TakeFolderOwnersRights() {
   return {StartRights::kOwnersRights, who};
 }
 
+namespace {
+
+Text AsRootLine(const AsRootWords& words, std::string_view said) {
+  return Text(words.program) + ": running as root: " + Text(said) + "\n";
+}
+
+}  // namespace
+
+Text AsRootNote(const AsRootWords& words, const StartUser& user) {
+  switch (user.rights) {
+    case StartRights::kNotRoot:
+      return "";
+    case StartRights::kRootsFolder:
+      return AsRootLine(words, words.in_roots_folder);
+    case StartRights::kOwnersRights:
+      return AsRootLine(words, Text(words.goes_on_as) + user.owner + Text(words.who_owns));
+  }
+  return "";
+}
+
+Text AsRootFailure(const AsRootWords& words, std::string_view why) {
+  return AsRootLine(words, Text(why) + "; " + Text(words.after_failure));
+}
+
 }  // namespace gw::platform

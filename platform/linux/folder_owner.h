@@ -6,6 +6,8 @@
 // reaches only what he could reach himself, and the files it makes are his.
 // In a folder root owns nothing changes: the links there are refused unless
 // root owns them (see linux_files.h).
+#include <string_view>
+
 #include "common/error.h"
 #include "common/text.h"
 
@@ -27,5 +29,28 @@ struct StartUser {
 // all be given up: the program must then end with that report, never go on
 // as root.
 StartUser TakeFolderOwnersRights();
+
+// What each program says on standard error about a start as root: its name,
+// then the words for each way TakeFolderOwnersRights went.
+struct AsRootWords {
+  std::string_view program;
+  std::string_view in_roots_folder;  // StartRights::kRootsFolder
+  std::string_view goes_on_as;       // kOwnersRights: before the owner
+  std::string_view who_owns;         // and after him
+  std::string_view after_failure;    // after the reason the rights were kept
+};
+inline constexpr AsRootWords kDoorAsRoot{
+    "glyphwal",
+    "the door is meant to run as the BBS's user, and now follows no link in its folder that root does not own",
+    "the door is meant to run as the BBS's user, and goes on as ", ", who owns its folder", "the door ends"};
+inline constexpr AsRootWords kAdminAsRoot{
+    "gwadmin",
+    "run it as the BBS's user; it now follows no link in the door folder that root does not own",
+    "run it as the BBS's user; it goes on as ", ", who owns the door folder", "nothing done"};
+// The line (with its line end) a program tells of the rights it goes on
+// with; empty when it was not started as root.
+Text AsRootNote(const AsRootWords& words, const StartUser& user);
+// The line it tells when TakeFolderOwnersRights threw, before it ends.
+Text AsRootFailure(const AsRootWords& words, std::string_view why);
 
 }  // namespace gw::platform

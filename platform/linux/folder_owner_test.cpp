@@ -94,5 +94,31 @@ TEST_F(FolderOwnerTest, AUserWithoutANameInAFolderOfRootsGroupIsRefused) {
   EXPECT_EQ(status, 0);
 }
 
+// Each program's words, in each way the start went: one line each, the
+// program's name first, nothing at all for a start that was not root's.
+TEST(AsRootNote, EachProgramTellsEachWayItWent) {
+  const StartUser not_root;
+  const StartUser roots{StartRights::kRootsFolder, ""};
+  const StartUser owners{StartRights::kOwnersRights, "bbs (uid 1000)"};
+  EXPECT_EQ(AsRootNote(kDoorAsRoot, not_root), "");
+  EXPECT_EQ(AsRootNote(kAdminAsRoot, not_root), "");
+  EXPECT_EQ(AsRootNote(kDoorAsRoot, roots),
+            "glyphwal: running as root: the door is meant to run as the BBS's user, and now follows no link in its "
+            "folder that root does not own\n");
+  EXPECT_EQ(AsRootNote(kDoorAsRoot, owners),
+            "glyphwal: running as root: the door is meant to run as the BBS's user, and goes on as bbs (uid 1000), "
+            "who owns its folder\n");
+  EXPECT_EQ(AsRootFailure(kDoorAsRoot, "cannot look at the current folder"),
+            "glyphwal: running as root: cannot look at the current folder; the door ends\n");
+  EXPECT_EQ(AsRootNote(kAdminAsRoot, roots),
+            "gwadmin: running as root: run it as the BBS's user; it now follows no link in the door folder that root "
+            "does not own\n");
+  EXPECT_EQ(AsRootNote(kAdminAsRoot, owners),
+            "gwadmin: running as root: run it as the BBS's user; it goes on as bbs (uid 1000), who owns the door "
+            "folder\n");
+  EXPECT_EQ(AsRootFailure(kAdminAsRoot, "cannot look at the current folder"),
+            "gwadmin: running as root: cannot look at the current folder; nothing done\n");
+}
+
 }  // namespace
 }  // namespace gw::platform
