@@ -6,12 +6,18 @@
 # least 80 x 25 (on 80 x 24 the status bar's row 25 is missing).
 #   tools/demo.sh            theme 0 (SEAFLOOR)
 #   tools/demo.sh /G1 /A     any door options are passed on
+# BUILD_DIR names another build folder than <repo>/build.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-build=$repo/build
+build=${BUILD_DIR:-$repo/build}
 demo=$repo/demo
 
-cmake -S "$repo" -B "$build" >/dev/null
+# What configuring says (a note that GoogleTest is missing, say) would scroll
+# away under the build's progress and the door's screen: it is kept and said
+# after the visit, where it stays.
+mkdir -p "$build"
+configured=$build/demo-configure.log
+cmake -S "$repo" -B "$build" >"$configured" 2>&1 || { cat "$configured" >&2; exit 1; }
 cmake --build "$build" -j"$(nproc 2>/dev/null || echo 2)" --target glyphwal
 
 rm -rf "$demo"
@@ -26,4 +32,7 @@ caller=$(printf '%s' "$caller" | tr -d '\r\n' | tr '[:lower:]' '[:upper:]' | cut
 bash "$repo/testing/door_folder.sh" --source "$repo" "$demo" "COM0:" "$caller"
 
 cd "$demo"
-exec "$build/glyphwal" /N0 "$@"
+status=0
+"$build/glyphwal" /N0 "$@" || status=$?
+grep '^Note:' "$configured" || true
+exit "$status"
