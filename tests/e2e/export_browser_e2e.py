@@ -9,13 +9,22 @@ picture above the lines (the wall as the menu draws it in theme 0) must
 reach the browser as it stands in the file, 24 rows of at most 80 cells,
 with the lines where the theme's .POS puts them.
 
-Skipped (status 77) when chromium is not on the PATH.
+Then a caller on a pty (his terminal a pyte screen) adds a line to a wall of
+markup and CP437 glyphs in a real visit with /X: the page the door wrote,
+as chromium reads it, shows cell for cell what his terminal shows at the
+menu afterwards (glyph, colour, background), but for the prompt line and the
+key prompt the menu writes after the wall; the line's <time> holds the
+machine's form and says the moment in words.
+
+Skipped (status 77) when chromium is not on the PATH, or python3-pyte is
+not installed.
 
     tests/e2e/export_browser_e2e.py BUILD_DIR SOURCE_DIR
 """
 import html.parser
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,7 +33,8 @@ import tempfile
 SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else \
     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "testing"))
-from door_folder import copy_themes, verdict  # noqa: E402
+from door_folder import copy_themes, door_folder, verdict  # noqa: E402
+from door_line import Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
 
 RECORD = 80
 
@@ -83,6 +93,7 @@ class Page(html.parser.HTMLParser):
         self.tags, self.lines, self.title = [], {}, ""
         self.stack, self.classes = [], {}
         self.picture = ""
+        self.cells, self.look = [[]], None   # the picture's cells: (character, foreground, background)
 
     def handle_starttag(self, tag, attrs):
         attrs = dict(attrs)
@@ -92,6 +103,7 @@ class Page(html.parser.HTMLParser):
             where = ("picture", None)
         elif self.stack and self.stack[-1] == ("picture", None):
             where = ("picture", None)
+            self.look = attrs.get("class", "")
         elif tag == "li":
             where = (attrs.get("id"), None)
         elif tag == "span" and self.stack and attrs.get("class") in ("sig", "text"):
@@ -108,6 +120,7 @@ class Page(html.parser.HTMLParser):
     def handle_endtag(self, tag):
         if self.stack:
             self.stack.pop()
+        self.look = None
 
     def handle_data(self, data):
         if not self.stack:
@@ -117,6 +130,17 @@ class Page(html.parser.HTMLParser):
             self.title += data
         elif where == ("picture", None):
             self.picture += data
+            fore, back = None, 0
+            for word in (self.look or "").split():
+                if word[0] == "c":
+                    fore = int(word[1:])
+                elif word[0] == "b":
+                    back = int(word[1:])
+            for ch in data:
+                if ch == "\n":
+                    self.cells.append([])
+                else:
+                    self.cells[-1].append((ch, fore, back))
         elif where[0] and where[1]:
             self.lines[where] = self.lines.get(where, "") + data
 
@@ -131,6 +155,78 @@ def chromium_dom(browser, page, profile):
     if done.returncode != 0:
         raise RuntimeError("chromium status %d: %s" % (done.returncode, done.stderr.decode(errors="replace")[-2000:]))
     return done.stdout.decode("utf-8")
+
+
+# pyte's colour names in ANSI order, and the PC colour number of each.
+PYTE_COLOURS = ["black", "red", "green", "brown", "blue", "magenta", "cyan", "white"]
+PC_OF_ANSI = [0, 4, 2, 6, 1, 5, 3, 7]
+
+
+def pc_cell(c):
+    """A pyte cell as the PC's: a character, a foreground 0-15 and a background 0-7."""
+    fore = 7 if c.fg == "default" else PC_OF_ANSI[PYTE_COLOURS.index(c.fg)]
+    back = 0 if c.bg == "default" else PC_OF_ANSI[PYTE_COLOURS.index(c.bg)]
+    return c.data, fore + (8 if c.bold else 0), back
+
+
+def callers_picture_against_the_page(build, work, browser, problems):
+    """A real visit with /X on a pty; the page against the caller's terminal."""
+    pyte = pyte_or_skip()
+    folder = os.path.join(work, "visit")
+    os.makedirs(folder)
+    door_folder(folder, SOURCE, "COM1:", "WEB CALLER")
+    lines = [(b"<i>Ann</i>", b"<script>x()</script> & &amp; \"q\" 'single'"),
+             (b"`@Bob", b"\xc9\xcd\xcd\xbb \xb0\xb1\xb2\xdb \xe1\xe6\xf8 `4red `%white")]
+    with open(os.path.join(folder, "Wall.0"), "wb") as f:
+        f.write(b"\0" * RECORD * 8 + b"".join(record(s, t) for s, t in lines))
+    with open(os.path.join(folder, "SEAFLOOR.POS"), "rb") as f:
+        layout = [int(n) for n in f.read().split(b"\r\n")[:10]]
+    web = os.path.join(work, "visit-web")
+    os.makedirs(web)
+    caller = Screen(pyte.Screen(80, 25), False)
+    caller.door = Door(glyphwal(build, "/N0", "/G0", "/X" + web), folder, pty_line(on_data=caller.feed))
+    try:
+        caller.wait_for("_\b")
+        caller.send("a")
+        caller.wait_for("\u2590\b")
+        caller.send("mine <b>& \u2591\r")
+        caller.wait_for("Signature")
+        caller.wait_for("\u2590\b")
+        caller.send("`!Web\r")
+        caller.wait_for("_\b")                 # the wall again, with the new line
+        seen = [[pc_cell(caller.screen.buffer[y][x]) for x in range(80)] for y in range(24)]
+        caller.send("q")
+    finally:
+        status = caller.door.end()
+    if status != 0:
+        problems.append("the visit ended with status %s" % status)
+    page = Page()
+    page.feed(chromium_dom(browser, os.path.join(web, "Wall.0.html"), os.path.join(work, "visit-profile")))
+    cells = [row + [(" ", None, 0)] * (80 - len(row)) for row in page.cells]
+    if len(cells) != 24 or any(len(row) != 80 for row in cells):
+        problems.append("the visit's page is not 24 rows of 80: %r" % page.picture)
+        return
+    prompt_column, prompt_row, key_column, key_row = layout[6], layout[7], layout[4], layout[5]
+    differ = []
+    for y in range(24):
+        for x in range(80):
+            if (y + 1 == prompt_row and x + 1 >= prompt_column) or (y + 1, x + 1) == (key_row, key_column):
+                continue
+            (ch, fore, back), (want, want_fore, want_back) = cells[y][x], seen[y][x]
+            if ch != want or back != want_back or (want != " " and fore != want_fore):
+                differ.append((y + 1, x + 1, cells[y][x], seen[y][x]))
+    if differ:
+        problems.append("the page differs from the caller's screen (row, column, page, caller): %r" % differ[:8])
+    if "mine <b>& \u2591" not in "".join(ch for row in cells for ch, _, _ in row):
+        problems.append("the caller's line is not in the page's picture")
+    with open(os.path.join(web, "Wall.0.html"), encoding="utf-8") as f:
+        written = f.read()
+    when = re.search(r'<time datetime="(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):\d\dZ">'
+                     r'(Mon|Tues|Wednes|Thurs|Fri|Satur|Sun)day (\d+) ([A-Z][a-z]+) (\d{4}), (\d\d):(\d\d) UTC</time>',
+                     written)
+    if not when or (when.group(1), int(when.group(3)), when.group(4), when.group(5)) != \
+            (when.group(9), int(when.group(7)), when.group(10), when.group(11)):
+        problems.append("the caller's line has no <time> in words: %r" % written[written.find("<ol"):][:600])
 
 
 def main():
@@ -202,7 +298,8 @@ def main():
         if page.classes.get(("line10", "sig")) != ["c1"] or page.classes.get(("line2", "sig")) != ["c%d" % layout[8]]:
             problems.append("signature colours %r %r" % (page.classes.get(("line10", "sig")),
                                                          page.classes.get(("line2", "sig"))))
-    except (OSError, RuntimeError, ValueError, subprocess.TimeoutExpired) as e:
+        callers_picture_against_the_page(build, work, browser, problems)
+    except (OSError, RuntimeError, ValueError, AssertionError, subprocess.TimeoutExpired) as e:
         problems.append(str(e))
     status = verdict(problems, work)
     if status == 0:
