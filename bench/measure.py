@@ -9,11 +9,12 @@ which a 2 MB theme art reaches a caller on a pty beside cat's rate for the
 same file through the same kind of pty, the peak memory of a visit that
 adds a line, with the bundled themes, with a 4 MB art file and with a 4 MB
 word list, on a shared wall the first wall screen with 1,000 small packets
-waiting beside the time with one and the peak memory with the journal at its
-cap or 1,000 packets waiting, and gwadmin list and the history page's first
-screen on a 1 GB log beside a 1 MB one.
+waiting beside the time with one, the first wall screen with 10,000 packets
+waiting beside a minimal reader of them, the peak memory with the journal at
+its cap or 1,000 or 10,000 packets waiting, and gwadmin list and the history
+page's first screen on a 1 GB log beside a 1 MB one. --only picks figures.
 
-    bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10]
+    bench/measure.py BUILD_DIR [--results DIR] [--seconds 3] [--runs 10] [--only FIGURES]
 
 BUILD_DIR is a build configured with -DGLYPHWALL_BENCH=ON (bench/run.sh makes
 one). --results names a folder where bench/run.sh left the benchmarks' JSON
@@ -532,9 +533,11 @@ def measure_shared_wall(children, runs):
             report(what, "%.1f ms" % (starts[packets] * 1000), target, passed)
         except Failure as e:
             report_failure(what, e)
+    measure_many_packets(children, max(3, runs // 2))
     print("Peak memory of a visit on a shared wall that adds a line")
     for what, packets, journal in (("with the journal at its cap", 0, True),
-                                   ("with 1,000 packets waiting", 1000, False)):
+                                   ("with 1,000 packets waiting", 1000, False),
+                                   ("with 10,000 packets waiting", 10000, False)):
         try:
             with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
                 shared_wall_folder(folder, packets=packets, journal=journal)
@@ -542,6 +545,43 @@ def measure_shared_wall(children, runs):
             report(what, "%.1f MB" % mb, "< 8 MB", mb < 8)
         except Failure as e:
             report_failure(what, e)
+def minimal_reader(folder):
+    """Seconds a minimal reader takes for the packets the flow file names:
+    it reads the flow file, then opens, reads and removes each packet."""
+    flow = os.path.join(folder, POINT_FOLDER, "00000001.flo")
+    start = time.monotonic()
+    with open(flow) as f:
+        names = [line.strip()[1:] for line in f if line.strip()]
+    for name in names:
+        with open(name, "rb") as packet:
+            packet.read()
+        os.unlink(name)
+    os.unlink(flow)
+    return time.monotonic() - start
+
+
+def measure_many_packets(children, runs, packets=10000):
+    """The first wall screen with `packets` waiting beside a minimal reader of
+    the same packets, in turns, each in a fresh folder."""
+    what = "first wall screen, %d packets waiting" % packets
+    try:
+        door_times, reader_times = [], []
+        for _ in range(runs):
+            with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+                shared_wall_folder(folder, packets=packets)
+                reader_times.append(minimal_reader(folder))
+            with tempfile.TemporaryDirectory(prefix="glyphwall-bench-") as folder:
+                shared_wall_folder(folder, packets=packets)
+                door_times.append(first_screen_remote(children, folder))
+                if os.listdir(os.path.join(folder, POINT_FOLDER)):
+                    raise Failure("the packets were not all picked up")
+        door, reader = statistics.median(door_times), statistics.median(reader_times)
+        report("a minimal reader of %d packets" % packets, "%.1f ms" % (reader * 1000), "(reference)", None)
+        report(what, "%.1f ms (%.2fx)" % (door * 1000, door / reader), "<= 2 x the reader's", door <= 2 * reader)
+    except Failure as e:
+        report_failure(what, e)
+
+
 # ---------------------------------------------------------------- gwadmin
 
 def grow_log(folder, megabytes):
