@@ -67,7 +67,7 @@ for kept in '^domain fidonet /var/spool/ftn/outb 2$' '^kill-old-bsy 12h$' '^incl
   grep -q "$kept" "$cfg" || fail "binkd.cfg lost $kept"
 done
 [ "$(sed '/^#/d' "$cfg" | grep -c S3cret-1 || true)" = 0 ] || fail "the password is in binkd.cfg, which everyone reads"
-grep -q '^node 21:1/100@fidonet hub.example.net:24555 S3cret-1$' "$root/etc/binkd/binkd.inc" || fail "no node line for the hub"
+grep -q "^node 21:1/100@fidonet hub.example.net:24555 S3cret-1 - - /var/spool/ftn/boxes/21.1.100$" "$root/etc/binkd/binkd.inc" || fail "no node line for the hub with an inbound of its own"
 prefs=$root/etc/crashmail/crashmail.prefs
 grep -q '^NODE 21:1/100 "" "S3cret-1"$' "$prefs" || fail "crashmail has no packet password for the hub"
 grep -q '^AREA "FSX_DAT" 21:1/999 JAM' "$prefs" && grep -q '^EXPORT 21:1/100 21:1/999.1$' "$prefs" ||
