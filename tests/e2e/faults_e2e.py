@@ -173,6 +173,40 @@ def add_line(door, text, sig):
     door.send(b"\r")
 
 
+def pasted_line(build, source):
+    """A paste, or a terminal in line mode, sends the whole line in one write:
+    200 characters with their Enter and the signature after it, or the last
+    key and a pipe code arriving together at the limit. The wall and the log
+    hold what typing it would have stored, the same line in both."""
+    problems = []
+    # Each write, and what the caller waits for before the next one.
+    cases = (("200 characters", [(b"`BPasted" + b"p" * 192 + b"\r" + b"Paster\r", None)],
+              b"Paster", b"`BPasted" + b"p" * 46, b"Pasted" + b"p" * 46),
+             ("a pipe code at the limit",
+              [(b"a" * 53, b"a" * 53 + GLYPH), (b"x|12\r", b"Signature"), (b"Tester\r", None)],
+              b"Tester", b"a" * 53 + b"x", b"a" * 53 + b"x"))
+    for name, writes, sig, stored, logged in cases:
+        with node(source) as folder:
+            door = start_door(build, folder)
+            door.wait_past(PROMPT)
+            door.send(b"a")
+            door.wait_past(GLYPH)
+            for write, then in writes:
+                door.send(write)
+                if then:
+                    door.wait_past(then)
+            door.wait_past(PROMPT)
+            door.send(b"q")
+            problems += ["%s: %s" % (name, p) for p in ends_cleanly(door)]
+            newest = (read(os.path.join(folder, "Wall.0")) or b"")[9 * 80:10 * 80]
+            if newest[:13].rstrip(b" ") != sig or newest[13:68].rstrip(b" ") != stored:
+                problems.append("%s: the wall's newest record is %r" % (name, newest))
+            log = read(os.path.join(folder, "GLYPHWAL.LOG")) or b""
+            if b"\r\n" + sig + b"  - " + logged + b" \r\n" not in log:
+                problems.append("%s: the log holds %r" % (name, log))
+    return problems
+
+
 def ends_cleanly(door, limit=10):
     status = door.end(limit)
     return ["exit status %d" % status] if status else []
@@ -476,7 +510,7 @@ def install_load_failure_stays(build, source):
         shutil.rmtree(folder, ignore_errors=True)
 
 
-CASES = [missing_drop_file, folder_not_writable, normal_visit, signal_keys_in_a_cooked_terminal,
+CASES = [missing_drop_file, folder_not_writable, normal_visit, pasted_line, signal_keys_in_a_cooked_terminal,
          closed_standard_input, fifo_or_terminal_as_drop_file_or_art, fifo_as_the_log, full_disk_log,
          folder_link_in_the_outbound, symlinked_wall, last_picture_stays, install_load_failure_stays]
 
