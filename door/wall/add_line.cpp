@@ -1,5 +1,7 @@
 #include "door/wall/add_line.h"
 
+#include <optional>
+
 #include "common/colour_codes.h"
 #include "common/error.h"
 #include "common/text_file.h"
@@ -31,13 +33,16 @@ void ErasePromptLine(Door& door, int column, int row) {
   SendText(door, "`7" + Text(kEraserWidth, ' '));
 }
 
-}  // namespace
+struct TypedLine {
+  Text sig, text;
+};
 
-bool AddWallLine(Door& door) {
+// The caller's text, then his signature (or his name with /R), asked on the
+// theme's prompt line; nothing when he gives too short a text or a word the
+// sysop keeps off the wall.
+std::optional<TypedLine> AskForLine(Door& door) {
   const int column = door.layout.PromptColumn;
   const int row = door.layout.PromptRow;
-  if (RefuseOverLimit(door)) return false;
-
   // The menu may have left its history hint on this line: the part of it
   // between the question and the field would stay ("You say:t").
   ErasePromptLine(door, column, row);
@@ -50,8 +55,8 @@ bool AddWallLine(Door& door) {
   // as the backtick codes they stand for, so files and boards see only those.
   const Text text = TrimRight(PipeCodesToBackticks(RemoveControlBytes(ReadLine(door, kTextMax))));
   ErasePromptLine(door, column, row);
-  if (text.size() < kShortestText) return false;
-  if (RefuseBadWords(door, text)) return false;
+  if (text.size() < kShortestText) return std::nullopt;
+  if (RefuseBadWords(door, text)) return std::nullopt;
 
   Text sig;
   if (door.visit.RealNameSig) {
@@ -64,9 +69,29 @@ bool AddWallLine(Door& door) {
     sig = TrimRight(PipeCodesToBackticks(RemoveControlBytes(ReadLine(door, kSigMax))));
     ErasePromptLine(door, column, row);
     if (sig.empty()) sig = kDefaultSig;
-    if (RefuseBadWords(door, sig)) return false;
+    if (RefuseBadWords(door, sig)) return std::nullopt;
   }
+  return TypedLine{sig, text};
+}
 
+// Once the line is stored: its packet for the other boards, the caller's
+// count of the day, the web export.
+void AfterStored(Door& door, const std::optional<SharedLine>& shared) {
+  if (shared) SendSharedLine(door, *shared);
+  try {
+    CountDailyLine(door.visit, door.env);
+  } catch (const Error& e) {
+    // The line is on the wall; a count that cannot be kept only lets the
+    // caller write more today, and the sysop hears why.
+    NoteError(door, kDailyLimitStep, e.what());
+  }
+  ExportAfterSave(door);
+}
+
+// The line onto the wall as it stands on disk now, with its log entry (and
+// on a shared wall its journal entry and packet); false, with the caller
+// and the sysop told, when it could not be stored.
+bool StoreWallLine(Door& door, const Text& sig, const Text& text) {
   // Whatever keeps the line from being stored, the caller hears that it was
   // not added and the sysop why, and the visit goes on.
   const auto not_added = [&door](const Text& why) {
@@ -124,16 +149,16 @@ bool AddWallLine(Door& door) {
     NoteError(door, kWallBehindStep,
               Text(e.what()) + "; the journal and the log hold the line, the wall file shows it at its next rebuild");
   }
-  if (shared) SendSharedLine(door, *shared);
-  try {
-    CountDailyLine(door.visit, door.env);
-  } catch (const Error& e) {
-    // The line is on the wall; a count that cannot be kept only lets the
-    // caller write more today, and the sysop hears why.
-    NoteError(door, kDailyLimitStep, e.what());
-  }
-  ExportAfterSave(door);
+  AfterStored(door, shared);
   return true;
+}
+
+}  // namespace
+
+bool AddWallLine(Door& door) {
+  if (RefuseOverLimit(door)) return false;
+  const std::optional<TypedLine> typed = AskForLine(door);
+  return typed && StoreWallLine(door, typed->sig, typed->text);
 }
 
 }  // namespace gw::door
