@@ -192,69 +192,80 @@ std::int32_t FossilSpeed(std::int32_t speed) {
   return 38400;
 }
 
-void ReadLinkFile(Door& door) {
-  VisitState& visit = door.visit;
-  platform::PortSettings settings;  // port, status and speed start at 0
+namespace {
 
-  visit.LastStep = "Unknown";
-  const Text link_bytes = door.env.files.Read(LinkFileOf(visit, door.env.files));
+// Where the caller's fields stand in the drop file, as the link file says.
+struct DropFieldSpecs {
+  FieldSpec name, port, time, graphics, speed;
+  Text graphics_words;  // what line 5 counts as colour after its field position
+};
 
-  visit.LastStep = "Not all 10 lines in LINKTO";
-  const LinkSettings link = ParseLinkFile(link_bytes);
+// The link file's lines 2-6 and 9-11: the fields, and how the port is driven.
+DropFieldSpecs ReadFieldLines(const LinkSettings& link, platform::PortSettings& settings) {
   settings.fossil = ReadWhole16(link.Line(kUseFossilLine));
   settings.handshake = ReadWhole16(link.Line(kHandshakeLine));
-  const FieldSpec name_field = ReadFieldSpec(link.Line(kNameFieldLine));
-  const FieldSpec port_field = ReadFieldSpec(link.Line(kPortFieldLine));
-  const FieldSpec time_field = ReadFieldSpec(link.Line(kTimeFieldLine));
+  DropFieldSpecs specs;
+  specs.name = ReadFieldSpec(link.Line(kNameFieldLine));
+  specs.port = ReadFieldSpec(link.Line(kPortFieldLine));
+  specs.time = ReadFieldSpec(link.Line(kTimeFieldLine));
   const Text& graphics_line = link.Line(kGraphicsFieldLine);
-  const FieldSpec graphics_field = ReadFieldSpec(graphics_line);
+  specs.graphics = ReadFieldSpec(graphics_line);
   if (graphics_line.size() < static_cast<size_t>(kGraphicsWordsAfter))
     throw Error("line 5 of the link file is shorter than its field position");
-  const Text graphics_words = Trim(Upper(graphics_line.substr(static_cast<size_t>(kGraphicsWordsAfter))));
-  const FieldSpec speed_field = ReadFieldSpec(link.Line(kSpeedFieldLine));
+  specs.graphics_words = Trim(Upper(graphics_line.substr(static_cast<size_t>(kGraphicsWordsAfter))));
+  specs.speed = ReadFieldSpec(link.Line(kSpeedFieldLine));
+  return specs;
+}
 
-  visit.LastStep = "L:2";
+// The link file's lines 7 and 8: framing and the IRQ or FOSSIL status.
+void ReadModemLines(const LinkSettings& link, platform::PortSettings& settings) {
   const ModemSetup modem = ReadModemSetup(link.Line(kModemSetupLine));
   settings.data_bits = modem.data_bits;
   settings.parity = modem.parity;
   settings.stop_bits = modem.stop_bits;
   settings.irq_or_status = ReadWhole16(link.Line(kIrqLine));
+}
 
-  const Text drop_file =
-      visit.drop_path ? DropFileFromOption(door.env.files, *visit.drop_path, link.Line(kDropFileLine)) : link.Line(kDropFileLine);
+// The caller's name, port, time, graphics and speed out of the drop file, a
+// step named for each read; the drop file's lines as last read.
+std::vector<Text> ReadDropFields(Door& door, const Text& drop_file, const DropFieldSpecs& specs,
+                                 platform::PortSettings& settings) {
+  VisitState& visit = door.visit;
   visit.LastStep = "Where's " + drop_file + " Door file?";
   std::vector<Text> lines = DropLines(door.env.files, drop_file);
   // Known this early, the caller's socket hears of a field that fails below.
   if (lines.size() >= static_cast<size_t>(kDoor32HandleLine)) visit.door32_handle = Door32Handle(drop_file, lines);
 
   visit.LastStep = "ErrPars " + drop_file + ".";
-  Text name = FieldText(lines, name_field);
+  Text name = FieldText(lines, specs.name);
   // DORINFO files keep the first and the last name on two lines.
-  if (ContainsDorinfo(drop_file)) name += " " + Trim(DropLine(lines, name_field.line + 1));
+  if (ContainsDorinfo(drop_file)) name += " " + Trim(DropLine(lines, specs.name.line + 1));
 
   lines = DropLines(door.env.files, drop_file);
-  settings.port = ReadWhole16(FieldText(lines, port_field));
+  settings.port = ReadWhole16(FieldText(lines, specs.port));
 
   lines = DropLines(door.env.files, drop_file);
-  visit.MinsLeft = AllAboveZero(time_field) ? MinutesLeft(drop_file, lines, time_field) : kMinutesWithoutTimeField;
+  visit.MinsLeft = AllAboveZero(specs.time) ? MinutesLeft(drop_file, lines, specs.time) : kMinutesWithoutTimeField;
   visit.SecsLeft = kStartSeconds;
 
   lines = DropLines(door.env.files, drop_file);
-  if (AllAboveZero(graphics_field)) {
+  if (AllAboveZero(specs.graphics)) {
     visit.GraphicsKnown = 0;
-    const Text graphics = Trim(Upper(FieldText(lines, graphics_field)));
-    if (!graphics_words.empty() && graphics_words.find(graphics) != Text::npos) visit.GraphicsKnown = 1;
+    const Text graphics = Trim(Upper(FieldText(lines, specs.graphics)));
+    if (!specs.graphics_words.empty() && specs.graphics_words.find(graphics) != Text::npos) visit.GraphicsKnown = 1;
   }
 
   lines = DropLines(door.env.files, drop_file);
-  settings.speed = ReadWhole32(FieldText(lines, speed_field));
-
-  // A locked port keeps the speed and framing the BBS gave it.
-  if (ReadNumber(link.Line(kLockedPortLine)) == 1.0 && settings.fossil == 0) settings.speed = 0;
-  if (settings.fossil == 1) settings.speed = FossilSpeed(settings.speed);
-
+  settings.speed = ReadWhole32(FieldText(lines, specs.speed));
   visit.CallerName = Trim(name);
+  return lines;
+}
 
+// The caller's socket, when the command line or a DOOR32.SYS names one, and
+// what the line carries.
+void TakeCallersHandle(Door& door, const Text& drop_file, const std::vector<Text>& lines,
+                       platform::PortSettings& settings) {
+  VisitState& visit = door.visit;
   visit.door32_handle = Door32Handle(drop_file, lines);
   const std::optional<Handle> handle = CallersHandle(visit);
   if (handle) {
@@ -271,7 +282,11 @@ void ReadLinkFile(Door& door) {
   // A /T on the command line still wins.
   if (settings.bytes == platform::LineBytes::kAsTheLineIs && Door32WrittenBy(drop_file, lines, kSynchronetName))
     settings.bytes = platform::LineBytes::kPlain;
+}
 
+// Opens the caller's line; a line that cannot serve the visit ends it here.
+void OpenCallersLine(Door& door, platform::PortSettings& settings) {
+  VisitState& visit = door.visit;
   door.env.line.Open(settings);
   if (settings.handle_fell_back) {
     NoteError(door, visit.LastStep, kHandleFellBackReport);
@@ -295,6 +310,34 @@ void ReadLinkFile(Door& door) {
   door.term.speaks_telnet = settings.port > 0 && settings.bytes == platform::LineBytes::kTelnet;
   // Every mode but FOSSIL 1 has the kit open the serial device itself.
   door.caller_on_device = settings.port > 0 && settings.fossil != 1;
+}
+
+}  // namespace
+
+void ReadLinkFile(Door& door) {
+  VisitState& visit = door.visit;
+  platform::PortSettings settings;  // port, status and speed start at 0
+
+  visit.LastStep = "Unknown";
+  const Text link_bytes = door.env.files.Read(LinkFileOf(visit, door.env.files));
+
+  visit.LastStep = "Not all 10 lines in LINKTO";
+  const LinkSettings link = ParseLinkFile(link_bytes);
+  const DropFieldSpecs specs = ReadFieldLines(link, settings);
+
+  visit.LastStep = "L:2";
+  ReadModemLines(link, settings);
+
+  const Text drop_file =
+      visit.drop_path ? DropFileFromOption(door.env.files, *visit.drop_path, link.Line(kDropFileLine)) : link.Line(kDropFileLine);
+  const std::vector<Text> lines = ReadDropFields(door, drop_file, specs, settings);
+
+  // A locked port keeps the speed and framing the BBS gave it.
+  if (ReadNumber(link.Line(kLockedPortLine)) == 1.0 && settings.fossil == 0) settings.speed = 0;
+  if (settings.fossil == 1) settings.speed = FossilSpeed(settings.speed);
+
+  TakeCallersHandle(door, drop_file, lines, settings);
+  OpenCallersLine(door, settings);
 }
 
 }  // namespace gw::door
