@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "admin/moderation.h"
+#include "admin/pickup.h"
 #include "admin/removed_file.h"
 #include "common/cp437.h"
 #include "common/error.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr size_t kWallDigits = 3;  // as the door's /W reads them
 constexpr size_t kThemeDigits = 3;  // and its /G
+constexpr size_t kLimitDigits = 3;  // and its /L
 constexpr size_t kLineDigits = 2;
 constexpr const char* kResetColours = "\x1b[0m";
 
@@ -38,6 +40,8 @@ struct Refused : Error {
 struct CommandLine {
   std::vector<Text> words;  // the command and its argument
   std::int16_t wall = 0;
+  bool wall_given = false;
+  std::int16_t limit = 0;  // pickup's --limit, the door's /L
   std::int16_t theme = 0;  // the page's, as the door's /G (0 without it)
   bool colour = false;
   bool help = false;
@@ -57,6 +61,17 @@ int DigitsValue(std::string_view text) {
   return value;
 }
 
+// The number that follows the option at args[i] (i moves past it).
+std::int16_t OptionNumber(const std::vector<Text>& args, size_t& i, const char* what, size_t most) {
+  const Text& option = args[i];
+  if (i + 1 == args.size()) Usage(option + " needs a " + what);
+  const Text& number = args[++i];
+  if (!Digits(number, most))
+    Usage(option + " takes a " + what + " of 1 to " + Decimal(static_cast<long long>(most)) + " digits, not '" +
+          number + "'");
+  return static_cast<std::int16_t>(DigitsValue(number));
+}
+
 CommandLine ReadCommandLine(const std::vector<Text>& args) {
   CommandLine line;
   bool options = true;
@@ -71,15 +86,12 @@ CommandLine ReadCommandLine(const std::vector<Text>& args) {
     } else if (options && arg == "--colour") {
       line.colour = true;
     } else if (options && arg == "--wall") {
-      if (i + 1 == args.size()) Usage("--wall needs a wall number");
-      const Text& number = args[++i];
-      if (!Digits(number, kWallDigits)) Usage("--wall takes a wall number of 1 to 3 digits, not '" + number + "'");
-      line.wall = static_cast<std::int16_t>(DigitsValue(number));
+      line.wall = OptionNumber(args, i, "wall number", kWallDigits);
+      line.wall_given = true;
     } else if (options && arg == "--theme") {
-      if (i + 1 == args.size()) Usage("--theme needs a theme number");
-      const Text& number = args[++i];
-      if (!Digits(number, kThemeDigits)) Usage("--theme takes a theme number of 1 to 3 digits, not '" + number + "'");
-      line.theme = static_cast<std::int16_t>(DigitsValue(number));
+      line.theme = OptionNumber(args, i, "theme number", kThemeDigits);
+    } else if (options && arg == "--limit") {
+      line.limit = OptionNumber(args, i, "line count", kLimitDigits);
     } else if (options && arg.size() > 1 && arg[0] == '-' && (arg[1] < '0' || arg[1] > '9')) {
       // ("-1" falls through: a line number out of range, not an option.)
       Usage("unknown option '" + arg + "'");
@@ -331,6 +343,7 @@ void WantWords(const CommandLine& line, size_t count, const char* usage) {
 
 Text AdminHelp() {
   return "usage: gwadmin [--wall N] [--theme N] [--colour] COMMAND\n"
+         "       gwadmin [--wall N] [--limit N] pickup\n"
          "       gwadmin --help | --version\n"
          "\n"
          "Keeps a Glyphwall wall clean. Run it in the door folder; it works on the\n"
@@ -360,12 +373,20 @@ Text AdminHelp() {
          "                first and the last line seen signed, in local time\n"
          "  forget ADDRESS  unpins the board (99:99/3.1), so that its next signed\n"
          "                line pins its key again: for a board that made a new key\n"
+         "  pickup        takes the mail the tosser queued for the door's point into\n"
+         "                every shared wall of the folder, as a visit's start does,\n"
+         "                for the tosser's after-toss hook and cron; says nothing\n"
+         "                when nothing waits. --limit N is the door's /L<n> (lines\n"
+         "                a day per other board); --wall N refuses unless wall N is\n"
+         "                shared. What it notes goes to GLYPHWAL.ERR, as in a visit\n"
          "\n"
          "Exit status: 0 done, 1 refused or failed (nothing changed), 2 a command\n"
-         "line it cannot read, 3 done but its GLYPHWAL.LOG entry failed.\n";
+         "line it cannot read, 3 done but its GLYPHWAL.LOG entry failed, 4 (pickup)\n"
+         "another program held the point's mail for 10 s: nothing taken this time.\n";
 }
 
-AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock) {
+AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock,
+                  platform::Waiter& waiter, platform::Processes& processes) {
   AdminRun run;
   try {
     const CommandLine line = ReadCommandLine(args);
@@ -378,6 +399,12 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
       return run;
     }
     if (line.words.empty()) Usage("no command given");
+    if (line.words[0] == "pickup") {
+      WantWords(line, 1, "gwadmin [--wall N] [--limit N] pickup");
+      return PickUpMail({line.wall_given ? std::optional(line.wall) : std::nullopt, line.limit}, files, clock, waiter,
+                        processes);
+    }
+    if (line.limit != 0) Usage("--limit is for pickup only");
     Admin admin(line, files, clock);
     const Text& command = line.words[0];
     if (command == "list") {

@@ -7,6 +7,8 @@
 #include "common/text.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/processes.h"
+#include "platform/waiter.h"
 
 namespace gw::admin {
 
@@ -23,11 +25,17 @@ inline constexpr int kDone = 0;
 inline constexpr int kRefused = 1;
 inline constexpr int kUsage = 2;
 inline constexpr int kDoneUnlogged = 3;
+// pickup only: another program held the point's mail past the wait, and
+// nothing was taken this time.
+inline constexpr int kBusy = 4;
 
 // The name the tool signs its log entries with.
 inline constexpr const char* kSysopName = "SYSOP";
 
-AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock);
+// `waiter` and `processes` serve pickup, which waits for the point's mail as
+// a visit does and asks whether a busy flag's process still runs.
+AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platform::Clock& clock,
+                  platform::Waiter& waiter, platform::Processes& processes);
 
 Text AdminHelp();
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/text_file.h"
+#include "door/core/lock_wait.h"
 #include "door/wall/log_tail.h"
 #include "admin/removed_file.h"
 #include "door/ftn/echomail.h"
@@ -43,7 +45,7 @@ class AdminTest : public ::testing::Test {
     // Two themes for the page, each art a word on its first row.
     testing::PutThemes(w.files, {{"SEA", "\x1b[1;44mSEA ART"}, {"BRICK", "\x1b[0;41mBRICK ART"}});
   }
-  AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w); }
+  AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w, w, w.processes); }
 };
 
 TEST_F(AdminTest, ListShowsEveryLineWithItsWriter) {
@@ -491,7 +493,7 @@ class SharedWallAdminTest : public ::testing::Test {
     f["Wall.0.JNL"] = ftn::EncodeJournal(journal);
     f["Wall.0"] = door::EncodeWall(door::WallOfJournal(journal), "");
   }
-  AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w); }
+  AdminRun Run(const std::vector<Text>& args) { return RunAdmin(args, w.files, w, w, w.processes); }
 
   // Queues a packet of the peer's lines for the door's point, as the tosser does.
   void MailBrings(const std::vector<std::tuple<std::uint32_t, Text, Text, long long>>& lines) {
@@ -679,11 +681,145 @@ TEST_F(SharedWallAdminTest, ADamagedPinFileIsRefusedAndLeftForTheSysop) {
   }
 }
 
+// Everything after the date and time of each GLYPHWAL.ERR line: what a
+// pick-up noted, whenever it ran.
+std::vector<Text> NotesOf(const Text& log) {
+  std::vector<Text> notes;
+  for (const Text& line : SplitLines(log)) notes.push_back(line.substr(std::min(line.size(), size_t{24})));
+  return notes;
+}
+
+TEST_F(SharedWallAdminTest, PickUpTakesTheMailExactlyAsAVisitsStartDoes) {
+  struct Case {
+    std::vector<Text> args;
+    const char* tail;  // the visit's command line that gwadmin's options stand for
+  };
+  const Case cases[] = {{{"pickup"}, ""}, {{"--limit", "3", "pickup"}, "/L3"}, {{"--wall", "0", "pickup"}, "/W0"}};
+  for (const Case& c : cases) {
+    SetUp();
+    f.erase("GLYPHWAL.ERR");
+    // A new line, one the wall holds already, one from the future, and two
+    // more than a limit of three lets the board put up today.
+    MailBrings({{0xabcd, "Troll", "an abusive line", noon - 200},
+                {0xb001, "Dee", "a new line", noon - 50},
+                {0xb002, "Eve", "from the future", noon + 7200},
+                {0xb003, "Fay", "one more", noon - 40},
+                {0xb004, "Gus", "and one more", noon - 30}});
+    testing::FakeWorld visit_world;
+    visit_world.files.files = f;
+    door::Door door{visit_world.env()};
+    visit_world.CallerTypes("q");
+    door::RunVisit(door, c.tail);
+    const auto& visited = visit_world.files.files;
+
+    const AdminRun run = Run(c.args);
+    EXPECT_EQ(run.status, kDone) << c.tail << run.err;
+    EXPECT_EQ(run.out, "took 1 packet\n") << c.tail;
+    EXPECT_NE(run.err.find("to GLYPHWAL.ERR"), Text::npos) << c.tail << run.err;
+    for (const char* name : {"Wall.0", "Wall.0.JNL"}) EXPECT_EQ(f[name], visited.at(name)) << c.tail << name;
+    EXPECT_EQ(NotesOf(f["GLYPHWAL.ERR"]), NotesOf(visited.at("GLYPHWAL.ERR"))) << c.tail;
+    EXPECT_NE(f["GLYPHWAL.ERR"].find("stamped too far in the future"), Text::npos) << c.tail;
+    EXPECT_EQ(f["GLYPHWAL.ERR"].find("has sent its 3 lines") != Text::npos, Text(c.tail) == "/L3") << c.tail;
+    EXPECT_FALSE(f.count("/ftn/out/packets/2ac67201.pkt")) << c.tail;
+    EXPECT_TRUE(w.files.List("/ftn/out/00630001.pnt").empty()) << c.tail;
+  }
+}
+
+TEST_F(SharedWallAdminTest, PickUpWithNothingWaitingSaysNothingAndChangesNothing) {
+  const auto before = f;
+  const AdminRun run = Run({"pickup"});
+  EXPECT_EQ(run.status, kDone);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(f, before);
+}
+
+TEST_F(SharedWallAdminTest, PickUpInAFolderThatSharesNoWallIsRefusedWithWhy) {
+  struct Case {
+    const char* settings;  // nullptr: no GLYPHWAL.FTN
+    std::vector<Text> args;
+    const char* why;
+  };
+  const char* kNoArea = "address = 99:99/1.1\nuplink = 99:99/1\npassword = doorpw\ninbound = /ftn/in\noutbound = /ftn/out\n";
+  const Case cases[] = {
+      {nullptr, {"pickup"}, "there is no GLYPHWAL.FTN in this folder: no wall is shared"},
+      {"address = 99:99/1.1\n", {"pickup"}, "GLYPHWAL.FTN: uplink is missing; every wall stays local"},
+      {kNoArea, {"pickup"}, "GLYPHWAL.FTN shares no wall: it has no area.<wall> line"},
+      {"", {"--wall", "2", "pickup"}, "wall 2 is not shared: GLYPHWAL.FTN has no area.2 line"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    MailBrings({{0xb001, "Dee", "a new line", noon - 50}});
+    if (!c.settings) f.erase("GLYPHWAL.FTN");
+    else if (*c.settings) f["GLYPHWAL.FTN"] = c.settings;
+    const auto before = f;
+    const AdminRun run = Run(c.args);
+    EXPECT_EQ(run.status, kRefused) << c.why;
+    EXPECT_EQ(run.err, Text("gwadmin: ") + c.why + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(f, before) << c.why << ": the mail waits";
+  }
+}
+
+TEST_F(SharedWallAdminTest, PickUpCommandLinesItCannotReadAreRefused) {
+  for (const std::vector<Text>& args :
+       {std::vector<Text>{"pickup", "now"}, std::vector<Text>{"--limit"}, std::vector<Text>{"--limit", "1000", "pickup"},
+        std::vector<Text>{"--limit", "x", "pickup"}, std::vector<Text>{"--limit", "2", "list"}}) {
+    const AdminRun run = Run(args);
+    EXPECT_EQ(run.status, kUsage) << args.back() << run.err;
+  }
+}
+
+// A flag another program holds makes pickup wait as a visit waits, then say
+// so in its status; one a killed door left is taken over.
+TEST_F(SharedWallAdminTest, PickUpWaitsForAHeldFlagAndTakesOverAKilledDoorsFlag) {
+  const Text flag = "/ftn/out/00630001.pnt/00000001.bsy";
+  for (const bool held : {true, false}) {
+    SetUp();
+    w.now = 0;
+    f.erase("GLYPHWAL.ERR");
+    w.processes.running = {777};
+    MailBrings({{0xb001, "Dee", "a new line", noon - 50}});
+    f[flag] = held ? "777\n" : "31337\n";
+    const AdminRun run = Run({"pickup"});
+    if (held) {
+      EXPECT_EQ(run.status, kBusy);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "gwadmin: the point's mail is held by another program; GLYPHWAL.ERR says which, and the next "
+                         "pick-up takes it\n");
+      EXPECT_GE(w.now, door::kLockWaitSeconds);
+      EXPECT_NE(f["GLYPHWAL.ERR"].find(flag + ", held by process 777; the mail waits"), Text::npos) << f["GLYPHWAL.ERR"];
+      EXPECT_TRUE(f.count("/ftn/out/packets/2ac67201.pkt"));
+      EXPECT_EQ(f[flag], "777\n");
+    } else {
+      EXPECT_EQ(run.status, kDone) << run.err;
+      EXPECT_EQ(run.out, "took 1 packet\n");
+      EXPECT_EQ(run.err, "gwadmin: the pick-up wrote 1 line to GLYPHWAL.ERR\n");
+      EXPECT_LT(w.now, 1.0);
+      EXPECT_NE(f["GLYPHWAL.ERR"].find("took over " + flag + " from process 31337"), Text::npos);
+      EXPECT_EQ(WallTexts().back(), "a new line");
+      EXPECT_FALSE(f.count(flag));
+    }
+  }
+}
+
+TEST_F(SharedWallAdminTest, AStopSignalEndsAPickUpsWaitAndLeavesTheMail) {
+  MailBrings({{0xb001, "Dee", "a new line", noon - 50}});
+  w.processes.running = {777};
+  f["/ftn/out/00630001.pnt/00000001.bsy"] = "777\n";
+  w.stop_requested = true;
+  const AdminRun run = Run({"pickup"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.err, "gwadmin: stopped by a signal; the mail waits for the next pick-up\n");
+  EXPECT_LT(w.now, 1.0);
+  EXPECT_TRUE(f.count("/ftn/out/packets/2ac67201.pkt"));
+}
+
 TEST_F(AdminTest, HelpNamesEveryCommand) {
   const AdminRun run = Run({"--help"});
   EXPECT_EQ(run.status, kDone);
   for (const char* word : {"list", "remove K", "restore", "export DIR", "boards", "forget ADDRESS", "--wall N",
-                           "--theme N", "--colour", "--version"})
+                           "--theme N", "--colour", "--version", "pickup", "--limit N"})
     EXPECT_NE(run.out.find(word), Text::npos) << word;
 }
 

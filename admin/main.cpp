@@ -7,6 +7,9 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/folder_owner.h"
 #include "platform/linux/linux_files.h"
+#include "platform/linux/linux_processes.h"
+#include "platform/linux/linux_waiter.h"
+#include "platform/linux/signals.h"
 #include "platform/linux/start_guard.h"
 
 int main(int argc, char** argv) {
@@ -27,7 +30,12 @@ int main(int argc, char** argv) {
     if (const gw::Text note = gw::platform::AsRootNote(gw::platform::kAdminAsRoot, user); !note.empty())
       files.ToStandardError(note, true);
     gw::platform::LinuxClock clock;
-    const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock);
+    // pickup waits for the point's mail as a visit does: SIGTERM or SIGINT
+    // ends the wait with the .bsy released, instead of leaving it behind.
+    gw::platform::InstallStopSignals();
+    gw::platform::LinuxWaiter waiter(clock, {});
+    gw::platform::LinuxProcesses processes;
+    const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock, waiter, processes);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);
     std::fwrite(run.err.data(), 1, run.err.size(), stderr);
     return std::fflush(stdout) == 0 ? run.status : gw::admin::kRefused;

@@ -122,7 +122,7 @@ TEST_P(ThemePage, ThePageShowsTheScreenTheMenuShows) {
   EXPECT_EQ(text[static_cast<size_t>(l.TextColumn - 1)].fore, l.TextColour);
 
   // gwadmin, run in the folder afterwards, draws the same.
-  const admin::AdminRun run = admin::RunAdmin({"--theme", Decimal(ThemeNumber()), "export", "again"}, w.files, w);
+  const admin::AdminRun run = admin::RunAdmin({"--theme", Decimal(ThemeNumber()), "export", "again"}, w.files, w, w, w.processes);
   ASSERT_EQ(run.status, admin::kDone) << run.err;
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(testing::PictureDifference(testing::ReadPagePicture(w.files.files["again/Wall.0.html"]), w.screen, skip),

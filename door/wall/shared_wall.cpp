@@ -540,7 +540,7 @@ SharedPickUp PickUpSharedLines(Door& door) {
     done.busy = report.busy;
   } catch (const std::exception& e) {
     Note(door, Text("pick-up stopped: ") + e.what());
-    done.stopped = true;
+    done.failure = e.what();
   }
   return done;
 }

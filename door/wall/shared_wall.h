@@ -43,7 +43,7 @@ void SendSharedLine(Door& door, const SharedLine& line);
 struct SharedPickUp {
   int packets = 0;       // packets read and stored
   bool busy = false;     // the outbound stayed busy past the wait: nothing taken
-  bool stopped = false;  // a failure ended it, with its note
+  Text failure;          // what ended it before its end, as its note says
 };
 
 // At the start of a visit: takes what the tosser queued for the door and
