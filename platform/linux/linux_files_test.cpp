@@ -580,6 +580,18 @@ pid_t HolderOfTheLock(const Text& name) {
   return child;
 }
 
+// A process that sends `signal_number` to `target` a tenth of a second from now.
+pid_t SignalSoon(pid_t target, int signal_number) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const timespec pause{0, 100'000'000};
+    ::nanosleep(&pause, nullptr);
+    ::kill(target, signal_number);
+    ::_exit(0);
+  }
+  return child;
+}
+
 // The wait for a held lock is the kernel's: it ends with the lock when the
 // holder lets go, with none at its end or on a stop signal that comes while
 // it waits (a stop signal restarts a blocking flock, so the wait must look).
@@ -594,13 +606,7 @@ TEST_F(LinuxFilesTest, AWaitForALockEndsWithItsReleaseItsDeadlineOrAStopSignal) 
   EXPECT_GE(seconds_since(start), 0.05);
 
   // Let go meanwhile: the holder is ended while this process waits.
-  const pid_t ender = ::fork();
-  if (ender == 0) {
-    const timespec pause{0, 100'000'000};
-    ::nanosleep(&pause, nullptr);
-    ::kill(holder, SIGKILL);
-    ::_exit(0);
-  }
+  const pid_t ender = SignalSoon(holder, SIGKILL);
   start = MonotonicSeconds();
   EXPECT_NE(files_.TryLock(name, 30), nullptr);
   EXPECT_LT(seconds_since(start), 10) << "taken only at the end of its wait";
@@ -611,14 +617,7 @@ TEST_F(LinuxFilesTest, AWaitForALockEndsWithItsReleaseItsDeadlineOrAStopSignal) 
   holder = HolderOfTheLock(name);
   ASSERT_GT(holder, 0);
   InstallStopSignals();
-  const pid_t parent = ::getpid();
-  const pid_t stopper = ::fork();
-  if (stopper == 0) {
-    const timespec pause{0, 100'000'000};
-    ::nanosleep(&pause, nullptr);
-    ::kill(parent, SIGTERM);
-    ::_exit(0);
-  }
+  const pid_t stopper = SignalSoon(::getpid(), SIGTERM);
   start = MonotonicSeconds();
   EXPECT_EQ(files_.TryLock(name, 30), nullptr);
   EXPECT_LT(seconds_since(start), 10) << "the stop signal did not end the wait";
