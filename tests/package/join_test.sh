@@ -155,4 +155,36 @@ printf 'SYSOP "Me"\nAKA 21:1/999\n' >"$prefs"
 sums >"$WORK/joined"
 refuse "add these lines" "$fresh" "${args[@]:0:8}" --area OWN --yes
 cp -p "$WORK/prefs.joined" "$prefs"
+# Every glyphwall-join command the README gives, on a fresh copy of the
+# machine's files, each board's in a root of its own: those with a password
+# make their changes, and a second run of each finds nothing to change;
+# those without ask for it, and without a terminal say so.
+SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
+grep -E '^ +sudo glyphwall-join ' "$SOURCE/README.md" | sed 's/^ *sudo //' >"$WORK/readme"
+[ -s "$WORK/readme" ] || fail "the README gives no glyphwall-join command"
+fresh_root() {
+  rm -rf "$1"
+  mkdir -p "$1/etc/binkd" "$1/var/spool/ftn/inb" "$1/var/spool/ftn/outb" "$1/var/log/binkd"
+  cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$1/etc/"
+  [ ! -f /etc/login.defs ] || cp /etc/login.defs "$1/etc/"
+  cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$1/etc/binkd/"
+  chown -R ftn:ftn "$1/var/spool/ftn"
+}
+while read -r -a command; do
+  # The README's folder is the test's door folder; its address names the board.
+  board=$WORK/board-$(printf '%s' "${command[*]}" | sed 's/.*--address \([^ ]*\).*/\1/' | tr -c '0-9\n' _)
+  [ -d "$board" ] || { fresh_root "$board"; mkdir -p "$board/door"; : >"$board/door/GWT.DAT"; chown -R nobody "$board/door"; }
+  run=("$join" "$board/door" "${command[@]:2}")
+  if printf '%s\n' "${command[@]}" | grep -qx -- --password; then
+    GLYPHWALL_JOIN_ROOT=$board "${run[@]}" </dev/null >"$WORK/out" 2>&1 || fail "README: ${command[*]}: $(cat "$WORK/out")"
+    case " ${command[*]} " in
+      *" --dry-run "*) ;;
+      *) GLYPHWALL_JOIN_ROOT=$board "${run[@]}" --yes </dev/null >"$WORK/out" 2>&1 && grep -q "nothing to change" "$WORK/out" ||
+           fail "README: ${command[*]} run again: $(cat "$WORK/out")" ;;
+    esac
+  else
+    if GLYPHWALL_JOIN_ROOT=$board "${run[@]}" </dev/null >"$WORK/out" 2>&1; then fail "README: ${command[*]} ran without a password"; fi
+    grep -q "give --password" "$WORK/out" || fail "README: ${command[*]}: $(cat "$WORK/out")"
+  fi
+done <"$WORK/readme"
 echo "join_test: ok"
