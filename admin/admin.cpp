@@ -243,8 +243,15 @@ class Admin {
     const auto note = [this](const Text& why) { AddNote(why); };
     const door::WallPicture picture =
         door::DrawWallPicture(files_, clock_, door::ThemeToShow(files_, line_.theme, note), wall, note);
-    door::ExportWall(files_, folder, line_.wall, picture, wall,
-                     door::FactsOfWall(files_, clock_, line_.wall, wall, note));
+    const door::WallFacts facts = door::FactsOfWall(files_, clock_, line_.wall, wall, note);
+    try {
+      door::ExportWall(files_, folder, line_.wall, picture, wall, facts);
+    } catch (const Error& error) {
+      // A sysop's first export usually names a folder not made yet, or one
+      // made as root: the system's reason alone does not say what to do.
+      throw Refused(kRefused, Text(error.what()) + " (the export makes no folder: " + folder +
+                                  " must be there, writable by the BBS's user)");
+    }
     return "Wrote " + door::ExportPageName(line_.wall) + " and " + door::ExportListName(line_.wall) + " in " +
            folder + "\n";
   }

@@ -823,6 +823,18 @@ TEST_F(AdminTest, HelpNamesEveryCommand) {
     EXPECT_NE(run.out.find(word), Text::npos) << word;
 }
 
+TEST_F(AdminTest, AnExportFolderThatCannotBeWrittenIsNamedWithWhatItNeeds) {
+  w.files.fail_writes.insert("/srv/www/Wall.0.html");
+  const auto files = f;
+  const AdminRun run = Run({"export", "/srv/www"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "gwadmin: cannot write Wall.0.html in /srv/www: No space left on device (the export makes no folder: "
+            "/srv/www must be there, writable by the BBS's user)\n");
+  EXPECT_EQ(f, files);
+}
+
 TEST_F(AdminTest, VersionIsTheBuildsAndTouchesNoFile) {
   // Also where a command follows: the version is all it does.
   for (const std::vector<Text>& args : {std::vector<Text>{"--version"}, std::vector<Text>{"--version", "remove", "3"}}) {

@@ -72,7 +72,15 @@ check_whole "after installing the package again"
 apt_get remove glyphwall
 [ ! -e /opt/glyphwall/glyphwal ] || fail "remove left the door in /opt/glyphwall"
 check_whole "after removing the package"
-# Removed, it is gone already (it has no configuration files); a purge must not change that.
+# Removed, it is gone already (it has no configuration files): the README's
+# purge after the remove finds nothing, and says so as the README has it.
+if DEBIAN_FRONTEND=noninteractive apt-get purge glyphwall </dev/null >"$WORK/purge.log" 2>&1; then
+  fail "apt-get purge glyphwall found something after the remove: $(tail -5 "$WORK/purge.log")"
+fi
+grep -q "Unable to locate package glyphwall" "$WORK/purge.log" ||
+  fail "apt-get purge glyphwall said: $(tail -5 "$WORK/purge.log")"
+check_whole "after apt-get purge"
+# A purge must not change that.
 dpkg --purge glyphwall >>"$WORK/apt.log" 2>&1 || fail "dpkg --purge: $(tail -5 "$WORK/apt.log")"
 check_whole "after purging the package"
 echo "round_trip_test: ok"
