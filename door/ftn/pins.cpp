@@ -1,5 +1,9 @@
 #include "door/ftn/pins.h"
 
+#include <algorithm>
+#include <set>
+#include <tuple>
+
 #include "common/error.h"
 
 namespace gw::ftn {
@@ -47,6 +51,8 @@ Text EncodePins(const Pins& pins) {
 PinsRead DecodePins(std::string_view bytes) {
   PinsRead read;
   Pins pins;
+  // By address, so that a file at the cap reads in one pass, not one per pin.
+  std::set<std::tuple<std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t>> addresses;
   long long row_number = 0;
   while (!bytes.empty()) {
     const size_t end = bytes.find(kLF);
@@ -59,7 +65,8 @@ PinsRead DecodePins(std::string_view bytes) {
       read.problem = "line " + Decimal(row_number) + " is no pin the door writes";
       return read;
     }
-    if (FindPin(pins, pin->address)) {
+    const Address& a = pin->address;
+    if (!addresses.insert({a.zone, a.net, a.node, a.point}).second) {
       read.problem = "line " + Decimal(row_number) + " pins " + FormatAddress(pin->address) + " a second time";
       return read;
     }
@@ -93,6 +100,7 @@ bool PinSeen(Pins& pins, const Address& address, const PublicKey& key, long long
     pin.last = std::max(pin.last, time);
     return true;
   }
+  if (pins.size() >= kPinsMax) return false;
   pins.push_back({address, key, time, time});
   return true;
 }

@@ -16,6 +16,10 @@
 namespace gw::ftn {
 
 inline constexpr const char* kPinSuffix = ".PIN";
+// Far more boards than any echo links, and far less than a whole read
+// takes: a peer that makes up signed boards by the thousand stops pinning
+// here, rather than growing the file until no pick-up can read it.
+inline constexpr size_t kPinsMax = 20000;
 
 struct Pin {
   Address address;
@@ -40,9 +44,9 @@ PinsRead DecodePins(std::string_view bytes);
 Pins LoadPins(platform::Files& files, const Text& wall_file);
 
 const Pin* FindPin(const Pins& pins, const Address& address);
-// A line signed with `key` from `address`, verified, at `time`: a new pin,
-// or a wider span of lines seen for the pin that has this key. A pin of
-// another key stays as it is. True when anything changed.
+// A line signed with `key` from `address`, verified, at `time`: a new pin
+// (none past kPinsMax), or a wider span of lines seen for the pin that has
+// this key. A pin of another key stays as it is. True when anything changed.
 bool PinSeen(Pins& pins, const Address& address, const PublicKey& key, long long time);
 // True when the address was pinned.
 bool Unpin(Pins& pins, const Address& address);

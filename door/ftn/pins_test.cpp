@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "common/error.h"
+#include "door/ftn/ibol.h"
 #include "testing/fake_world.h"
 
 namespace gw::ftn {
@@ -175,6 +176,28 @@ TEST(TrustTest, ABoardNoPinNamesIsTakenAsBeforeOrPinnedByItsFirstSignedLine) {
   EXPECT_EQ(CheckLine(other, Read(WallMessage(Line(4, "plain words"), "1.0")), kZone).trust, Trust::kAsBefore);
 }
 
+TEST(TrustTest, AKeyKludgeClaimsItsBoardWhereTheMsgidNamesNone) {
+  // An IBOL writer's line without MSGID gets one made of its content; the
+  // pinned board's kludges on it still claim that board.
+  const BoardKey board = KeyNumber(1);
+  const Pins pins = {{kBoard, board.public_key, kTime, kTime}};
+  PackedMessage genuine = IbolMessage(Line(0x200, "an ibol line"), "1.0");
+  SignLineMessage(genuine, board, kBoard, WallFormat::kIbol, kTime);
+  ASSERT_EQ(CheckLine(pins, *ReadIbolMessage(genuine, kTime), kZone).trust, Trust::kVerified);
+  std::vector<Text> rows = Rows(genuine.text);
+  Drop(rows, "\x01MSGID");
+  RowStarting(rows, "Oneliner:") = "Oneliner: words the board never wrote";
+  Drop(rows, "\x01GLYPHWALL-LINE");
+  PackedMessage forged = genuine;
+  forged.text = Joined(rows);
+  const auto line = ReadIbolMessage(forged, kTime);
+  ASSERT_TRUE(line);
+  EXPECT_FALSE(line->msgid_address);
+  const TrustCheck check = CheckLine(pins, *line, kZone);
+  EXPECT_EQ(check.trust, Trust::kBadSignature);
+  EXPECT_EQ(check.board, kBoard);
+}
+
 TEST(PinsTest, ARecordOfEachBoardSeenSigned) {
   const BoardKey one = KeyNumber(1), two = KeyNumber(2);
   Pins pins;
@@ -193,6 +216,16 @@ TEST(PinsTest, ARecordOfEachBoardSeenSigned) {
   EXPECT_FALSE(Unpin(pins, kBoard));
   EXPECT_EQ(pins.size(), 1u);
   EXPECT_EQ(DecodePins("").pins, Pins{});
+
+  // Boards made up by the thousand stop pinning at the cap; those pinned
+  // before go on as they were.
+  Pins full;
+  for (size_t i = 0; i < kPinsMax; ++i)
+    full.push_back({{99, static_cast<std::uint16_t>(i / 60000 + 1), static_cast<std::uint16_t>(i % 60000), 0},
+                    one.public_key, kTime, kTime});
+  EXPECT_FALSE(PinSeen(full, kBoard, two.public_key, kTime));
+  EXPECT_EQ(full.size(), kPinsMax);
+  EXPECT_TRUE(PinSeen(full, full[7].address, one.public_key, kTime + 1));
 }
 
 TEST(PinsTest, ADamagedFileIsRefusedWholeNeverReadInPart) {

@@ -161,6 +161,56 @@ TEST(SignedLinesVisit, TheFirstSignedLinePinsTheBoardAndForgeriesOfItAreRefusedO
   EXPECT_TRUE(next.w.files.List(kPoint).empty());  // the packet is taken, forgeries and all
 }
 
+TEST(SignedLinesVisit, AnIbolWallRefusesForgeriesOfAPinnedBoardAndTakesOtherWriters) {
+  const ftn::BoardKey peer = PeerKey(3);
+  auto oneliner = [](const ftn::Address& from, std::uint32_t serial, const Text& text) {
+    ftn::OutgoingLine line;
+    line.area = "GLYPHWALL";
+    line.address = from;
+    line.uplink = {99, 99, 1, 0};
+    line.serial = serial;
+    line.bbs = "Peer BBS";
+    line.time = testing::kPeerLineTime;
+    line.sig = "Cy";
+    line.text = text;
+    return ftn::IbolMessage(line, "1.0");
+  };
+  ftn::PackedMessage signed_line = oneliner(kPeer, 1, "a signed one-liner");
+  ftn::SignLineMessage(signed_line, peer, kPeer, ftn::WallFormat::kIbol, testing::kPeerLineTime);
+  Visit v(kSettings + "format.0 = ibol\n");
+  v.Queue({signed_line});
+  v.Run();
+  Visit next(kSettings + "format.0 = ibol\n");
+  next.f = v.f;
+  // An unsigned one-liner in the pinned board's name, and one of a board
+  // whose one-liner door signs nothing.
+  next.Queue({oneliner(kPeer, 2, "a forged one-liner"), oneliner({99, 99, 4, 0}, 1, "an ibol door's line")});
+  next.Run();
+  EXPECT_EQ(next.WallText(9), "a signed one-liner");
+  EXPECT_EQ(next.WallText(10), "an ibol door's line");
+  EXPECT_NE(next.ErrorLog().find("claiming 99:99/3.1 as forged: unsigned"), Text::npos) << next.ErrorLog();
+}
+
+TEST(SignedLinesVisit, PinsStopAtTheirCapAndTheLinesStillCome) {
+  ftn::Pins full;
+  const ftn::PublicKey key = PeerKey(1).public_key;
+  for (size_t i = 0; i < ftn::kPinsMax; ++i) full.push_back({{98, 1, static_cast<std::uint16_t>(i), 0}, key, 1, 1});
+  Visit v;
+  v.f["Wall.0.PIN"] = ftn::EncodePins(full);
+  v.Queue({SignedPeerLine(PeerKey(3), kPeer, 1, "Cy", "one board too many"),
+           SignedPeerLine(PeerKey(4), {99, 99, 4, 1}, 1, "Dee", "and another")});
+  v.Run();
+  EXPECT_EQ(v.WallText(9), "one board too many");
+  EXPECT_EQ(v.WallText(10), "and another");
+  EXPECT_EQ(PinsOf(v), full);
+  const Text log = v.ErrorLog();
+  EXPECT_NE(log.find("Wall.0.PIN holds 20000 boards, the most it keeps: boards seen first from now on are "
+                     "taken unpinned, such as 99:99/3.1"),
+            Text::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+}
+
 TEST(SignedLinesVisit, BoardsThatDoNotSignAreTakenAsBefore) {
   Visit v;
   v.Queue({PeerLine(kPeer, 1, "Cy", "an unsigned board's line"), PeerLine({99, 99, 4, 0}, 1, "Dee", "and another")});

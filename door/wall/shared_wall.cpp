@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 #include <unordered_set>
 
@@ -438,6 +439,7 @@ SharedPickUp PickUpSharedLines(Door& door) {
     // The pins of each wall, read at the first line for it and kept up to
     // date with the boards first seen since.
     std::map<std::int16_t, ftn::Pins> pins_of;
+    std::set<std::int16_t> full;  // walls whose pins are full, noted once
     auto pins = [&](std::int16_t wall) -> ftn::Pins& {
       auto found = pins_of.find(wall);
       if (found == pins_of.end()) found = pins_of.emplace(wall, ftn::LoadPins(door.env.files, WallFileName(wall))).first;
@@ -501,6 +503,11 @@ SharedPickUp PickUpSharedLines(Door& door) {
             continue;
           }
           Incoming& in = incoming[wall];
+          if (check.trust == ftn::Trust::kFirstUse && wall_pins.size() >= ftn::kPinsMax && full.insert(wall).second)
+            Note(door, "wall " + Decimal(wall) + ": " + ftn::PinName(WallFileName(wall)) + " holds " +
+                           Decimal(static_cast<long long>(ftn::kPinsMax)) +
+                           " boards, the most it keeps: boards seen first from now on are taken unpinned, such as " +
+                           ftn::FormatAddress(*check.board));
           if (check.trust == ftn::Trust::kFirstUse || check.trust == ftn::Trust::kVerified) {
             ftn::PinSeen(wall_pins, *check.board, check.key, line->time);
             ftn::PinSeen(in.seen, *check.board, check.key, line->time);
