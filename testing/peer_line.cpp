@@ -6,6 +6,11 @@ namespace gw::testing {
 
 ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
                             long long time) {
+  return ftn::WallMessage(PeerOutgoingLine(from, serial, sig, text, time), "1.0");
+}
+
+ftn::OutgoingLine PeerOutgoingLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
+                                   long long time) {
   ftn::OutgoingLine line;
   line.area = "GLYPHWALL";
   line.address = from;
@@ -15,7 +20,7 @@ ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, cons
   line.time = time;
   line.sig = sig;
   line.text = text;
-  return ftn::WallMessage(line, "1.0");
+  return line;
 }
 
 

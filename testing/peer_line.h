@@ -6,6 +6,7 @@
 
 #include "common/text.h"
 #include "door/ftn/address.h"
+#include "door/ftn/echomail.h"
 #include "door/ftn/packet.h"
 #include "door/ftn/signature.h"
 
@@ -13,6 +14,9 @@ namespace gw::testing {
 
 inline constexpr long long kPeerLineTime = 1797940800;
 
+// The line as the peer's door holds it before it packs it.
+ftn::OutgoingLine PeerOutgoingLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
+                                   long long time = kPeerLineTime);
 ftn::PackedMessage PeerLine(const ftn::Address& from, std::uint32_t serial, const Text& sig, const Text& text,
                             long long time = kPeerLineTime);
 // The same line signed with the board's key, as a Glyphwall board sends it.

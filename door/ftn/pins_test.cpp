@@ -7,6 +7,7 @@
 #include "common/error.h"
 #include "door/ftn/ibol.h"
 #include "testing/fake_world.h"
+#include "testing/peer_line.h"
 
 namespace gw::ftn {
 namespace {
@@ -22,16 +23,7 @@ BoardKey KeyNumber(unsigned char n) {
 }
 
 OutgoingLine Line(std::uint32_t serial, const Text& text) {
-  OutgoingLine line;
-  line.area = "GLYPHWALL";
-  line.address = kBoard;
-  line.uplink = {99, 99, 3, 0};
-  line.serial = serial;
-  line.bbs = "Charlie BBS";
-  line.time = kTime;
-  line.sig = "Cy";
-  line.text = text;
-  return line;
+  return testing::PeerOutgoingLine(kBoard, serial, "Cy", text, kTime);
 }
 
 PackedMessage Signed(std::uint32_t serial, const Text& text, const BoardKey& key) {

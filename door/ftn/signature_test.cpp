@@ -6,6 +6,7 @@
 #include "door/ftn/board_key.h"
 #include "door/ftn/ibol.h"
 #include "testing/fake_world.h"
+#include "testing/peer_line.h"
 
 namespace gw::ftn {
 namespace {
@@ -19,15 +20,8 @@ Seed SeedOf(unsigned char first) {
 }
 
 OutgoingLine Line() {
-  OutgoingLine line;
-  line.area = "GLYPHWALL";
-  line.address = {99, 99, 1, 1};
+  OutgoingLine line = testing::PeerOutgoingLine({99, 99, 1, 1}, 0x0001e240, "`%Ann", "`9Hello `%from Alpha", kTime);
   line.uplink = {99, 99, 1, 0};
-  line.serial = 0x0001e240;
-  line.bbs = "Alpha BBS";
-  line.time = kTime;
-  line.sig = "`%Ann";
-  line.text = "`9Hello `%from Alpha";
   return line;
 }
 

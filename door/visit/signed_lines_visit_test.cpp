@@ -164,16 +164,7 @@ TEST(SignedLinesVisit, TheFirstSignedLinePinsTheBoardAndForgeriesOfItAreRefusedO
 TEST(SignedLinesVisit, AnIbolWallRefusesForgeriesOfAPinnedBoardAndTakesOtherWriters) {
   const ftn::BoardKey peer = PeerKey(3);
   auto oneliner = [](const ftn::Address& from, std::uint32_t serial, const Text& text) {
-    ftn::OutgoingLine line;
-    line.area = "GLYPHWALL";
-    line.address = from;
-    line.uplink = {99, 99, 1, 0};
-    line.serial = serial;
-    line.bbs = "Peer BBS";
-    line.time = testing::kPeerLineTime;
-    line.sig = "Cy";
-    line.text = text;
-    return ftn::IbolMessage(line, "1.0");
+    return ftn::IbolMessage(testing::PeerOutgoingLine(from, serial, "Cy", text), "1.0");
   };
   ftn::PackedMessage signed_line = oneliner(kPeer, 1, "a signed one-liner");
   ftn::SignLineMessage(signed_line, peer, kPeer, ftn::WallFormat::kIbol, testing::kPeerLineTime);
