@@ -1,7 +1,9 @@
 # gwadmin on real files that fail it: a log at the file-size limit after a
 # removal is made (status 3 and its one line, not a kill that leaves the
-# change unreported), and a log that is there but cannot be read (a FIFO, a
-# folder) when listing (the list still printed, one line saying why).
+# change unreported), a log that is there but cannot be read (a FIFO, a
+# folder) when listing (the list still printed, one line saying why), and a
+# theme's art that is no file to read when exporting (the page written at
+# once with the lines on it, one line saying why).
 source "$(dirname "$0")/lib.sh"
 
 # A wall of ten records whose last line is "The newest line".
@@ -44,5 +46,21 @@ for kind in fifo folder; do
     && grep -qF "who wrote each line blank" "$WORK/list.err" \
     || fail "list with a $kind as the log: standard error: $(cat "$WORK/list.err")"
   rm -r "$dir/GLYPHWAL.LOG"
+done
+
+# --- export with a FIFO or a folder as the theme's art -----------------------
+mkdir "$dir/web"
+printf '6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n' > "$dir/SEAFLOOR.POS"
+for kind in fifo folder; do
+  if [ $kind = fifo ]; then mkfifo "$dir/SEAFLOOR.ANS"; else mkdir "$dir/SEAFLOOR.ANS"; fi
+  status=0
+  (cd "$dir" && timeout 10 "$BUILD/gwadmin" export web >"$WORK/export.out" 2>"$WORK/export.err") || status=$?
+  [ "$status" = 0 ] || fail "export with a $kind as the art: status $status: $(cat "$WORK/export.err")"
+  grep -qF "The newest line" "$dir/web/Wall.0.html" || fail "export with a $kind as the art: no line on the page"
+  [ "$(said "$WORK/export.err" | wc -l)" = 1 ] && grep -qF "SEAFLOOR.ANS in $dir: " "$WORK/export.err" \
+    && grep -qF "the page shows the wall's lines without the theme's art" "$WORK/export.err" \
+    || fail "export with a $kind as the art: standard error: $(cat "$WORK/export.err")"
+  [ ! -e "$dir/GWT.DAT" ] || fail "export wrote a GWT.DAT"
+  rm -r "$dir/SEAFLOOR.ANS" "$dir/web/Wall.0.html"
 done
 echo "gwadmin_files_e2e: ok"
