@@ -154,10 +154,16 @@ struct Incoming {
   // lines' times: written to the pins under the wall's lock.
   ftn::Pins seen;
 
+  // Lines past the journal's cap are pruned every so many: the journal keeps
+  // no more, and a day's mail of thousands of packets must not make the
+  // door's memory grow with it (at twice the cap, 10,000 packets took the
+  // door past 8 MB).
+  static constexpr size_t kPruneAt = ftn::kJournalMaxEntries + ftn::kJournalMaxEntries / 4;
+
   void Add(const ftn::JournalEntry& entry, long long now) {
     if (!msgids.insert(entry.msgid).second) return;
     entries.push_back(entry);
-    if (entries.size() < 2 * ftn::kJournalMaxEntries) return;
+    if (entries.size() < kPruneAt) return;
     entries = ftn::Pruned(std::move(entries), now);
     msgids.clear();
     for (const ftn::JournalEntry& e : entries) msgids.insert(e.msgid);
