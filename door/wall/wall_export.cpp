@@ -212,8 +212,9 @@ Text WallPage(std::int16_t wall_number, const WallPicture& picture, const WallLi
       "<meta name=\"referrer\" content=\"no-referrer\">\n"
       "<title>" + HtmlText(title) + "</title>\n<style>\n"
       "body { background: #000000; color: #aaaaaa; font-family: monospace; }\n"
-      // The cells of the PC's screen touch: no gap between rows, 80 columns wide.
-      ".screen { display: inline-block; margin: 0; line-height: 1; width: 80ch;"
+      // The cells of the PC's screen touch: no gap between rows, 80 columns
+      // wide; a narrower window scrolls the picture, not the page.
+      ".screen { display: inline-block; margin: 0; line-height: 1; width: 80ch; max-width: 100%; overflow-x: auto;"
       " font-family: \"DejaVu Sans Mono\", \"Liberation Mono\", Consolas, monospace; }\n"
       "ol { list-style: none; padding: 0; }\n"
       "li { white-space: pre; }\n"
