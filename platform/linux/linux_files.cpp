@@ -18,6 +18,7 @@
 #include <climits>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "platform/file_names.h"
 #include "platform/linux/linux_clock.h"
@@ -286,9 +287,13 @@ class LinuxFileLock : public FileLock {
 };
 
 // A door killed in the middle of a save leaves its temp file behind; every
-// such kill would add one. The next save clears those whose writer is gone.
-// A writer that still runs (or a pid now reused) keeps its file.
+// such kill would add one. The first save of each process clears those whose
+// writer is gone: once is enough, and the wall's saves, made under its lock,
+// do not each read the whole door folder. A writer that still runs (or a pid
+// now reused) keeps its file.
 void RemoveTempsOfEndedWriters(const PathParts& parts) {
+  static std::set<Text> cleared;
+  if (!cleared.insert(parts.prefix + parts.last).second) return;
   FolderListing folder(parts.folder);
   if (!folder.open()) return;
   const Text start = "." + parts.last + ".tmp";
