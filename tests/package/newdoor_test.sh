@@ -56,6 +56,18 @@ printf '[/N3]\n[/D/srv/bbs/Node 3/DOOR.SYS]\n[/G2]\n[/W1]\n' | cmp -s - "$fake/a
 status=0
 "$WORK/other/glyphwall.sh" 3 2>"$WORK/err" || status=$?
 [ "$status" = 2 ] && grep -q usage "$WORK/err" || fail "a wrapper without a drop file: status $status"
+# Envy's script: the node alone, run in Envy's folder, whose temp/<node>/
+# holds the drop files; further words go to the door too.
+envy="$WORK/envy bbs"
+mkdir -p "$envy/temp/3"
+(cd "$envy" && "$WORK/other/envy.sh" 3 /W1)
+[ "$(cat "$fake/cwd")" = "$WORK/other" ] || fail "envy.sh: the door ran in $(cat "$fake/cwd")"
+printf '[/N3]\n[/D%s/temp/3/]\n[/W1]\n' "$envy" | cmp -s - "$fake/args" || fail "envy.sh: the door got: $(cat "$fake/args")"
+for node in "" x 3/../1 -1; do
+  status=0
+  (cd "$envy" && "$WORK/other/envy.sh" $node 2>"$WORK/err") || status=$?
+  [ "$status" = 2 ] && grep -q usage "$WORK/err" || fail "envy.sh '$node': status $status"
+done
 
 # The help forms of the door and of install print the usage and make
 # nothing: /? and /H are no door folders at the top of the file system.
