@@ -266,6 +266,60 @@ Text RefusalReason(const ftn::TrustCheck& check, const ftn::Pins& pins, std::int
   }
 }
 
+// The pins of each wall a pick-up reads lines for: read at the first line
+// for the wall, and kept up to date with the boards first seen since.
+struct PickUpPins {
+  std::map<std::int16_t, ftn::Pins> of_wall;
+  std::set<std::int16_t> full;  // walls whose pins are full, noted once
+
+  // Throws gw::Error for a damaged pin file: the pick-up stops.
+  ftn::Pins& Of(platform::Files& files, std::int16_t wall) {
+    auto found = of_wall.find(wall);
+    if (found == of_wall.end()) found = of_wall.emplace(wall, ftn::LoadPins(files, WallFileName(wall))).first;
+    return found->second;
+  }
+};
+
+// The lines a packet brought that their signatures refused: one note for
+// each wall, board and reason, however many lines.
+using Refusals = std::map<std::tuple<std::int16_t, Text, Text>, std::pair<long, Text>>;  // -> lines, the first MSGID
+
+// A line from outside checked against one wall's pins: nullopt when it is
+// refused (counted in `refused`), else how far it is trusted. A signed line
+// that passes is recorded as its board's, in the pick-up's pins and in the
+// boards seen that the merge pins.
+std::optional<ftn::Trust> TrustLine(Door& door, PickUpPins& pins, std::int16_t wall, const ftn::ReceivedLine& line,
+                                    std::uint16_t zone, const ftn::JournalEntry& entry,
+                                    std::map<std::int16_t, Incoming>& incoming, Refusals& refused) {
+  ftn::Pins& wall_pins = pins.Of(door.env.files, wall);
+  const ftn::TrustCheck check = ftn::CheckLine(wall_pins, line, zone);
+  if (ftn::Refused(check.trust)) {
+    auto& [count, first] = refused[{wall, check.board ? ftn::FormatAddress(*check.board) : Text("no board"),
+                                    RefusalReason(check, wall_pins, wall)}];
+    if (count++ == 0) first = entry.msgid;
+    return std::nullopt;
+  }
+  if (check.trust == ftn::Trust::kFirstUse && wall_pins.size() >= ftn::kPinsMax && pins.full.insert(wall).second)
+    Note(door, "wall " + Decimal(wall) + ": " + ftn::PinName(WallFileName(wall)) + " holds " +
+                   Decimal(static_cast<long long>(ftn::kPinsMax)) +
+                   " boards, the most it keeps: boards seen first from now on are taken unpinned, such as " +
+                   ftn::FormatAddress(*check.board));
+  if (check.trust == ftn::Trust::kFirstUse || check.trust == ftn::Trust::kVerified) {
+    ftn::PinSeen(wall_pins, *check.board, check.key, line.time);
+    ftn::PinSeen(incoming[wall].seen, *check.board, check.key, line.time);
+  }
+  return check.trust;
+}
+
+void NoteRefusals(Door& door, const Text& packet_name, const Refusals& refused) {
+  for (const auto& [what, lines] : refused) {
+    const auto& [wall, board, reason] = what;
+    Note(door, packet_name + ": wall " + Decimal(wall) + ": refused " + Decimal(lines.first) + " line" +
+                   (lines.first == 1 ? "" : "s") + " claiming " + board + " as forged: " + reason + "; such as " +
+                   lines.second);
+  }
+}
+
 // The walls of a message's area that read it in their format, and the line
 // it holds for them; nullopt for netmail, mail of no wall, and mail that is
 // no line in the format of its area's walls.
@@ -442,15 +496,7 @@ SharedPickUp PickUpSharedLines(Door& door) {
     // Read when the first line from outside needs it, and once.
     std::optional<BadWords> bad_words;
     std::map<std::int16_t, Incoming> incoming;
-    // The pins of each wall, read at the first line for it and kept up to
-    // date with the boards first seen since.
-    std::map<std::int16_t, ftn::Pins> pins_of;
-    std::set<std::int16_t> full;  // walls whose pins are full, noted once
-    auto pins = [&](std::int16_t wall) -> ftn::Pins& {
-      auto found = pins_of.find(wall);
-      if (found == pins_of.end()) found = pins_of.emplace(wall, ftn::LoadPins(door.env.files, WallFileName(wall))).first;
-      return found->second;
-    };
+    PickUpPins pins;
     auto take = [&](const Text& name, std::string_view bytes) {
       ftn::Packet packet;
       try {
@@ -477,8 +523,7 @@ SharedPickUp PickUpSharedLines(Door& door) {
       const std::uint16_t zone = packet.header.orig.zone != 0 ? packet.header.orig.zone : settings->address.zone;
       int own_address = 0;
       Text own_example;
-      // One note a packet for each wall, board and reason, however many lines.
-      std::map<std::tuple<std::int16_t, Text, Text>, std::pair<long, Text>> refused;  // -> lines, the first MSGID
+      Refusals refused;
       for (const ftn::PackedMessage& message : packet.messages) {
         std::vector<std::int16_t> walls;
         const auto line = ReadMessage(*settings, message, packet_time, walls);
@@ -500,36 +545,15 @@ SharedPickUp PickUpSharedLines(Door& door) {
                             (line->msgid_address->net != line->path_first->net ||
                              line->msgid_address->node != line->path_first->node);
         for (std::int16_t wall : walls) {
-          ftn::Pins& wall_pins = pins(wall);
-          const ftn::TrustCheck check = ftn::CheckLine(wall_pins, *line, zone);
-          if (ftn::Refused(check.trust)) {
-            auto& [count, first] = refused[{wall, check.board ? ftn::FormatAddress(*check.board) : Text("no board"),
-                                            RefusalReason(check, wall_pins, wall)}];
-            if (count++ == 0) first = entry->msgid;
-            continue;
-          }
-          Incoming& in = incoming[wall];
-          if (check.trust == ftn::Trust::kFirstUse && wall_pins.size() >= ftn::kPinsMax && full.insert(wall).second)
-            Note(door, "wall " + Decimal(wall) + ": " + ftn::PinName(WallFileName(wall)) + " holds " +
-                           Decimal(static_cast<long long>(ftn::kPinsMax)) +
-                           " boards, the most it keeps: boards seen first from now on are taken unpinned, such as " +
-                           ftn::FormatAddress(*check.board));
-          if (check.trust == ftn::Trust::kFirstUse || check.trust == ftn::Trust::kVerified) {
-            ftn::PinSeen(wall_pins, *check.board, check.key, line->time);
-            ftn::PinSeen(in.seen, *check.board, check.key, line->time);
-          }
+          const auto trust = TrustLine(door, pins, wall, *line, zone, *entry, incoming, refused);
+          if (!trust) continue;
           // A line its pinned key signed came from its board, whatever way
           // it took.
-          if (forged && check.trust != ftn::Trust::kVerified) FlagForgery(door, wall, *line, *entry);
-          in.Add(*entry, now);
+          if (forged && *trust != ftn::Trust::kVerified) FlagForgery(door, wall, *line, *entry);
+          incoming[wall].Add(*entry, now);
         }
       }
-      for (const auto& [what, lines] : refused) {
-        const auto& [wall, board, reason] = what;
-        Note(door, name + ": wall " + Decimal(wall) + ": refused " + Decimal(lines.first) + " line" +
-                       (lines.first == 1 ? "" : "s") + " claiming " + board + " as forged: " + reason + "; such as " +
-                       lines.second);
-      }
+      NoteRefusals(door, name, refused);
       if (own_address > 0)
         Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
                        (own_address == 1 ? "" : "s") + " with this board's own address in the MSGID, such as " +
