@@ -93,15 +93,25 @@ std::unique_ptr<platform::FileReader> MemoryFiles::OpenToRead(const Text& name) 
   return std::make_unique<PositionReader>(bytes->size(), [bytes](size_t at) { return (*bytes)[at]; });
 }
 
+bool MemoryFiles::Taken(const Text& stored) const {
+  return files.count(stored) != 0 || links.count(stored) != 0 || not_files.count(stored) != 0;
+}
+
+void MemoryFiles::Written(const Text& stored) const {
+  if (written) written(stored);
+}
+
 void MemoryFiles::Write(const Text& name, std::string_view bytes) {
   if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   files[Normal(name)] = Text(bytes);
+  Written(Normal(name));
 }
 
 void MemoryFiles::Append(const Text& name, std::string_view bytes) {
   if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   const auto found = Find(name);
   files[found ? *found : Normal(name)] += Text(bytes);
+  Written(found ? *found : Normal(name));
 }
 
 void MemoryFiles::ReplaceWhole(const Text& name, std::string_view bytes) { ReplaceWholeWithStep(name, bytes, {}); }
@@ -113,6 +123,7 @@ void MemoryFiles::ReplaceWholeWithStep(const Text& name, std::string_view bytes,
   if (fail_switches.count(Normal(name))) throw Error(Failure("write", name, "Input/output error"));
   const auto found = Find(name);
   files[found ? *found : Normal(name)] = Text(bytes);
+  Written(found ? *found : Normal(name));
 }
 
 void MemoryFiles::RefuseLink(const Text& name) const {
@@ -139,6 +150,7 @@ void MemoryFiles::ShortenOwn(const Text& name, std::uint64_t size) {
   const auto file = files.find(Find(name).value_or(Normal(name)));
   if (file == files.end()) throw Error(Failure("write", name, "No such file or directory"));
   if (file->second.size() > size) file->second.resize(static_cast<size_t>(size));
+  Written(file->first);
 }
 
 std::unique_ptr<platform::FileLock> MemoryFiles::TryLock(const Text& name, double wait_seconds) {
@@ -191,17 +203,18 @@ bool MemoryFiles::IsTaken(const Text& name) {
 }
 
 bool MemoryFiles::CreateNew(const Text& name, std::string_view bytes) {
-  if (files.count(Normal(name))) return false;
+  if (Taken(Normal(name))) return false;
   Write(name, bytes);
   return true;
 }
 
 bool MemoryFiles::CreateSecret(const Text& name, std::string_view bytes) {
   const Text wanted = Normal(name);
-  if (files.count(wanted) || links.count(wanted) || not_files.count(wanted)) return false;
+  if (Taken(wanted)) return false;
   if (fail_writes.count(wanted)) throw Error(Failure("write", name, "No space left on device"));
   files[wanted] = Text(bytes);
   secrets.insert(wanted);
+  Written(wanted);
   return true;
 }
 
@@ -210,10 +223,11 @@ void MemoryFiles::Rename(const Text& from, const Text& to) {
   auto failure = [&](const char* why) { return Error(platform::RenamePlace(from, to, MemoryFiles::kFolder) + ": " + why); };
   if (fail_writes.count(source) || fail_writes.count(target)) throw failure("Permission denied");
   if (!files.count(source)) throw failure("No such file or directory");
-  if (files.count(target)) throw failure("File exists");
+  if (Taken(target)) throw failure("File exists");
   files[target] = std::move(files[source]);
   files.erase(source);
   if (links.erase(source)) links.insert(target);
+  Written(target);
 }
 
 void MemoryFiles::Remove(const Text& name) {

@@ -73,7 +73,15 @@ class MemoryFiles : public platform::Files {
   std::set<Text> secrets;  // names CreateSecret made: the files only their owner may read
   void Rename(const Text& from, const Text& to) override;
   void Remove(const Text& name) override;
-  std::set<Text> links;   // names that stand for symbolic links: never plain files
+  // Names that stand for symbolic links: never plain files. One with bytes
+  // in `files` leads to them; one without leads nowhere (a dangling link),
+  // and, as on the real machine, still takes its name from CreateNew and
+  // Rename.
+  std::set<Text> links;
+  // Called with the stored name after every change of a file's bytes or
+  // name (a write, an append, a replace, a cut, a new file, a rename's
+  // target), for a test that must see files that are gone again by its end.
+  std::function<void(const Text& name)> written;
   void ToStandardError(std::string_view line, bool even_on_terminal) override;
   Text standard_error;                      // what reached standard error
   bool standard_error_is_terminal = false;  // then only lines meant even for a terminal land
@@ -84,6 +92,10 @@ class MemoryFiles : public platform::Files {
   // A name in `links` is refused as the real files refuse a link where the
   // program keeps a file of its own.
   void RefuseLink(const Text& name) const;
+  // A name the real files find taken: a file, a link (leading anywhere or
+  // nowhere), or something else.
+  bool Taken(const Text& stored) const;
+  void Written(const Text& stored) const;
 };
 
 // The program's own process and the others that run beside it: any other
