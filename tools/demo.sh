@@ -32,7 +32,15 @@ caller=$(printf '%s' "$caller" | tr -d '\r\n' | tr '[:lower:]' '[:upper:]' | cut
 bash "$repo/testing/door_folder.sh" --source "$repo" "$demo" "COM0:" "$caller"
 
 cd "$demo"
+# The door runs as a child, so that the notes can follow it; a stop signal
+# to this script reaches the door, which ends its visit as for a hang-up.
+"$build/glyphwal" /N0 "$@" <&0 &
+door=$!
+trap 'kill -TERM "$door" 2>/dev/null' TERM HUP INT
 status=0
-"$build/glyphwal" /N0 "$@" || status=$?
+while :; do
+  wait "$door" && status=0 || status=$?
+  kill -0 "$door" 2>/dev/null || break  # a signal ended the wait, not the door
+done
 grep '^Note:' "$configured" || true
 exit "$status"

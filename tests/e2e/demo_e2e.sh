@@ -2,7 +2,8 @@
 # after it reach the door (/A asks first, and No leaves), the login name is the caller, and
 # the visit ends with status 0. On a machine without GoogleTest, what the
 # build's configuring noted is said after the visit, where it stays on the
-# screen (a cmake that notes it stands in for such a machine).
+# screen (a cmake that notes it stands in for such a machine). A stop signal
+# to the demo ends the door too.
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "$BUILD" && pwd)
 trap 'cleanup; rm -rf "$REPO/demo"' EXIT
@@ -16,6 +17,23 @@ wait_for_file "$WORK/status"
 [ "$(cat "$WORK/status")" = 0 ] || fail "tools/demo.sh ended with status $(cat "$WORK/status")"
 screen_of demo | grep -q "Note:" && fail "a note where GoogleTest is installed"
 tr -d '\r' < "$REPO/demo/GWT.DAT" | grep -qx '1 BRICKWAL' || fail "the demo folder has no theme list"
+
+# A stop signal to the demo reaches the door: the visit ends, nothing is left running.
+rm -f "$WORK/status"
+"${TMUX_CMD[@]}" kill-session -t demo
+start_session demo "$WORK" "BUILD_DIR='$BUILD' '$REPO/tools/demo.sh'"
+wait_for demo "Mins:" 20
+shell=$("${TMUX_CMD[@]}" display -p -t demo '#{pane_pid}')
+demo_pid=$(pgrep -P "$shell" -f demo.sh | head -1)
+door_pid=$(pgrep -P "$demo_pid" glyphwal | head -1)
+[ -n "$door_pid" ] || fail "no door below the demo (shell $shell, demo ${demo_pid:-none})"
+kill -TERM "$demo_pid"
+wait_for_file "$WORK/status"
+deadline=$((SECONDS + 10))
+while kill -0 "$door_pid" 2>/dev/null; do
+  [ $SECONDS -lt $deadline ] || fail "the door ran on after the demo was stopped"
+  sleep 0.05
+done
 
 # A machine without GoogleTest: configuring says so, the build is the real one's.
 mkdir -p "$WORK/bin" "$WORK/no-gtest"
