@@ -8,6 +8,7 @@
 #include "door/wall/sysop_file.h"
 #include "door/wall/wall_store.h"
 #include "platform/env.h"
+#include "platform/no_caller.h"
 #include "platform/screen.h"
 
 namespace gw::admin {
@@ -18,18 +19,8 @@ namespace {
 // and processes, but no line whose carrier could drop, no key and no screen
 // anyone watches. Picking up verifies and stores; it signs nothing, so it
 // has no random bytes to give.
-class NoCaller : public platform::SerialKit, public platform::Keyboard, public platform::Random {
+class NoOneCalling : public platform::NoCaller, public platform::Random {
  public:
-  void Open(platform::PortSettings&) override {}
-  void Close() override {}
-  void Send(std::string_view) override {}
-  size_t SendSome(std::string_view bytes, double) override { return bytes.size(); }
-  bool DataWaiting() override { return false; }
-  int ReadChar() override { return -1; }
-  void FlushReceive() override {}
-  bool CarrierLost() override { return false; }
-  void SetCarrierWatch(int) override {}
-  Text Poll() override { return ""; }
   void Fill(unsigned char*, size_t) override { throw Error("a pick-up takes no random bytes"); }
 };
 
@@ -55,7 +46,7 @@ AdminRun PickUpMail(const PickUpAsked& asked, platform::Files& files, platform::
     return Refusal("wall " + Decimal(*asked.wall) + " is not shared: " + ftn::kSettingsFile + " has no area." +
                    Decimal(*asked.wall) + " line");
 
-  NoCaller nobody;
+  NoOneCalling nobody;
   platform::TextScreen screen;
   door::Door door(platform::Env{clock, nobody, nobody, screen, files, waiter, nobody, processes});
   door.visit.WallNumber = asked.wall.value_or(0);

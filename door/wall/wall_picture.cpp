@@ -3,6 +3,7 @@
 #include "common/error.h"
 #include "door/term/output.h"
 #include "door/term/status_bar.h"
+#include "platform/no_caller.h"
 
 namespace gw::door {
 
@@ -13,22 +14,11 @@ namespace {
 // the drawing to stop. What is left of a visit is the screen. Drawing signs
 // nothing and picks up no mail, so it has no random bytes to give and no
 // process to ask after.
-class NoOneThere : public platform::SerialKit,
-                   public platform::Keyboard,
+class NoOneThere : public platform::NoCaller,
                    public platform::Waiter,
                    public platform::Random,
                    public platform::Processes {
  public:
-  void Open(platform::PortSettings&) override {}
-  void Close() override {}
-  void Send(std::string_view) override {}
-  size_t SendSome(std::string_view bytes, double) override { return bytes.size(); }
-  bool DataWaiting() override { return false; }
-  int ReadChar() override { return -1; }
-  void FlushReceive() override {}
-  bool CarrierLost() override { return false; }
-  void SetCarrierWatch(int) override {}
-  Text Poll() override { return ""; }
   void WaitForInput(double) override {}
   void Sleep(double) override {}
   bool StopRequested() override { return false; }
