@@ -2,6 +2,7 @@
 // A wall line as one echomail message, and back. The text's lines end in
 // CR; control lines start with byte 1:
 //   AREA:<tag>
+//   ^AGLYPHWALL-KEY: <address> <key>   ^AGLYPHWALL-SIG: <signature>   (signature.h)
 //   ^AMSGID: <address> <8 hex digits>   ^ATZUTC: 0000   ^ACHRS: CP437 2
 //   ^APID: Glyphwall <version>
 //   ^AGLYPHWALL: <format> <wall number> <UTC seconds since 1970>

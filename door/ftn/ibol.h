@@ -4,6 +4,7 @@
 // a line, To IBBS1LINE, Subject "InterBBS Oneliner", From the author; the
 // body's lines end in CR:
 //   AREA:<tag>
+//   ^AGLYPHWALL-KEY: <address> <key>   ^AGLYPHWALL-SIG: <signature>   (signature.h)
 //   ^AMSGID: <address> <8 hex digits>   ^ATZUTC: 0000   ^ACHRS: CP437 2
 //   ^APID: Glyphwall <version>
 //   ^AGLYPHWALL-LINE: <the line as typed, backtick codes and all>

@@ -2,10 +2,9 @@
 
 #include <sodium.h>
 
-#include "door/ftn/ibol.h"
-
 #include <stdexcept>
-#include <vector>
+
+#include "door/ftn/ibol.h"
 
 namespace gw::ftn {
 
