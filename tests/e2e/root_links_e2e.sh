@@ -5,6 +5,7 @@
 # and the log's. Nothing is written through any of them, each is noted
 # (GLYPHWAL.ERR for the door, standard error and status 1 for gwadmin), and
 # the visit goes on; a link the sysop (root) made is followed as before.
+# Last, the BBS's user runs both himself among links of his own.
 source "$(dirname "$0")/lib.sh"
 
 if [ "$(id -u)" != 0 ]; then
@@ -144,4 +145,41 @@ wait_for_file "$dir/status" 15
 [ "$(cat "$dir/status")" = 0 ] || fail "planted wall: status $(cat "$dir/status")"
 untouched "a planted wall"
 grep -F "Wall.0" "$dir/GLYPHWAL.ERR" | grep -qF "(uid 65534), and running as root" || fail "no note of the planted wall: $(cat "$dir/GLYPHWAL.ERR" 2>&1)"
+# --- the BBS's user himself, with links of his own under the door's names ---
+# Run as the user who owns the folder and the links, the link-owner check
+# lets every link through, and the target is his to write: only the rule
+# that the door's own files are never links keeps his other file whole.
+plain=$WORK/plain
+mkdir "$plain"
+make_door_folder "$plain/door" "COM0:" "JOHN DOE"
+sed -i '20s/.*/GR\r/' "$plain/door/DOOR.SYS"
+wall_with_line "$plain/door/Wall.0"
+mkdir "$plain/door/web"
+printf 'a file of his own, a wall of another door of his\n' > "$plain/mine"
+chown -R "$BBS_USER:$BBS_USER" "$plain"
+chmod 711 "$WORK"
+as_bbs_user() { setpriv --reuid="$BBS_USER" --regid="$BBS_USER" --clear-groups "$@"; }
+mine=$(sha256sum < "$plain/mine")
+mine_untouched() { [ "$(sha256sum < "$plain/mine")" = "$mine" ] || fail "$1: his file was written through a link"; }
+for name in Wall.0.DAY Wall.0.DEL web/Wall.0.html; do as_bbs_user ln -s "$plain/mine" "$plain/door/$name"; done
+as_bbs_user ln -s "$plain/new-file" "$plain/door/web/Wall.0.json"
+start_session plain "$plain/door" "setpriv --reuid=$BBS_USER --regid=$BBS_USER --clear-groups $BUILD/glyphwal /N0 /G2 /L1 /X$plain/door/web/ 2>$WORK/plain.err"
+add_line plain
+wait_for_file "$plain/door/status" 15
+[ "$(cat "$plain/door/status")" = 0 ] || fail "plain user's visit: status $(cat "$plain/door/status")"
+mine_untouched "plain user's visit"
+[ ! -e "$plain/new-file" ] || fail "plain user's visit: a file was made through the export's link"
+grep -qF "$TEXT" "$plain/door/Wall.0" || fail "plain user's visit: the line is not on the wall"
+for name in Wall.0.DAY Wall.0.html; do
+  grep -F "$name" "$plain/door/GLYPHWAL.ERR" | grep -qF "symbolic link" || fail "plain user: no note of $name: $(cat "$plain/door/GLYPHWAL.ERR")"
+done
+! grep -qF "running as root" "$WORK/plain.err" || fail "plain user's visit took itself for root's"
+status=0
+(cd "$plain/door" && as_bbs_user "$BUILD/gwadmin" remove 10 >/dev/null 2>"$WORK/plain-remove.err") || status=$?
+[ "$status" = 1 ] || fail "plain user's gwadmin remove: status $status: $(cat "$WORK/plain-remove.err")"
+grep -F "Wall.0.DEL" "$WORK/plain-remove.err" | grep -qF "symbolic link" || fail "plain user's gwadmin remove: $(cat "$WORK/plain-remove.err")"
+mine_untouched "plain user's gwadmin remove"
+for link in Wall.0.DAY Wall.0.DEL web/Wall.0.html web/Wall.0.json; do
+  [ -L "$plain/door/$link" ] || fail "plain user: $link is no longer his link"
+done
 echo "root_links_e2e: ok"
