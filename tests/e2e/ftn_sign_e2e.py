@@ -105,6 +105,15 @@ def scenario(build, source, root, password):
     sent = ftn.wait_until(lambda: [p for p in os.listdir(c.path("inbound")) if p.endswith(".pkt")],
                           "C's door's packet in C's inbound", 5)
     moved_kludges = kludges_of(c.path("inbound", sent[0]))
+    key_file = os.path.join(folders["c"], "GLYPHWAL.KEY")
+    check(problems, os.path.isfile(key_file) and not os.path.islink(key_file)
+          and os.stat(key_file).st_mode & 0o777 == 0o600,
+          "C's GLYPHWAL.KEY is not a file only its owner may read: %o" % os.lstat(key_file).st_mode)
+    seed = read(key_file).split()[1]
+    for name in os.listdir(folders["c"]):
+        if name != "GLYPHWAL.KEY" and os.path.isfile(os.path.join(folders["c"], name)):
+            check(problems, seed not in read(os.path.join(folders["c"], name)), "C's secret key is in %s" % name)
+    check(problems, seed not in read(c.path("inbound", sent[0])), "C's secret key left in its packet")
     c.toss()
     c.poll(hub)
     hub.toss()
