@@ -130,7 +130,7 @@ bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text
   }
   files.Remove(flag);
   if (!files.CreateNew(flag, mine)) {
-    holder = flag + ", which a mailer took meanwhile";
+    holder = flag + ", which another program took meanwhile";
     return false;
   }
   note("outbound: took over " + flag + " from process " + Decimal(*owner) + ", which no longer runs");

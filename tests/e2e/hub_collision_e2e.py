@@ -141,9 +141,9 @@ def toss_in_one_second(problems, boards, why):
 
 def call_hub(boards, hub):
     """Each board calls the hub as soon as the one before has hung up, as
-    boards on a schedule do. (Calls at the very same moment are safe even
-    with one inbound: binkd checks for a file it has when one begins, and
-    renames the second of two that end with the same name.)"""
+    boards on a schedule do. (Overlapping calls get by even with one
+    inbound: binkd looks for a file it has when one begins, and renames
+    the second of two that end with the same name.)"""
     for b in boards:
         ftn.run(["binkd", "-p", "-P", "%s@%s" % (address_text(hub.address), DOMAIN), b.path("binkd.cfg")],
                 b.path("log", "binkd.out"), RUN_LIMIT)
