@@ -12,7 +12,7 @@ CXX=${FUZZ_CXX:-clang++} cmake -S "$repo" -B "$build" -DGLYPHWALL_FUZZ=ON \
   -DGLYPHWALL_SANITIZE=address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(number_fuzz link_file_fuzz telnet_fuzz drop_file_fuzz theme_files_fuzz wall_file_fuzz ansi_fuzz caller_fuzz packet_fuzz journal_fuzz trust_fuzz sysop_files_fuzz ansi_vterm_fuzz)
+  targets=(number_fuzz link_file_fuzz telnet_fuzz drop_file_fuzz theme_files_fuzz wall_file_fuzz ansi_fuzz caller_fuzz packet_fuzz journal_fuzz outbound_fuzz trust_fuzz sysop_files_fuzz ansi_vterm_fuzz)
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 status=0
