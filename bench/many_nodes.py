@@ -13,10 +13,13 @@ last ten. With --full-disk (root), the door folder is a small disk that a
 filler keeps filling and freeing: a line the disk cannot take is refused on
 the caller's screen and is in neither the log nor the wall.
 
-With --reference it first runs bench's bare_wall_writer for as long in a
-folder beside the doors' (the disk's limit: one writer holding the lock
-and making only the calls a durable line needs) and prints the doors'
-lines per second as a share of it, beside the target of 0.6.
+With --reference it runs bench's bare_wall_writer (the disk's limit: one
+writer holding the lock and making only the calls a durable line needs) in
+turns with the doors, in a folder beside theirs: every two seconds of the
+doors' time the callers stop answering for half a second and the bare
+writer has the disk. It prints the doors' lines per second (their own time
+only) as a share of the writer's, beside the target of 0.6: both see the
+same disk, whose pace on a shared machine swings from one second to the next.
 
     bench/many_nodes.py BUILD_DIR [--nodes 20] [--seconds 30] [--kills 2] [--full-disk] [--reference] [--seed N]
 """
@@ -97,19 +100,26 @@ def fill_and_free(folder, stop, rng):
         stop.wait(rng.uniform(0.01, 0.2))
 
 
-def run(callers, make_caller, seconds, limit, kills, rng, ended):
+def run(callers, make_caller, seconds, limit, kills, rng, ended, reference=None):
     """Answers every caller's door until all have left, killing a random
     node's door `kills` times a second (a new one takes its place) until
     `seconds` are up; then each leaves at his next menu. Returns the lines
     that killed doors were storing (each may or may not have been stored),
     or None when callers were still there after `limit` seconds. Doors that
-    end by themselves, unasked, go to `ended`, and a new one takes over."""
+    end by themselves, unasked, go to `ended`, and a new one takes over.
+    A `reference` takes its turns while the doors run; its time does not
+    count as theirs."""
     start = time.monotonic()
     maybe = []
     next_kill = start + (rng.expovariate(kills) if kills else float("inf"))
     live = {c.sock.fileno(): c for c in callers}
     while live:
         now = time.monotonic()
+        if reference and now - start < seconds and reference.due(now):
+            spent = reference.take()
+            start += spent
+            next_kill += spent
+            continue
         if now - start > limit:
             return None
         stop = now - start >= seconds
@@ -146,16 +156,41 @@ def run(callers, make_caller, seconds, limit, kills, rng, ended):
     return maybe
 
 
-def bare_rate(build, beside, seconds):
-    """Lines per second of the bare durable sequence, in a folder of its own
-    on the same disk as `beside`, run for `seconds`."""
-    folder = tempfile.mkdtemp(prefix="glyphwall-bare-", dir=os.path.dirname(beside))
-    try:
-        done = subprocess.run([os.path.join(build, "bench", "bare_wall_writer"), folder, str(seconds)],
-                              capture_output=True, text=True, timeout=seconds + 60, check=True)
-        return float(done.stdout.split(":")[1])
-    finally:
-        shutil.rmtree(folder, ignore_errors=True)
+class Reference:
+    """The bare durable sequence in turns with the doors: every `every`
+    seconds of theirs, `turn` seconds of bare_wall_writer in a folder of its
+    own beside `beside`, on the same disk. Meanwhile nobody answers the
+    callers: their doors wait at the menu, or finish the line they are
+    storing."""
+
+    def __init__(self, build, beside, every=2.0, turn=0.5):
+        self.program = os.path.join(build, "bench", "bare_wall_writer")
+        self.folder = tempfile.mkdtemp(prefix="glyphwall-bare-", dir=os.path.dirname(beside))
+        self.every, self.turn = every, turn
+        self.next = None
+        self.rates = []
+        self.seconds = 0.0
+
+    def due(self, now):
+        if self.next is None:
+            self.next = now + self.every
+        return now >= self.next
+
+    def take(self):
+        start = time.monotonic()
+        done = subprocess.run([self.program, self.folder, str(self.turn)], capture_output=True, text=True,
+                              timeout=self.turn + 60, check=True)
+        self.rates.append(float(done.stdout.split(":")[1]))
+        spent = time.monotonic() - start
+        self.seconds += spent
+        self.next = time.monotonic() + self.every
+        return spent
+
+    def rate(self):
+        return sum(self.rates) / len(self.rates)
+
+    def remove(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def on_small_disk(argv):
@@ -189,9 +224,7 @@ def main():
     build = os.path.abspath(args.build)
     rng = random.Random(args.seed)
     folder = tempfile.mkdtemp(prefix="glyphwall-nodes-")
-    # Half before the doors and half after: the disk of a shared machine
-    # changes its pace, and both sides then see the same spread of it.
-    reference = [bare_rate(build, folder, args.seconds / 2)] if args.reference else None
+    reference = Reference(build, folder, every=min(2.0, args.seconds / 2)) if args.reference else None
     if args.full_disk:
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=" + DISK, "tmpfs", folder], check=True)
     nodes_folder(folder, REPO, args.nodes)
@@ -208,8 +241,10 @@ def main():
     start = time.monotonic()
     try:
         ended = []
-        maybe = run(callers, make_caller, args.seconds, args.seconds + 60, args.kills, rng, ended)
+        maybe = run(callers, make_caller, args.seconds, args.seconds + 60, args.kills, rng, ended, reference)
     finally:
+        if reference:
+            reference.remove()
         stop_filling.set()
         if filler:
             filler.join()
@@ -218,7 +253,7 @@ def main():
     if maybe is None:
         print("callers still connected a minute after the end", file=sys.stderr)
         return 1
-    elapsed = time.monotonic() - start
+    elapsed = time.monotonic() - start - (reference.seconds if reference else 0)
     killed = [c for c in callers if c.proc.returncode == -signal.SIGKILL]
     statuses = [c.proc.wait(timeout=10) for c in callers if c not in killed]
     if ended:
@@ -265,13 +300,15 @@ def main():
 
     print("nodes: %d, seconds: %.1f, lines added: %d, lines per second: %.1f, lines lost: %d"
           % (args.nodes, elapsed, len(added), len(added) / elapsed, len(missing)))
-    if reference is not None:
-        reference.append(bare_rate(build, folder, args.seconds / 2))
-        bare = sum(reference) / len(reference)
+    if reference is not None and reference.rates:
+        bare = reference.rate()
         share = len(added) / elapsed / bare
-        print("bare durable sequence, one writer: %.1f lines per second (%.1f before, %.1f after); "
+        print("bare durable sequence, one writer: %.1f lines per second (%d turns, %.0f to %.0f); "
               "the doors reach %.2f of it (target 0.6): %s"
-              % (bare, reference[0], reference[1], share, "PASS" if share >= 0.6 else "OVER"))
+              % (bare, len(reference.rates), min(reference.rates), max(reference.rates), share,
+                 "PASS" if share >= 0.6 else "OVER"))
+    elif reference is not None:
+        print("bare durable sequence: not measured (the doors ended before its first turn)")
     if args.kills or args.full_disk:
         print("seed %d: doors killed: %d (lines on their way: %d, of them stored: %d), lines refused: %d"
               % (args.seed, len(killed), len(maybe), sum(1 for l in maybe if l in set(logged)), len(refused)))
