@@ -5,9 +5,9 @@ whose screen pyte decodes), negotiates as a BBS does (WILL ECHO, WILL SGA,
 DO NAWS), writes DOOR32.SYS with 2 and the socket's descriptor on its lines 1
 and 2, and starts the door with the socket inherited and standard input and
 output on /dev/null. The caller sees the wall, 0xFF bytes of the art as
-CP437's glyph, adds a line, and the wall and the log hold exactly what he
-typed though his window size changed and he sent a command and a Synch
-(urgent data) in the middle of it; his hang-up ends the door at once. The
+CP437's glyph, adds a line with 0xFF characters in it (IAC IAC on the line),
+and the wall and the log hold exactly what he typed though his window size
+changed and he sent a command and a Synch (urgent data) in the middle of it; his hang-up ends the door at once. The
 same with /H<n> on the command line, with a handle that is not open (the
 visit then runs on a live standard input and output when the drop file named
 it) or a socket no caller is on, a start that fails told on the caller's
@@ -44,7 +44,10 @@ IAC, WILL, DO, SB, SE = 255, 251, 253, 250, 240
 ECHO, SGA, NAWS = 1, 3, 31
 ART = b"\x1b[0m\x1b[2J\x1b[1;1H\xdb\xff\xdb\xff\xff\xdbFF-ART"  # 0xFF: CP437's no-break space
 ART_ROW = "\u2588\u00a0\u2588\u00a0\u00a0\u2588FF-ART"
-TYPED = "Hello wall, from telnet"
+# Two 0xFF characters (CP437's no-break space), one on each side of the
+# commands: the client sends each as IAC IAC.
+TYPED = "Hello\u00a0wall, from\u00a0telnet"
+STORED = TYPED.encode("cp437")
 ALIAS = "Sparky"
 
 
@@ -171,9 +174,9 @@ def visit(build, source, folder, by_option):
         assert TYPED in shown and ALIAS in shown, "the new line is not on the wall:\n" + shown
         wall = read(os.path.join(folder, "Wall.0"))
         newest = wall[9 * 80:10 * 80]
-        assert newest[13:67].rstrip(b" ") == TYPED.encode(), "the wall's newest record is %r" % newest
+        assert newest[13:67].rstrip(b" ") == STORED, "the wall's newest record is %r" % newest
         log = read(os.path.join(folder, "GLYPHWAL.LOG"))
-        assert TYPED.encode() in log and bytes([IAC]) not in log, "the log holds %r" % log
+        assert STORED in log and log.count(bytes([IAC])) == STORED.count(bytes([IAC])), "the log holds %r" % log
         # He hangs up at the menu: the door ends at once.
         caller.hang_up()
         gone = time.monotonic()
