@@ -8,14 +8,17 @@ the data echo FSX_DAT. A's door shares Wall.0 there in the InterBBS
 One-Liners layout (format.0 = ibol). From C, a point that stands for the
 other boards' doors posts one-liners laid out as the WWIV, Talisman and
 Synchronet writers lay them out (WWIV's ^D0FidoAddr line; pipe codes; two
-Oneliner: lines; one without a MSGID), and in the same packets the echo's
-other traffic: InterBBS Last Callers data and a message to All.
+Oneliner: lines; one without a MSGID; one with every pipe code a writer
+sends, the fifteen colours, black and the eight backgrounds), and in the
+same packets the echo's other traffic: InterBBS Last Callers data and a
+message to All.
 
 What must hold: after the mail has run, A's caller sees the one-liners
-with their authors and colours, in the order of their own times, and
-nothing of the rest; the line he adds reaches C, where a reader written
-here from the layout (not the door's) reads his handle, A's name and his
-text out of it.
+with their authors and colours (every colour a pipe code names, as the
+backtick code of that colour; black and the backgrounds gone), in the order
+of their own times, and nothing of the rest; the line he adds reaches C
+with its colours as pipe codes, where a reader written here from the layout
+(not the door's) reads his handle, A's name and his text out of it.
 
     tests/e2e/ibol_e2e.py BUILD_DIR SOURCE_DIR [--keep]
 """
@@ -35,6 +38,12 @@ import ftn_packet  # noqa: E402
 ECHO = "FSX_DAT"
 TO, SUBJECT = "IBBS1LINE", "InterBBS Oneliner"
 PIPE = re.compile(r"\|\d\d")
+# |01 to |15, each before a letter of its own, then black and the backgrounds.
+EVERY_PIPE = "".join("|%02d%s" % (n, chr(ord("a") + n - 1)) for n in range(1, 16)) + \
+    "".join("|%02d" % n for n in list(range(16, 24)) + [0]) + " end"
+# What the wall keeps of it: each colour as its backtick code (1-9, 0 for
+# 10, ! @ # $ % for 11-15), the rest gone.
+EVERY_CODE = "".join("`%s%s" % ("1234567890!@#$%"[n - 1], chr(ord("a") + n - 1)) for n in range(1, 16)) + " end"
 
 
 def message(orig, dest, sender, to, subject, when, rows):
@@ -57,6 +66,10 @@ def oneliners(writer, dest, now):
         message(writer, dest, "Kate", TO, SUBJECT, t(30) + 3600,
                 [soh + "MSGID: %s 5f3a0002" % me, soh + "TZUTC: 0100", soh + "PID: Talisman 0.53",
                  "Author: Kate", "Source: Tali Land", "Oneliner: |09blue |14yellow|16|00 and grey"] + tail),
+        # Every pipe code there is.
+        message(writer, dest, "Pat", TO, SUBJECT, t(25),
+                [soh + "MSGID: %s 5f3a0006" % me, soh + "TZUTC: 0000", "Author: Pat", "Source: Pipe Works",
+                 "Oneliner: " + EVERY_PIPE] + tail),
         # Synchronet: the text on two Oneliner: lines.
         message(writer, dest, "Sam", TO, SUBJECT, t(20),
                 [soh + "MSGID: %s 5f3a0003" % me, soh + "TZUTC: 0000", soh + "CHRS: CP437 2",
@@ -149,12 +162,12 @@ def scenario(build, source, root, password):
     seen = visit(build, folder_a, [added])
     raw, screen = seen.first_screen, ftn.screen_text(seen.first_screen)
     wall = [(s.decode("latin-1"), t.decode("latin-1")) for s, t in wall_records(folder_a)]
-    want = [("Night Owl", "a wwiv board says hi"), ("Kate", "`9blue `$yellow and grey"),
+    want = [("Night Owl", "a wwiv board says hi"), ("Kate", "`9blue `$yellow and grey"), ("Pat", EVERY_CODE),
             ("Sam", "one liner typed on two lines"), ("Zoe", "no msgid from a script")]
     # The caller's line may share its second with the packet's date, Zoe's time.
     others = [row for row in wall if row != tuple(reversed(added))]
     check(problems, others[-len(want):] == want and len(others) == 10 - 1,
-          "A's wall is not the four one-liners in their order and the caller's line: %r" % wall)
+          "A's wall is not the five one-liners in their order and the caller's line: %r" % wall)
     for sig, text in want:
         check(problems, sig.encode() in screen, "A's caller does not see the author %s" % sig)
     for shown in (b"a wwiv board says hi", b"one liner typed on two lines", b"no msgid from a script"):
@@ -178,8 +191,11 @@ def scenario(build, source, root, password):
     c.poll(hub)
     c.toss()
     queued = ftn.wait_until(lambda: c.queued_for(writer), "A's line queued for C's point", 5)
-    got = [read_oneliner(to, subject, text) for to, _, subject, text in messages_in(queued)]
+    sent = messages_in(queued)
+    got = [read_oneliner(to, subject, text) for to, _, subject, text in sent]
     got = [g for g in got if g]
+    check(problems, any("\rOneliner: |04Red |15white |07and a pipe | too\r" in text for _, _, _, text in sent),
+          "A's line does not reach C with its colours as pipe codes: %r" % [text for _, _, _, text in sent])
     check(problems, ("Ann", "Alpha BBS", "Red white and a pipe | too") in got,
           "C's reader does not read A's line as Ann's, from Alpha BBS: %r" % got)
     return problems
