@@ -5,7 +5,10 @@
 # DOOR.SYS in its own folder and runs the guide's `cmd` with its `args`, the
 # placeholders filled in, on the caller's pseudo-terminal (`io: stdio`).
 # Callers on nodes 1 and 2 connect with a real telnet client and each adds a
-# line; the log names them both and the wall holds both lines.
+# line; the log names them both and the wall holds both lines. The telnet
+# ends at the BBS, as ENiGMA½'s own server ends it: the door reads plain
+# bytes on its pseudo-terminal (socket_mode_e2e has a caller's telnet bytes
+# reach the door itself).
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "$BUILD" && pwd)
 REPO=$(cd "$REPO" && pwd)
@@ -83,4 +86,4 @@ for node in 1 2; do
   grep -q "line from node $node" "$log" || fail "the log lacks node $node's line"
   grep -q "line from node $node" "$door/Wall.0" || fail "the wall lacks node $node's line"
 done
-echo "enigma_telnet_e2e: ok"
+echo "enigma_stdio_e2e: ok"
