@@ -5,21 +5,14 @@
 #include "common/error.h"
 #include "door/core/timer.h"
 #include "testing/fake_world.h"
+#include "testing/remote_caller.h"
 
 namespace gw::door {
 namespace {
 
-struct LockWaitTest : ::testing::Test {
-  testing::FakeWorld w;
-  Door door{w.env()};
-  int ticks = 0;
-  void SetUp() override {
-    platform::PortSettings line{.port = 1};
-    w.Open(line);
-    w.files.held_elsewhere.insert("Wall.0");
-    ArmTimerHeld(door, [this] { ++ticks; });
-    ReleaseTimer(door);
-  }
+struct LockWaitTest : ::testing::Test, testing::TickingDoor {
+  Door& door = d;
+  void SetUp() override { w.files.held_elsewhere.insert("Wall.0"); }
 };
 
 TEST_F(LockWaitTest, AFreeLockIsTakenAtOnce) {
@@ -60,8 +53,8 @@ TEST_F(LockWaitTest, AHangUpOrAStopSignalEndsTheVisitAtOnce) {
     world.files.held_elsewhere.insert("Wall.0");
     if (Text(what) == "carrier") world.DropCarrierAt(2.5);
     else world.stop_requested = true;
-    Door d(world.env());
-    EXPECT_THROW(WaitForLock(d, "Wall.0"), VisitEnded) << what;
+    Door waiting(world.env());
+    EXPECT_THROW(WaitForLock(waiting, "Wall.0"), VisitEnded) << what;
     EXPECT_LE(world.now, 2.6) << what;
   }
 }

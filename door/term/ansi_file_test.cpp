@@ -96,13 +96,7 @@ TEST(ShowAnsiFile, ALongLineInPartsSendsWhatTheWholeLineWould) {
   }
 }
 
-struct Remote {
-  testing::FakeWorld w;
-  Door d{w.env()};
-  Remote() {
-    testing::PutCallerOnLine(w, d);
-  }
-};
+using Remote = testing::RemoteDoor;
 
 TEST(ShowAnsiFile, SendsTheLinesWithoutTheirEnds) {
   Remote r;

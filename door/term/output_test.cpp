@@ -12,13 +12,7 @@ namespace {
 
 const Text E(1, kESC);
 
-struct Remote {
-  testing::FakeWorld w;
-  Door d{w.env()};
-  Remote() {
-    testing::PutCallerOnLine(w, d);
-  }
-};
+using Remote = testing::RemoteDoor;
 
 TEST(SendText, ExpandsEveryColourCode) {
   const struct {

@@ -11,15 +11,12 @@ namespace {
 
 const Text E(1, kESC);
 
-struct Remote {
-  testing::FakeWorld w;
-  Door d{w.env()};
+struct Remote : testing::RemoteDoor {
   Remote() {
     d.visit.VersionText = "1.0b";
     d.visit.StatusBarOn = true;
     d.visit.MinsLeft = 12;
     d.visit.SecsLeft = 5;
-    testing::PutCallerOnLine(w, d);
   }
 };
 

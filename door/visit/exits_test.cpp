@@ -106,16 +106,12 @@ TEST_F(Ticking, ATickInTheMiddleOfOutputPutsCursorAndColourBack) {
 // --- waiting -----------------------------------------------------------------
 
 TEST(WaitSeconds, TicksRunWhileItWaitsAndTimeMovesWithoutSpinning) {
-  testing::FakeWorld w;
-  Door door(w.env());
-  int ticks = 0;
-  ArmTimerHeld(door, [&] { ++ticks; });
-  ReleaseTimer(door);
-  WaitSeconds(door, 2.5);
-  EXPECT_GE(w.now, 2.5);
-  EXPECT_LT(w.now, 2.6);
-  EXPECT_EQ(ticks, 2);
-  EXPECT_LT(w.waits, 10);
+  testing::TickingDoor t;
+  WaitSeconds(t.d, 2.5);
+  EXPECT_GE(t.w.now, 2.5);
+  EXPECT_LT(t.w.now, 2.6);
+  EXPECT_EQ(t.ticks, 2);
+  EXPECT_LT(t.w.waits, 10);
 }
 
 TEST(WaitSeconds, EndsEarlyWhenTheClockFallsBackAtMidnight) {
