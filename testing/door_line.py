@@ -10,6 +10,9 @@ caller), the program started on it, and waits that always have a deadline.
 
 tcp_line() is a telnet line: a TCP connection over the loopback.
 
+run_cases() is the frame of a script of several cases: a folder for each,
+the failures gathered, the verdict printed.
+
 For a caller whose screen is a terminal emulator (pyte): pyte_or_skip() and
 Screen, with TYPED, a line of the caller's that has a CP437 glyph for every
 character, and STORED, what the wall must hold of it.
@@ -23,11 +26,13 @@ import os
 import pty
 import re
 import select
+import shutil
 import signal
 import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 
@@ -311,3 +316,27 @@ def cells_differing(a, b):
 def characters(picture):
     """The characters of a picture of Screen.cells(), row after row."""
     return "".join(c[0] for row in picture for c in row)
+
+
+def run_cases(script, cases, afterwards=None):
+    """Runs each (name, run) of `cases` as run(folder), the folder a name of
+    its own (not yet made) in a work folder removed at the end; an
+    AssertionError is that case's problem, and the others still run. Then
+    `afterwards()` may add problems of its own, comparing what the cases saw.
+    Prints the problems and exits 1, or prints that `script` is ok."""
+    work = tempfile.mkdtemp(prefix="glyphwall-%s-" % script)
+    problems = []
+    try:
+        for name, run in cases:
+            try:
+                run(os.path.join(work, "".join(c for c in name if c.isalnum())))
+            except AssertionError as e:
+                problems.append("%s: %s" % (name, e))
+        if afterwards:
+            problems += afterwards()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    if problems:
+        print("\n".join(problems))
+        sys.exit(1)
+    print("%s: ok" % script)

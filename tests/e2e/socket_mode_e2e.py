@@ -22,7 +22,6 @@ import signal
 import socket
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 
@@ -30,7 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import copy_themes  # noqa: E402
 from door_line import (DEADLINE as LIMIT, ON_LINE, Door, Screen, glyphwal, pty_line, pyte_or_skip,  # noqa: E402
-                       set_window_size, socket_pair_line, tcp_line, wait_until)
+                       run_cases, set_window_size, socket_pair_line, tcp_line, wait_until)
 
 pyte = pyte_or_skip()
 
@@ -358,26 +357,14 @@ def nothing_to_read(build, source, folder):
 
 def main():
     build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    work = tempfile.mkdtemp(prefix="glyphwall-socket-")
-    problems = []
-    try:
-        for name, run in (("DOOR32.SYS", lambda f: visit(build, source, f, False)),
-                          ("/H<n>", lambda f: visit(build, source, f, True)),
-                          ("a handle not open", lambda f: handle_not_open(build, source, f)),
-                          ("Synchronet", lambda f: synchronet(build, source, f)),
-                          ("a socket no caller is on", lambda f: handle_no_caller(build, source, f)),
-                          ("a start that fails", lambda f: cannot_start(build, source, f)),
-                          ("/dev/null alone", lambda f: nothing_to_read(build, source, f))):
-            try:
-                run(os.path.join(work, "".join(c for c in name if c.isalnum())))
-            except AssertionError as e:
-                problems.append("%s: %s" % (name, e))
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if problems:
-        print("\n".join(problems))
-        sys.exit(1)
-    print("socket_mode_e2e: ok")
+    run_cases("socket_mode_e2e", (
+        ("DOOR32.SYS", lambda f: visit(build, source, f, False)),
+        ("/H<n>", lambda f: visit(build, source, f, True)),
+        ("a handle not open", lambda f: handle_not_open(build, source, f)),
+        ("Synchronet", lambda f: synchronet(build, source, f)),
+        ("a socket no caller is on", lambda f: handle_no_caller(build, source, f)),
+        ("a start that fails", lambda f: cannot_start(build, source, f)),
+        ("/dev/null alone", lambda f: nothing_to_read(build, source, f))))
 
 
 if __name__ == "__main__":

@@ -11,16 +11,14 @@ is taken for CP437 after a second.
     tests/e2e/terminal_probe_e2e.py BUILD_DIR SOURCE_DIR
 """
 import os
-import shutil
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import make_folder  # noqa: E402
 from door_line import (DEADLINE, STORED, TYPED, Door, Screen, cells_differing, characters, glyphwal,  # noqa: E402
-                       pty_line, pyte_or_skip)
+                       pty_line, pyte_or_skip, run_cases)
 
 pyte = pyte_or_skip()
 
@@ -127,30 +125,28 @@ def visit(build, source, folder, utf8, answers):
 
 def main():
     build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
-    work = tempfile.mkdtemp(prefix="glyphwall-probe-")
-    problems = []
     pictures = {}
-    try:
-        for name, utf8, answers in (("UTF-8", True, True), ("CP437", False, True), ("silent", False, False)):
-            try:
-                pictures[name], asked_after = visit(build, source, os.path.join(work, name), utf8, answers)
-                if not answers and asked_after < 1.0:
-                    problems.append("silent: the door went on after %.2f s, before its second" % asked_after)
-            except AssertionError as e:
-                problems.append("%s: %s" % (name, e))
-        if "UTF-8" in pictures and "CP437" in pictures:
-            a, b = pictures["CP437"], pictures["UTF-8"]
-            diff = cells_differing(a, b)
-            if diff:
-                problems.append("the UTF-8 caller's cells differ from the CP437 caller's: %r" % diff[:10])
-            if TYPED not in characters(b):
-                problems.append("the UTF-8 caller's line is not on his wall")
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
-    if problems:
-        print("\n".join(problems))
-        sys.exit(1)
-    print("terminal_probe_e2e: ok")
+
+    def case(name, utf8, answers):
+        def run(folder):
+            pictures[name], asked_after = visit(build, source, folder, utf8, answers)
+            assert answers or asked_after >= 1.0, "the door went on after %.2f s, before its second" % asked_after
+        return name, run
+
+    def compared():
+        if "UTF-8" not in pictures or "CP437" not in pictures:
+            return []
+        problems = []
+        a, b = pictures["CP437"], pictures["UTF-8"]
+        diff = cells_differing(a, b)
+        if diff:
+            problems.append("the UTF-8 caller's cells differ from the CP437 caller's: %r" % diff[:10])
+        if TYPED not in characters(b):
+            problems.append("the UTF-8 caller's line is not on his wall")
+        return problems
+
+    run_cases("terminal_probe_e2e", (case("UTF-8", True, True), case("CP437", False, True),
+                                     case("silent", False, False)), compared)
 
 
 if __name__ == "__main__":
