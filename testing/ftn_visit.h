@@ -10,6 +10,20 @@
 
 namespace gw::testing {
 
+// GLYPHWAL.FTN of a door at point 99:99/1.1 of its uplink 99:99/1, sharing
+// wall 0 in the area GLYPHWALL; the tosser's folders /ftn/in and /ftn/out.
+inline const Text kSharedWallSettings =
+    "# shared walls\n"
+    "address = 99:99/1.1\n"
+    "uplink = 99:99/1\n"
+    "password = doorpw\n"
+    "inbound = /ftn/in\n"
+    "outbound = /ftn/out\n"
+    "bbs = Alpha BBS\n"
+    "area.0 = GLYPHWALL\n";
+// Where the tosser queues what is for that point.
+inline const Text kPointFolder = "/ftn/out/00630001.pnt";
+
 struct FtnVisit {
   FakeWorld w;
   door::Door door{w.env()};

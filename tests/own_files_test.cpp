@@ -20,15 +20,8 @@
 namespace gw {
 namespace {
 
-const Text kShared =
-    "address = 99:99/1.1\n"
-    "uplink = 99:99/1\n"
-    "password = doorpw\n"
-    "inbound = /ftn/in\n"
-    "outbound = /ftn/out\n"
-    "bbs = Alpha BBS\n"
-    "area.0 = GLYPHWALL\n";
-const Text kPoint = "/ftn/out/00630001.pnt";
+const Text& kShared = testing::kSharedWallSettings;
+const Text& kPoint = testing::kPointFolder;
 const ftn::Address kOwn{99, 99, 1, 1};
 const ftn::Address kPeer{99, 99, 3, 1};
 const Text kSysopsFile = "the sysop's own file\r\n";

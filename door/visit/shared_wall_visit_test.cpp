@@ -18,16 +18,8 @@
 namespace gw::door {
 namespace {
 
-const Text kSettings =
-    "# shared walls\n"
-    "address = 99:99/1.1\n"
-    "uplink = 99:99/1\n"
-    "password = doorpw\n"
-    "inbound = /ftn/in\n"
-    "outbound = /ftn/out\n"
-    "bbs = Alpha BBS\n"
-    "area.0 = GLYPHWALL\n";
-const Text kPoint = "/ftn/out/00630001.pnt";
+const Text& kSettings = testing::kSharedWallSettings;
+const Text& kPoint = testing::kPointFolder;
 
 
 struct Visit : testing::FtnVisit {

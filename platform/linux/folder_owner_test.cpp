@@ -100,24 +100,28 @@ TEST(AsRootNote, EachProgramTellsEachWayItWent) {
   const StartUser not_root;
   const StartUser roots{StartRights::kRootsFolder, ""};
   const StartUser owners{StartRights::kOwnersRights, "bbs (uid 1000)"};
-  EXPECT_EQ(AsRootNote(kDoorAsRoot, not_root), "");
-  EXPECT_EQ(AsRootNote(kAdminAsRoot, not_root), "");
-  EXPECT_EQ(AsRootNote(kDoorAsRoot, roots),
-            "glyphwal: running as root: the door is meant to run as the BBS's user, and now follows no link in its "
-            "folder that root does not own\n");
-  EXPECT_EQ(AsRootNote(kDoorAsRoot, owners),
-            "glyphwal: running as root: the door is meant to run as the BBS's user, and goes on as bbs (uid 1000), "
-            "who owns its folder\n");
-  EXPECT_EQ(AsRootFailure(kDoorAsRoot, "cannot look at the current folder"),
-            "glyphwal: running as root: cannot look at the current folder; the door ends\n");
-  EXPECT_EQ(AsRootNote(kAdminAsRoot, roots),
-            "gwadmin: running as root: run it as the BBS's user; it now follows no link in the door folder that root "
-            "does not own\n");
-  EXPECT_EQ(AsRootNote(kAdminAsRoot, owners),
-            "gwadmin: running as root: run it as the BBS's user; it goes on as bbs (uid 1000), who owns the door "
-            "folder\n");
-  EXPECT_EQ(AsRootFailure(kAdminAsRoot, "cannot look at the current folder"),
-            "gwadmin: running as root: cannot look at the current folder; nothing done\n");
+  const Text why = "cannot look at the current folder";
+  const struct {
+    Text told, want;
+  } cases[] = {
+      {AsRootNote(kDoorAsRoot, not_root), ""},
+      {AsRootNote(kAdminAsRoot, not_root), ""},
+      {AsRootNote(kDoorAsRoot, roots),
+       "glyphwal: running as root: the door is meant to run as the BBS's user, and now follows no link in its "
+       "folder that root does not own\n"},
+      {AsRootNote(kDoorAsRoot, owners),
+       "glyphwal: running as root: the door is meant to run as the BBS's user, and goes on as bbs (uid 1000), "
+       "who owns its folder\n"},
+      {AsRootFailure(kDoorAsRoot, why), "glyphwal: running as root: cannot look at the current folder; the door ends\n"},
+      {AsRootNote(kAdminAsRoot, roots),
+       "gwadmin: running as root: run it as the BBS's user; it now follows no link in the door folder that root "
+       "does not own\n"},
+      {AsRootNote(kAdminAsRoot, owners),
+       "gwadmin: running as root: run it as the BBS's user; it goes on as bbs (uid 1000), who owns the door "
+       "folder\n"},
+      {AsRootFailure(kAdminAsRoot, why), "gwadmin: running as root: cannot look at the current folder; nothing done\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.told, c.want);
 }
 
 }  // namespace
