@@ -60,27 +60,28 @@ grep -q "node 21:1/100@fidonet hub.example.net:24555" "$WORK/out" || fail "the d
 cfg=$root/etc/binkd/binkd.cfg
 # Debian's sample node is gone, the sysop's lines (here Debian's others) stay.
 grep -q '^address 21:1/999@fidonet$' "$cfg" || fail "binkd.cfg does not present 21:1/999"
+grep -q "^domain fidonet /var/spool/ftn/outb 21$" "$cfg" || fail "binkd keeps zone 21 elsewhere than crashmail does"
 ! grep -Eq '^(domain pascalnet|exec "d:|sysname "Ivan|address 2:5047)' "$cfg" || fail "Debian's sample node is still in binkd.cfg"
 grep -q '^inbound-nonsecure /var/spool/ftn/insecure$' "$cfg" || fail "sessions without a password still drop into the secure inbound"
 grep -q "^exec \"$files/glyphwall-toss\" \*.pkt$" "$cfg" || fail "binkd does not run the toss after packets arrive"
-for kept in '^domain fidonet /var/spool/ftn/outb 2$' '^kill-old-bsy 12h$' '^include /etc/binkd/binkd.inc$' '^pid-file /run/ftn/binkd.pid$'; do
+for kept in '^kill-old-bsy 12h$' '^include /etc/binkd/binkd.inc$' '^pid-file /run/ftn/binkd.pid$'; do
   grep -q "$kept" "$cfg" || fail "binkd.cfg lost $kept"
 done
 [ "$(sed '/^#/d' "$cfg" | grep -c S3cret-1 || true)" = 0 ] || fail "the password is in binkd.cfg, which everyone reads"
 grep -q "^node 21:1/100@fidonet hub.example.net:24555 S3cret-1 - - /var/spool/ftn/boxes/21.1.100$" "$root/etc/binkd/binkd.inc" || fail "no node line for the hub with an inbound of its own"
-prefs=$root/etc/crashmail/crashmail.prefs
+prefs=$root/var/spool/ftn/crashmail/crashmail.prefs
 grep -q '^NODE 21:1/100 "" "S3cret-1"$' "$prefs" || fail "crashmail has no packet password for the hub"
 grep -q '^AREA "FSX_DAT" 21:1/999 JAM' "$prefs" && grep -q '^EXPORT 21:1/100 21:1/999.1$' "$prefs" ||
   fail "crashmail does not carry FSX_DAT between the hub and the door: $(cat "$prefs")"
 for key in 'address = 21:1/999.1' 'uplink = 21:1/999' 'inbound = /var/spool/ftn/inb' 'outbound = /var/spool/ftn/outb' \
-           'zone = 2' 'area.0 = FSX_DAT' 'format.0 = ibol'; do
+           'zone = 21' 'area.0 = FSX_DAT' 'format.0 = ibol'; do
   grep -qxF "$key" "$door/GLYPHWAL.FTN" || fail "GLYPHWAL.FTN has no $key: $(sed 's/password.*/password .../' "$door/GLYPHWAL.FTN")"
 done
 door_password=$(sed -n 's/^password = //p' "$door/GLYPHWAL.FTN")
 grep -q "^NODE 21:1/999.1 \"\" \"$door_password\"$" "$prefs" || fail "crashmail does not know the door's password"
 grep -q "nobody cd $door && ./gwadmin pickup" "$root/etc/cron.d/glyphwall" || fail "nothing runs the pick-up"
 grep -q "ftn $files/glyphwall-toss" "$root/etc/cron.d/glyphwall" || fail "nothing runs the toss after a door sends"
-grep -q '^glyphwall:.*:nobody$' "$root/etc/group" || fail "the BBS's user is not in the group glyphwall"
+grep -Eq '^glyphwall:.*:(nobody,ftn|ftn,nobody)$' "$root/etc/group" || fail "the BBS's user and ftn are not in the group glyphwall"
 
 # Who may do what: the password only in files of mode 0640 or tighter,
 # nothing world-writable, the door's folders shared with the BBS's group.
@@ -91,7 +92,7 @@ done
 [ "$(stat -c %U "$prefs")" = ftn ] || fail "crashmail.prefs is not ftn's"
 [ -z "$(find "$root" "$door" -perm -0002 ! -type l)" ] || fail "world-writable: $(find "$root" "$door" -perm -0002 ! -type l)"
 gid=$(awk -F: '$1 == "glyphwall" { print $3 }' "$root/etc/group")
-for shared in inb outb/packets outb.015/000103e7.pnt; do
+for shared in inb outb/packets outb/000103e7.pnt; do
   [ "$(stat -c %U:%g:%a "$root/var/spool/ftn/$shared")" = "ftn:$gid:2770" ] ||
     fail "$shared is $(stat -c %U:%g:%a "$root/var/spool/ftn/$shared")"
 done
