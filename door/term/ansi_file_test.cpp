@@ -54,14 +54,21 @@ TEST(AnsiFileTexts, LineRulesWithLineEndsKept) {
 }
 
 TEST(AnsiFileTexts, BytesArrivingOneByOneGiveTheSameTexts) {
-  const Text file = "ab\r\n\r\ncd\ne\rf`\r\n" + Text(9000, 'x') + "`4y`\r\nz";
-  for (const bool keep : {false, true}) {
-    AnsiFilePieces pieces(keep);
-    Texts texts;
-    const auto add = [&texts](std::string_view t) { texts.emplace_back(t); };
-    for (const char c : file) pieces.Take(std::string_view(&c, 1), add);
-    pieces.Finish(add);
-    EXPECT_EQ(texts, AnsiFileTexts(file, keep)) << keep;
+  std::vector<Text> files = {"ab\r\n\r\ncd\ne\rf`\r\n" + Text(9000, 'x') + "`4y`\r\nz"};
+  // Each byte that ends or breaks a line at every place within a word of
+  // eight, among art's escapes and high glyphs, which end nothing.
+  for (const char special : {'\r', '\n', '\0', '\x1a'})
+    for (size_t at = 0; at < 17; ++at)
+      files.push_back(E + "[1;31m" + Text(at, '\xdb') + special + E + "[0m" + Text(20, 'y') + "\r\n" + Text(at, 'z'));
+  for (const Text& file : files) {
+    for (const bool keep : {false, true}) {
+      AnsiFilePieces pieces(keep);
+      Texts texts;
+      const auto add = [&texts](std::string_view t) { texts.emplace_back(t); };
+      for (const char c : file) pieces.Take(std::string_view(&c, 1), add);
+      pieces.Finish(add);
+      EXPECT_EQ(texts, AnsiFileTexts(file, keep)) << keep << " " << file.size();
+    }
   }
 }
 
