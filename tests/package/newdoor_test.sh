@@ -28,6 +28,12 @@ for p in glyphwal install gwadmin; do
   [ "$(readlink "$door/$p")" = "$files/$p" ] || fail "$p is not a link to $files/$p"
 done
 [ -x "$door/glyphwall.sh" ] || fail "no wrapper"
+[ -x "$door/envy.sh" ] || fail "no envy.sh"
+for script in glyphwall.sh envy.sh; do
+  sh -n "$door/$script" || fail "$script in a folder with a quote and a blank is no shell script"
+done
+grep -qF "exec '$(printf '%s' "$door" | sed "s/'/'\\\\''/g")/glyphwall.sh'" "$door/envy.sh" ||
+  fail "envy.sh does not run this folder's wrapper: $(grep exec "$door/envy.sh")"
 grep -qF "$door/glyphwall.sh NODE DROPFILE" "$WORK/out" || fail "newdoor does not say how the BBS runs it"
 # In the door folder, as the README runs them: the three programs and the
 # script that made the folder give one version, the build's.
