@@ -104,8 +104,15 @@ class FakeProcesses : public platform::Processes {
  public:
   long own = 4242;
   std::set<long> running;
+  // Each running process's start mark; one not given has none to tell.
+  std::map<long, long long> marks{{4242, 100}};
   long OwnId() override { return own; }
   bool Runs(long id) override { return id == own || running.count(id) != 0; }
+  std::optional<long long> StartMark(long id) override {
+    const auto mark = marks.find(id);
+    if (!Runs(id) || mark == marks.end()) return std::nullopt;
+    return mark->second;
+  }
 };
 
 class FakeWorld : public platform::Clock,

@@ -21,9 +21,10 @@ constexpr std::string_view kBusyExtension = ".bsy";
 constexpr std::string_view kSetAsideSuffix = ".bad";
 constexpr std::string_view kPacketExtension = ".pkt";
 constexpr int kSetAsideTries = 100;
-// More digits than any process id has: a flag that names a longer number
-// names none.
+// More digits than any process id, or its start mark, has: a flag that names
+// a longer number names none.
 constexpr size_t kProcessIdDigits = 10;
+constexpr size_t kStartMarkDigits = 18;
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -82,19 +83,42 @@ class Busy {
   Text name_;
 };
 
-// The process a .bsy names: BSO's flags hold their owner's id as text, first
-// in the file. Nothing for a flag that names none (a door's of before, a
-// mailer's that writes none).
-std::optional<long> FlagOwner(std::string_view bytes) {
-  size_t at = bytes.find_first_not_of(" \t\r\n");
-  long id = 0;
+// The number at `at` in `bytes` (blanks before it skipped), moving `at`
+// past it; nothing when no digit stands there or more than `most` do.
+std::optional<long long> NumberAt(std::string_view bytes, size_t& at, size_t most) {
+  at = std::min(bytes.find_first_not_of(" \t\r\n", at), bytes.size());
+  long long value = 0;
   size_t digits = 0;
   for (; at < bytes.size() && bytes[at] >= '0' && bytes[at] <= '9'; ++at) {
-    if (++digits > kProcessIdDigits) return std::nullopt;
-    id = id * 10 + (bytes[at] - '0');
+    if (++digits > most) return std::nullopt;
+    value = value * 10 + (bytes[at] - '0');
   }
   if (digits == 0) return std::nullopt;
-  return id;
+  return value;
+}
+
+// Who a .bsy says holds it: BSO's flags hold their owner's process id as
+// text, first in the file; the door's add the process's start mark after
+// it, so that a process that got the id later is not taken for the owner.
+struct FlagOwner {
+  long id = 0;
+  std::optional<long long> mark;
+};
+
+// Nothing for a flag that names no process (a door's of before, a mailer's
+// that writes none).
+std::optional<FlagOwner> OwnerOfFlag(std::string_view bytes) {
+  size_t at = 0;
+  const std::optional<long long> id = NumberAt(bytes, at, kProcessIdDigits);
+  if (!id) return std::nullopt;
+  return FlagOwner{static_cast<long>(*id), NumberAt(bytes, at, kStartMarkDigits)};
+}
+
+// The flag this process writes: its id, and its start mark when it has one.
+Text OwnFlag(platform::Processes& processes) {
+  const long own = processes.OwnId();
+  const std::optional<long long> mark = processes.StartMark(own);
+  return Decimal(own) + (mark ? " " + Decimal(*mark) : Text()) + "\n";
 }
 
 // Takes the point's .bsy for this pick-up, or says in `holder` who holds it.
@@ -104,7 +128,7 @@ std::optional<long> FlagOwner(std::string_view bytes) {
 bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text& flag,
               const std::function<void(const Text&)>& note, Text& holder) {
   const long own = processes.OwnId();
-  const Text mine = Decimal(own) + "\n";
+  const Text mine = OwnFlag(processes);
   if (files.CreateNew(flag, mine)) return true;
   const auto lock = files.TryLock(kSettingsFile, 0);
   if (!lock) {
@@ -117,15 +141,19 @@ bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text
     holder = flag + ", which is not a plain file";
     return false;
   }
-  const std::optional<long> owner = FlagOwner(files.Read(flag));
+  const std::optional<FlagOwner> owner = OwnerOfFlag(files.Read(flag));
   if (!owner) {
     holder = flag + ", which names no process (remove it by hand if no mailer or tosser is at work)";
     return false;
   }
   // A flag with this process's own id was left by an earlier process that
-  // had the same id: this one holds none yet.
-  if (*owner != own && processes.Runs(*owner)) {
-    holder = flag + ", held by process " + Decimal(*owner);
+  // had the same id: this one holds none yet. So was one whose start mark
+  // is not that of the process that has the id now; one whose mark cannot be
+  // told now counts as the owner.
+  const std::optional<long long> mark_now = owner->mark ? processes.StartMark(owner->id) : std::nullopt;
+  const bool reused = mark_now && *mark_now != *owner->mark;
+  if (owner->id != own && processes.Runs(owner->id) && !reused) {
+    holder = flag + ", held by process " + Decimal(owner->id);
     return false;
   }
   files.Remove(flag);
@@ -133,7 +161,7 @@ bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text
     holder = flag + ", which another program took meanwhile";
     return false;
   }
-  note("outbound: took over " + flag + " from process " + Decimal(*owner) + ", which no longer runs");
+  note("outbound: took over " + flag + " from process " + Decimal(owner->id) + ", which no longer runs");
   return true;
 }
 

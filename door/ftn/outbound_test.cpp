@@ -161,7 +161,7 @@ TEST(OutboundTest, TheFlagNamesTheDoorsProcessWhileItWorks) {
   Text flag_while_storing;
   p.store = [&] { flag_while_storing = p.files.files[kFolder + "/00000001.bsy"]; };
   p.Run();
-  EXPECT_EQ(flag_while_storing, "4242\n");
+  EXPECT_EQ(flag_while_storing, "4242 100\n");  // the id and its start mark
   EXPECT_FALSE(p.Has(kFolder + "/00000001.bsy"));
 }
 
@@ -173,31 +173,34 @@ TEST(OutboundTest, AFlagWhoseProcessNoLongerRunsIsTakenOverWithOneNote) {
   struct Case {
     const char* what;
     Text bytes;
-    bool taken_over;
-    const char* holder;  // part of what the report says of a flag still held
+    const char* taken_from;  // the process the flag is taken over from; nullptr: still held
+    const char* holder;      // part of what the report says of a flag still held
   };
   const Case cases[] = {
-      {"a killed door's", "31337\n", true, ""},
-      {"a flag with blanks and words after the id", "  31337 binkd\r\n", true, ""},
-      {"this process's own id, left by an earlier one", "4242\n", true, ""},
-      {"a running process's", "777\n", false, "held by process 777"},
-      {"a door of before (no id)", "glyphwall\n", false, "names no process"},
-      {"an empty flag", "", false, "names no process"},
-      {"more digits than an id has", "12345678901\n", false, "names no process"},
+      {"a killed door's", "31337\n", "31337", ""},
+      {"a flag with blanks and words after the id", "  31337 binkd\r\n", "31337", ""},
+      {"this process's own id, left by an earlier one", "4242 99\n", "4242", ""},
+      {"a running process's", "777\n", nullptr, "held by process 777"},
+      {"a running process's with its start mark", "777 6\n", nullptr, "held by process 777"},
+      {"an id another process got since (a reboot)", "777 5\n", "777", ""},
+      {"a running process whose start cannot be told", "778 5\n", nullptr, "held by process 778"},
+      {"a door of before (no id)", "glyphwall\n", nullptr, "names no process"},
+      {"an empty flag", "", nullptr, "names no process"},
+      {"more digits than an id has", "12345678901\n", nullptr, "names no process"},
   };
   for (const Case& c : cases) {
     PickUp p;
-    p.processes.running = {777};
+    p.processes.running = {777, 778};
+    p.processes.marks[777] = 6;
     p.files.files[flag] = c.bytes;
     p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
     p.files.files["/ftn/out/p/1.pkt"] = "1";
     p.Run();
-    EXPECT_EQ(p.report.busy, !c.taken_over) << c.what;
-    if (c.taken_over) {
+    EXPECT_EQ(p.report.busy, c.taken_from == nullptr) << c.what;
+    if (c.taken_from) {
       EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/1.pkt=1"}) << c.what;
       EXPECT_FALSE(p.Has(flag)) << c.what << ": released once done";
-      const Text id = c.bytes.find("4242") != Text::npos ? "4242" : "31337";
-      EXPECT_EQ(p.notes, std::vector<Text>{"outbound: took over " + flag + " from process " + id +
+      EXPECT_EQ(p.notes, std::vector<Text>{"outbound: took over " + flag + " from process " + c.taken_from +
                                            ", which no longer runs"})
           << c.what;
     } else {

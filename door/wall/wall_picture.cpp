@@ -25,6 +25,7 @@ class NoOneThere : public platform::NoCaller,
   void Fill(unsigned char*, size_t) override { throw Error("drawing the wall takes no random bytes"); }
   long OwnId() override { throw Error("drawing the wall asks after no process"); }
   bool Runs(long) override { throw Error("drawing the wall asks after no process"); }
+  std::optional<long long> StartMark(long) override { throw Error("drawing the wall asks after no process"); }
 };
 
 // The values a visit has at its menu that the drawing reads: a local visit

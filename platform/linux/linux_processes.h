@@ -9,6 +9,7 @@ class LinuxProcesses : public Processes {
  public:
   long OwnId() override;
   bool Runs(long id) override;
+  std::optional<long long> StartMark(long id) override;
 };
 
 }  // namespace gw::platform

@@ -66,7 +66,28 @@ TEST(LinuxProcessesTest, AChildRunsUntilItEndsAndAZombieHoldsNothing) {
 TEST(LinuxProcessesTest, IdsThatNameNoOneProcessNeverRun) {
   LinuxProcesses processes;
   // kill(2) takes 0 and -1 for groups and every process: never one's flag.
-  for (long id : {0L, -1L, -static_cast<long>(::getpid()), 1L << 40}) EXPECT_FALSE(processes.Runs(id)) << id;
+  for (long id : {0L, -1L, -static_cast<long>(::getpid()), 1L << 40}) {
+    EXPECT_FALSE(processes.Runs(id)) << id;
+    EXPECT_EQ(processes.StartMark(id), std::nullopt) << id;
+  }
+}
+
+// The start mark tells a process from a later one that gets its id: it is
+// the process's own and the same at every reading, and gone with it.
+TEST(LinuxProcessesTest, AProcessKeepsItsStartMarkUntilItIsGone) {
+  LinuxProcesses processes;
+  const auto own = processes.StartMark(processes.OwnId());
+  ASSERT_TRUE(own.has_value());
+  EXPECT_EQ(processes.StartMark(processes.OwnId()), own);
+  Child child;
+  ASSERT_GT(child.id, 0);
+  const auto mark = processes.StartMark(child.id);
+  ASSERT_TRUE(mark.has_value());
+  EXPECT_GE(*mark, *own) << "a child starts after its parent";
+  EXPECT_EQ(processes.StartMark(child.id), mark);
+  const long id = child.id;
+  child.Reap();
+  EXPECT_EQ(processes.StartMark(id), std::nullopt);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@ freeze the shared wall's mail.
 
 The door's pick-up is held at the wall's lock, which the test holds, so the
 door is caught with the flag in the tosser's outbound; the flag names the
-door's process. Killed there, it leaves the flag and the packet behind. The
+door's process and its start. Killed there, it leaves the flag and the packet behind. The
 next pick-up (`./gwadmin pickup`, as cron runs it) takes the flag over with
 one note in GLYPHWAL.ERR, takes the packet's line onto the wall and leaves
 nothing behind; the visit after it finds the outbound empty and writes no
@@ -60,6 +60,12 @@ def wall_lines(folder):
             for i in range(0, len(data) - RECORD + 1, RECORD)]
 
 
+def start_mark(pid):
+    """The process's start in clock ticks since boot, as /proc tells it."""
+    with open("/proc/%d/stat" % pid, "rb") as f:
+        return f.read().rsplit(b")", 1)[1].split()[19]
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -101,8 +107,8 @@ def scenario(build, source, root):
         try:
             wait_until(lambda: os.path.exists(flag), "the door's .bsy in its point's folder", LIMIT)
             held = read(flag)
-            check(held == b"%d\n" % door.proc.pid,
-                  "the flag holds %r, not the door's process id %d" % (held, door.proc.pid))
+            check(held == b"%d %s\n" % (door.proc.pid, start_mark(door.proc.pid)),
+                  "the flag holds %r, not the door's process id %d and its start" % (held, door.proc.pid))
             door.proc.send_signal(signal.SIGKILL)
             door.proc.wait(timeout=LIMIT)
         finally:
