@@ -154,8 +154,18 @@ chown -R nobody "$fresh"
 cp -p "$prefs" "$WORK/prefs.joined"
 printf 'SYSOP "Me"\nAKA 21:1/999\n' >"$prefs"
 sums >"$WORK/joined"
-refuse "add these lines" "$fresh" "${args[@]:0:8}" --area OWN --yes
+refuse "make the door a point of it" "$fresh" "${args[@]:0:8}" --area OWN --yes
 cp -p "$WORK/prefs.joined" "$prefs"
+# A board whose BBS has a tosser of its own (hpt here) gets the lines for it,
+# and no second tosser; the door's password is never shown.
+mv "$prefs" "$WORK/prefs.ours"
+mkdir -p "$root/etc/husky"
+printf 'Address 21:1/999\n' >"$root/etc/husky/config"
+sums >"$WORK/joined"
+refuse "with hpt ($root/etc/husky/config)" "$fresh" "${args[@]}" --yes
+grep -q "Aka 21:1/999.1" "$WORK/out" && grep -q "PktPwd PW" "$WORK/out" || fail "no lines for hpt: $(cat "$WORK/out")"
+rm -r "$root/etc/husky"
+mv "$WORK/prefs.ours" "$prefs"
 # Every glyphwall-join command the README gives, on a fresh copy of the
 # machine's files, each board's in a root of its own: those with a password
 # make their changes, and a second run of each finds nothing to change;
