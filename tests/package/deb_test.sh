@@ -85,11 +85,12 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/glyphwall/changelog.gz 
 version=$(dpkg-deb -f "$deb" Version)
 mkdir "$WORK/files"
 dpkg-deb -x "$deb" "$WORK/files"
-for program in opt/glyphwall/glyphwal opt/glyphwall/install opt/glyphwall/gwadmin usr/bin/glyphwall-newdoor; do
+for program in opt/glyphwall/glyphwal opt/glyphwall/install opt/glyphwall/gwadmin opt/glyphwall/glyphwall-toss \
+  usr/bin/glyphwall-newdoor usr/bin/glyphwall-join; do
   said=$("$WORK/files/$program" --version </dev/null 2>/dev/null) || fail "$program --version failed: $said"
   [ "${said##* }" = "$version" ] || fail "$program --version says '$said', the package is $version"
 done
-for page in glyphwal glyphwall-install glyphwall-newdoor gwadmin; do
+for page in glyphwal glyphwall-install glyphwall-join glyphwall-newdoor gwadmin; do
   zcat "$WORK/files/usr/share/man/man1/$page.1.gz" | head -1 | grep -qF "\"Glyphwall $version\"" ||
     fail "$page(1) says $(zcat "$WORK/files/usr/share/man/man1/$page.1.gz" | head -1), the package is $version"
 done
