@@ -35,7 +35,7 @@ namespace {
 // How often CarrierLost may ask the OS. It runs before every byte the door
 // shows, so between looks it answers from a flag.
 constexpr long kCarrierLookNanoseconds = 20'000'000;
-// One pull reads at most this much, so a caller flooding the line cannot keep
+// A flush reads at most this much, so a caller flooding the line cannot keep
 // the door inside a read loop.
 constexpr std::size_t kMostPulledAtOnce = 64 * 1024;
 // On close, the bytes still queued for the caller get this long to leave
@@ -172,16 +172,18 @@ struct LinuxSerialKit::Backend {
     return byte;
   }
 
-  // Reads what the line has now, without waiting.
+  // Reads what the line has now, without waiting, and no more than the
+  // buffer has room for: what does not fit waits in the line (the kernel's
+  // buffer, then its flow control) for the next read. Read out and dropped,
+  // it would be lost while the door is reading: a paste longer than the
+  // buffer lost its Enter and everything after it.
   void Pull() {
     if (hung_up || in < 0) return;
     std::array<unsigned char, 1024> chunk;
-    std::size_t pulled = 0;
-    while (pulled < kMostPulledAtOnce) {
-      const ssize_t got = read(in, chunk.data(), chunk.size());
+    while (count < received.size()) {
+      const ssize_t got = read(in, chunk.data(), std::min(chunk.size(), received.size() - count));
       if (got > 0) {
         for (ssize_t i = 0; i < got; ++i) Keep(chunk[static_cast<std::size_t>(i)]);
-        pulled += static_cast<std::size_t>(got);
         continue;
       }
       if (got == 0) {
@@ -523,9 +525,16 @@ int LinuxSerialKit::ReadChar() {
 
 void LinuxSerialKit::FlushReceive() {
   if (backend_->kind == LineKind::kNone) return;
-  backend_->Pull();
-  backend_->head = 0;
-  backend_->count = 0;
+  // What the line holds beyond the buffer was received too; a caller
+  // flooding the line cannot keep the door here past kMostPulledAtOnce.
+  for (std::size_t flushed = 0; flushed < kMostPulledAtOnce;) {
+    backend_->Pull();
+    const std::size_t got = backend_->count;
+    backend_->head = 0;
+    backend_->count = 0;
+    if (got < kReceiveBufferBytes) break;  // a pull that left room took all there was
+    flushed += got;
+  }
 }
 
 bool LinuxSerialKit::CarrierLost() { return backend_->CarrierLost(); }

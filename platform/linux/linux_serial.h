@@ -18,7 +18,8 @@ namespace gw::platform {
 enum class LineKind { kNone, kInherited, kDevice };
 
 // Received bytes kept for the door, like a UART driver's buffer; what arrives
-// beyond it while the door is not reading is dropped.
+// beyond it while the door is not reading waits in the line (the kernel's
+// buffer and its flow control) until the door has read what is kept.
 inline constexpr std::size_t kReceiveBufferBytes = 4096;
 // A line that accepts no byte for this long (stuck flow control) is dead.
 inline constexpr std::chrono::milliseconds kSendStallLimit{10000};

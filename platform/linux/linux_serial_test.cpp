@@ -273,35 +273,25 @@ TEST_F(DeviceLineTest, HangUpIsSeenAsLostCarrierAndSendingStops) {
   EXPECT_TRUE(kit.CarrierLost());
 }
 
-TEST_F(DeviceLineTest, TheReceiveBufferKeepsTheFirstBytesAndDropsTheRest) {
+// Bytes past the buffer's room wait in the line, not read out and dropped:
+// a caller's paste longer than the buffer keeps its Enter and what follows.
+std::string Flood(std::size_t size) {
+  std::string flood(size, '\0');
+  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 251);
+  return flood;
+}
+
+TEST_F(DeviceLineTest, WhatPassesTheReceiveBufferWaitsInTheLineUntilRead) {
   LinuxSerialKit kit;
   PortSettings port = DevicePort(1);
   kit.Open(port);
 
-  std::string flood(64 * 1024, '\0');
-  for (std::size_t i = 0; i < flood.size(); ++i) flood[i] = static_cast<char>(i % 251);
-  std::size_t written = 0;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        const ssize_t n = write(pty_.master, flood.data() + written, flood.size() - written);
-        if (n > 0) written += static_cast<std::size_t>(n);
-        kit.DataWaiting();  // the kit takes what arrived, as a UART driver would
-        return written == flood.size();
-      }));
-  // Let the kit see everything the pty still holds.
-  WaitFor([&] {
-    kit.DataWaiting();
-    int pending = 0;
-    ioctl(kit.PollFd(), FIONREAD, &pending);
-    return pending == 0;
-  });
-
-  std::string kept;
-  for (int byte = kit.ReadChar(); byte >= 0; byte = kit.ReadChar()) {
-    kept.push_back(static_cast<char>(byte));
-  }
-  EXPECT_EQ(kept.size(), kReceiveBufferBytes);
-  EXPECT_EQ(kept, flood.substr(0, kept.size()));
+  const std::string flood = Flood(2 * kReceiveBufferBytes + 100);
+  WriteAll(pty_.master, flood);
+  // The kit takes what arrived, up to its buffer, as a UART driver would.
+  ASSERT_TRUE(WaitFor([&] { return kit.DataWaiting(); }, kit.PollFd()));
+  for (int look = 0; look < 10; ++look) kit.DataWaiting();
+  EXPECT_EQ(ReadFromKit(kit, flood.size()), flood);
   EXPECT_FALSE(kit.DataWaiting());
 }
 
@@ -448,6 +438,42 @@ TEST_F(InheritedLineTest, ASocketCarriesEveryByteAndReportsTheDriver) {
 
   line.ClosePeer();
   EXPECT_TRUE(WaitFor([&] { return kit.CarrierLost(); }, kit.PollFd()));
+}
+
+TEST_F(InheritedLineTest, APasteLongerThanTheReceiveBufferArrivesWhole) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  const std::string paste = Flood(3 * kReceiveBufferBytes) + "\r";
+  WriteAll(line.peer, paste);
+  // All of it is in the socket before the kit looks: one look must not read
+  // out more than the buffer holds.
+  ASSERT_TRUE(WaitFor([&] {
+    int pending = 0;
+    ioctl(line.kit_end, FIONREAD, &pending);
+    return pending == static_cast<int>(paste.size());
+  }));
+  EXPECT_TRUE(kit.DataWaiting());
+  EXPECT_EQ(ReadFromKit(kit, paste.size()), paste);
+}
+
+TEST_F(InheritedLineTest, AFlushForgetsWhatTheLineHoldsBeyondTheReceiveBuffer) {
+  Socketpair line;
+  LinuxSerialKit kit(line.kit_end, line.kit_end);
+  PortSettings port = FossilPort();
+  kit.Open(port);
+  const std::string old = Flood(3 * kReceiveBufferBytes);
+  WriteAll(line.peer, old);
+  ASSERT_TRUE(WaitFor([&] {
+    int pending = 0;
+    ioctl(line.kit_end, FIONREAD, &pending);
+    return pending == static_cast<int>(old.size());
+  }));
+  kit.FlushReceive();
+  EXPECT_FALSE(kit.DataWaiting());
+  WriteAll(line.peer, "new");
+  EXPECT_EQ(ReadFromKit(kit, 3), "new");
 }
 
 TEST_F(InheritedLineTest, ADescriptorThatIsNotOpenMeansNoDriver) {

@@ -175,8 +175,8 @@ def add_line(door, text, sig):
 
 def pasted_line(build, source):
     """A paste, or a terminal in line mode, sends the whole line in one write:
-    200 characters with their Enter and the signature after it, or the last
-    key and a pipe code arriving together at the limit. The wall and the log
+    200 characters with their Enter and the signature after it, 20,000 of
+    them, or the last key and a pipe code arriving together at the limit. The wall and the log
     hold what typing it would have stored, the same line in both."""
     problems = []
     # Each write, and what the caller waits for before the next one.
@@ -184,7 +184,11 @@ def pasted_line(build, source):
               b"Paster", b"`BPasted" + b"p" * 46, b"Pasted" + b"p" * 46),
              ("a pipe code at the limit",
               [(b"a" * 53, b"a" * 53 + GLYPH), (b"x|12\r", b"Signature"), (b"Tester\r", None)],
-              b"Tester", b"a" * 53 + b"x", b"a" * 53 + b"x"))
+              b"Tester", b"a" * 53 + b"x", b"a" * 53 + b"x"),
+             # Longer than the line's receive buffer: its Enter and the
+             # signature after it must not be lost past the buffer's end.
+             ("a paste of 20,000 characters", [(b"Long" + b"l" * 19996 + b"\r" + b"Longer\r", None)],
+              b"Longer", b"Long" + b"l" * 50, b"Long" + b"l" * 50))
     for name, writes, sig, stored, logged in cases:
         with node(source) as folder:
             door = start_door(build, folder)
