@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 #include "door/term/output.h"
 #include "door/core/timer.h"
@@ -66,6 +65,9 @@ bool IdleTooLong(IdleBounds bounds, double passed) {
 // a command cut by the flush from eating what follows it; this much at most,
 // so a flooding caller cannot hold the door here.
 constexpr size_t kMostFlushedBytes = 64 * 1024;
+// A chunk of the line editor's ends here, and what follows is the next
+// chunk: a caller pasting megabytes costs the door no more than this.
+constexpr size_t kMostChunkBytes = 64 * 1024;
 
 // A byte from the line through the telnet reader and, while the caller's
 // terminal owes the door answers to "where is the cursor?", the reader of
@@ -230,21 +232,13 @@ size_t KeyLength(std::string_view bytes) {
   return n;
 }
 
-std::vector<Text> SplitKeys(std::string_view chunk) {
-  std::vector<Text> keys;
-  while (!chunk.empty()) {
-    const size_t n = KeyLength(chunk);
-    keys.emplace_back(chunk.substr(0, n));
-    chunk.remove_prefix(n);
-  }
-  return keys;
-}
-
 // The keys of one chunk, one after the other, as if each had come alone: a
 // backspace takes back a character, a key sorting after 31 (in practice one
 // of 32 or more) is added while the line is shorter than `most`, anything
-// else is dropped. A run of added keys is echoed in one piece.
-void TakeKeys(Door& door, Text& line, size_t most, const std::vector<Text>& keys) {
+// else is dropped. A run of added keys is echoed in one piece. The keys are
+// found as they are taken, not gathered first: a paste of a megabyte costs
+// no more memory than its chunk.
+void TakeKeys(Door& door, Text& line, size_t most, std::string_view chunk, bool one_key) {
   Text run;
   const auto echo_run = [&] {
     if (run.empty()) return;
@@ -255,15 +249,17 @@ void TakeKeys(Door& door, Text& line, size_t most, const std::vector<Text>& keys
     SendText(door, kGlyphHere);
     run.clear();
   };
-  for (const Text& key : keys) {
+  while (!chunk.empty()) {
+    const std::string_view key = chunk.substr(0, one_key ? chunk.size() : KeyLength(chunk));
+    chunk.remove_prefix(key.size());
     CarrierCheck(door);
-    if (key == Text(1, kBackspace)) {
+    if (key == std::string_view(&kBackspace, 1)) {
       echo_run();
       if (line.empty()) continue;
       SendText(door, " \b\b \b");
       SendText(door, kGlyphHere);
       line.pop_back();
-    } else if (std::string_view(key) > std::string_view("\x1f") && line.size() < most) {
+    } else if (key > std::string_view("\x1f") && line.size() < most) {
       // Byte-wise order, as unsigned bytes.
       line += key;
       run += key;
@@ -327,9 +323,10 @@ Text ReadLine(Door& door, int max_length) {
       return local;
     });
     if (!local) {
-      // Everything that is waiting now is one chunk: a fast typist or a
-      // terminal that sends a paste gives several characters at once.
-      while (CallerByteQueued(door)) {
+      // Everything that is waiting now (up to kMostChunkBytes) is one chunk:
+      // a fast typist or a terminal that sends a paste gives several
+      // characters at once.
+      while (chunk.size() < kMostChunkBytes && CallerByteQueued(door)) {
         chunk += static_cast<char>(PopCallerByte(door));
         CarrierCheck(door);
       }
@@ -348,7 +345,7 @@ Text ReadLine(Door& door, int max_length) {
     const bool enter = !chunk.empty() && chunk.back() == kEnter;
     if (enter) chunk.pop_back();
     const size_t most = static_cast<size_t>(std::max(max_length, 0));
-    TakeKeys(door, line, most, local ? std::vector<Text>{chunk} : SplitKeys(chunk));
+    TakeKeys(door, line, most, chunk, local);
     if (enter) break;
   }
   SendText(door, " \b");
