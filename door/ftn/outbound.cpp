@@ -25,6 +25,8 @@ constexpr int kSetAsideTries = 100;
 // a longer number names none.
 constexpr size_t kProcessIdDigits = 10;
 constexpr size_t kStartMarkDigits = 18;
+// What doors wrote in the flag before it named their process.
+constexpr std::string_view kFlagOfBefore = "glyphwall\n";
 
 bool EndsWith(std::string_view text, std::string_view tail) {
   return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
@@ -125,8 +127,10 @@ Text OwnFlag(platform::Processes& processes) {
 // A flag whose process no longer runs (a door killed while it held the
 // flag) is taken over, under a lock the door folder's doors share, so that
 // two doors finding it at once do not both take it.
-bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text& flag,
-              const std::function<void(const Text&)>& note, Text& holder) {
+bool TakeFlag(const PickUpParts& parts, const Text& flag, PickUpReport& report) {
+  platform::Files& files = parts.files;
+  platform::Processes& processes = parts.processes;
+  Text& holder = report.holder;
   const long own = processes.OwnId();
   const Text mine = OwnFlag(processes);
   if (files.CreateNew(flag, mine)) return true;
@@ -141,7 +145,23 @@ bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text
     holder = flag + ", which is not a plain file";
     return false;
   }
-  const std::optional<FlagOwner> owner = OwnerOfFlag(files.Read(flag));
+  const auto take_over = [&](const Text& from) {
+    files.Remove(flag);
+    if (!files.CreateNew(flag, mine)) {
+      holder = flag + ", which another program took meanwhile";
+      return false;
+    }
+    parts.note("outbound: took over " + flag + " from " + from);
+    return true;
+  };
+  const Text bytes = files.Read(flag);
+  const std::optional<FlagOwner> owner = OwnerOfFlag(bytes);
+  if (!owner && bytes == kFlagOfBefore) {
+    report.flag_of_before = true;
+    if (parts.take_flag_of_before) return take_over("a door of an older version, which has held it too long");
+    holder = flag + ", a door's of an older version, which names no process";
+    return false;
+  }
   if (!owner) {
     holder = flag + ", which names no process (remove it by hand if no mailer or tosser is at work)";
     return false;
@@ -156,13 +176,7 @@ bool TakeFlag(platform::Files& files, platform::Processes& processes, const Text
     holder = flag + ", held by process " + Decimal(owner->id);
     return false;
   }
-  files.Remove(flag);
-  if (!files.CreateNew(flag, mine)) {
-    holder = flag + ", which another program took meanwhile";
-    return false;
-  }
-  note("outbound: took over " + flag + " from process " + Decimal(owner->id) + ", which no longer runs");
-  return true;
+  return take_over("process " + Decimal(owner->id) + ", which no longer runs");
 }
 
 // The root of the mail folders a path lies in as spelled, as
@@ -350,7 +364,7 @@ PickUpReport PickUpPackets(const PickUpParts& parts) {
   const std::vector<Text> names = files.List(point.folder);
   if (names.empty()) return run.report;
   const Text busy_name = point.folder + "/" + point.base + Text(kBusyExtension);
-  if (!TakeFlag(files, parts.processes, busy_name, note, run.report.holder)) {
+  if (!TakeFlag(parts, busy_name, run.report)) {
     run.report.busy = true;
     return run.report;
   }

@@ -38,6 +38,8 @@ struct PickUpReport {
   // process 1234"): nothing was done.
   bool busy = false;
   Text holder;
+  // The flag is one a door of an older version left: it names no process.
+  bool flag_of_before = false;
 };
 
 // What a pick-up works on and hands the packets to.
@@ -48,6 +50,10 @@ struct PickUpParts {
   std::function<Taken(const Text& name, std::string_view bytes)> take;
   std::function<void()> store;
   std::function<void(const Text& what)> note;
+  // Take over a flag of an older door (see PickUpReport): for a pick-up
+  // that has waited out the bound for it, since such a door holds its flag
+  // no longer than a pick-up of its own.
+  bool take_flag_of_before = false;
 };
 
 // Hands each queued packet to `take`, then calls `store` once, then deletes,

@@ -77,6 +77,7 @@ struct PickUp {
   std::set<Text> damaged;  // names `take` calls damaged
   PickUpReport report;
   std::function<void()> store = [] {};
+  bool take_flag_of_before = false;
   void Run() {
     const Settings settings = Point();
     report = PickUpPackets({.files = files,
@@ -88,7 +89,8 @@ struct PickUp {
                                   return damaged.count(name) ? Taken::kDamaged : Taken::kRead;
                                 },
                             .store = store,
-                            .note = [this](const Text& note) { notes.push_back(note); }});
+                            .note = [this](const Text& note) { notes.push_back(note); },
+                            .take_flag_of_before = take_flag_of_before});
   }
   bool Has(const Text& name) const { return files.files.count(name) != 0; }
 };
@@ -184,7 +186,7 @@ TEST(OutboundTest, AFlagWhoseProcessNoLongerRunsIsTakenOverWithOneNote) {
       {"a running process's with its start mark", "777 6\n", nullptr, "held by process 777"},
       {"an id another process got since (a reboot)", "777 5\n", "777", ""},
       {"a running process whose start cannot be told", "778 5\n", nullptr, "held by process 778"},
-      {"a door of before (no id)", "glyphwall\n", nullptr, "names no process"},
+      {"a door's of an older version (no id)", "glyphwall\n", nullptr, "a door's of an older version"},
       {"an empty flag", "", nullptr, "names no process"},
       {"more digits than an id has", "12345678901\n", nullptr, "names no process"},
   };
@@ -209,6 +211,33 @@ TEST(OutboundTest, AFlagWhoseProcessNoLongerRunsIsTakenOverWithOneNote) {
       EXPECT_NE(p.report.holder.find(c.holder), Text::npos) << c.what << ": " << p.report.holder;
       EXPECT_NE(p.report.holder.find(flag), Text::npos) << c.what << ": " << p.report.holder;
       EXPECT_TRUE(p.notes.empty()) << c.what;
+    }
+  }
+}
+
+// A door of an older version wrote no process id. Its flag is said to be
+// one, and taken over only by a pick-up that has waited for it.
+TEST(OutboundTest, AnOlderDoorsFlagIsTakenOverOnlyOnceWaitedFor) {
+  const Text flag = kFolder + "/00000001.bsy";
+  for (const Text& bytes : {Text("glyphwall\n"), Text("glyphwall"), Text("binkd\n")}) {
+    for (const bool waited : {false, true}) {
+      PickUp p;
+      p.take_flag_of_before = waited;
+      p.files.files[flag] = bytes;
+      p.files.files[kFolder + "/00000001.flo"] = "^/ftn/out/p/1.pkt\n";
+      p.files.files["/ftn/out/p/1.pkt"] = "1";
+      p.Run();
+      const bool of_before = bytes == "glyphwall\n";
+      EXPECT_EQ(p.report.flag_of_before, of_before) << bytes;
+      EXPECT_EQ(p.report.busy, !(of_before && waited)) << bytes << waited;
+      if (p.report.busy) {
+        EXPECT_EQ(p.files.files[flag], bytes);
+        EXPECT_TRUE(p.notes.empty());
+      } else {
+        EXPECT_EQ(p.taken, std::vector<Text>{"/ftn/out/p/1.pkt=1"});
+        EXPECT_EQ(p.notes, std::vector<Text>{"outbound: took over " + flag +
+                                             " from a door of an older version, which has held it too long"});
+      }
     }
   }
 }

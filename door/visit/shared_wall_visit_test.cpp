@@ -535,6 +535,20 @@ TEST(SharedWallVisit, AFlagHeldPastTheWaitLeavesTheMailForTheNextVisitAndSaysWho
   }
 }
 
+TEST(SharedWallVisit, AFlagAnOlderDoorLeftIsTakenOverOnceWaitedFor) {
+  Visit v;
+  v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});
+  v.f[kPoint + "/00000001.bsy"] = "glyphwall\n";  // as doors wrote it before it named their process
+  v.Run();
+  EXPECT_EQ(v.Wall().WallSig[9], "Zed");
+  EXPECT_FALSE(v.f.count(kPoint + "/00000001.bsy"));
+  EXPECT_GE(v.w.now, kLockWaitSeconds);
+  const Text log = v.ErrorLog();
+  EXPECT_NE(log.find("took over /ftn/out/00630001.pnt/00000001.bsy from a door of an older version"), Text::npos)
+      << log;
+  EXPECT_EQ(log.find("busy"), Text::npos) << log;
+}
+
 TEST(SharedWallVisit, AKilledDoorsFlagIsTakenOverWithOneNote) {
   Visit v;
   v.Queue({{"2ac67201.pkt", ftn::fixtures::crashmail_two_lines}});

@@ -464,14 +464,20 @@ namespace {
 // stop signal or a lost carrier ends the visit. A pick-up that gives up
 // says so: a flag that never goes would otherwise freeze the wall's mail
 // without a word.
-ftn::PickUpReport PickUpWhenFree(Door& door, const std::function<ftn::PickUpReport()>& pick_up) {
+ftn::PickUpReport PickUpWhenFree(Door& door, const std::function<ftn::PickUpReport(bool)>& pick_up) {
   const double start = door.env.clock.Monotonic();
   for (;;) {
-    ftn::PickUpReport report = pick_up();
+    ftn::PickUpReport report = pick_up(false);
     if (!report.busy) return report;
     if (door.env.line.CarrierLost() || door.env.waiter.StopRequested()) ExitDoor(door);
     const double waited = door.env.clock.Monotonic() - start;
     if (waited >= kLockWaitSeconds) {
+      // A door of an older version holds its flag for one pick-up: one of
+      // its flags still there after the whole wait was left by a killed one.
+      if (report.flag_of_before) {
+        report = pick_up(true);
+        if (!report.busy) return report;
+      }
       Note(door, "outbound busy for " + Decimal(static_cast<long long>(kLockWaitSeconds)) + " s: " + report.holder +
                      "; the mail waits for the next pick-up");
       return report;
@@ -565,13 +571,14 @@ SharedPickUp PickUpSharedLines(Door& door) {
     auto store = [&] {
       for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines, now);
     };
-    const ftn::PickUpReport report = PickUpWhenFree(door, [&] {
+    const ftn::PickUpReport report = PickUpWhenFree(door, [&](bool take_flag_of_before) {
       return ftn::PickUpPackets({.files = door.env.files,
                                  .processes = door.env.processes,
                                  .settings = *settings,
                                  .take = take,
                                  .store = store,
-                                 .note = note});
+                                 .note = note,
+                                 .take_flag_of_before = take_flag_of_before});
     });
     done.packets = report.packets;
     done.busy = report.busy;
