@@ -11,6 +11,7 @@
 #include "door/wall/flood_guard.h"
 #include "door/wall/log_format.h"
 #include "door/wall/wall_export.h"
+#include "door/wall/wall_picture.h"
 #include "door/wall/wall_store.h"
 #include "door/wall/word_filter.h"
 
@@ -30,14 +31,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   (void)door::HoldsBadWord(bytes.substr(0, 80), bytes);
 
   // Whatever the wall holds, every tag of the page is one the page itself
-  // is made of: a caller's "<" never opens one.
-  const Text page = door::WallPage(0, wall);
+  // is made of: a caller's "<" never opens one. The picture is blank here:
+  // the lines below it are where a caller's bytes reach the page.
+  const Text page = door::WallPage(0, door::WallPicture{}, wall);
   for (size_t at = page.find('<'); at != Text::npos; at = page.find('<', at + 1)) {
     const std::string_view rest = std::string_view(page).substr(at + 1);
     const size_t end = rest.find_first_of(" >");
     const std::string_view tag = rest.substr(0, end);
     bool known = false;
-    for (std::string_view own : {"!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "ol", "li", "span"})
+    for (std::string_view own : {"!DOCTYPE", "html", "head", "meta", "title", "style", "body", "h1", "ol", "li", "span", "pre", "p", "time"})
       if (tag == own || (tag.size() == own.size() + 1 && tag[0] == '/' && tag.substr(1) == own)) known = true;
     if (!known) std::abort();
   }
