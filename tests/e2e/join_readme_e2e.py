@@ -263,6 +263,14 @@ def scenario(build, source, work):
             return (line[1], line[0]) in board.wall(wall)
         return there
 
+    # The BBS's user may put anything in the door point's folder: a link to
+    # ftn's secrets and a flow file naming them by a way round must not get
+    # them opened to his group by the toss.
+    pnt = "/var/spool/ftn/outb/00630002.pnt"
+    bravo.run("runuser -u bbs -- sh -c %s" % shell_quote(
+        "ln -s /var/spool/ftn/crashmail/crashmail.prefs %s/00000009.flo && "
+        "printf '^/var/spool/ftn/outb/packets/../../crashmail/crashmail.prefs\\n' >%s/00000008.flo" % (pnt, pnt)))
+
     # Alpha's callers write; Alpha's sysop sends by hand; Bravo's cron picks up.
     for wall in (0, 1):
         Visit(alpha, wall, lines[("Alpha", wall)]).go()
@@ -273,6 +281,12 @@ def scenario(build, source, work):
             wait_until(arrived(bravo, wall, lines[("Alpha", wall)]), "Alpha's wall-%d line on Bravo" % wall, 30)
         except AssertionError as e:
             problems.append(str(e))
+    prefs = os.stat(bravo.path("/var/spool/ftn/crashmail/crashmail.prefs"))
+    check(problems, prefs.st_mode & 0o777 == 0o600 and prefs.st_gid == int(
+          subprocess.run(["id", "-g", "ftn"], capture_output=True).stdout),
+          "a link the BBS's user planted opened crashmail.prefs to him: mode %o, gid %d"
+          % (prefs.st_mode & 0o777, prefs.st_gid))
+
     # Bravo's callers write; Bravo's cron sends; Alpha's pick-up takes them.
     for wall in (0, 1):
         Visit(bravo, wall, lines[("Bravo", wall)]).go()
