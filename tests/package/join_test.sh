@@ -54,6 +54,15 @@ sums >"$WORK/before"
 sums | cmp -s - "$WORK/before" || fail "the dry run changed files"
 grep -q "node 21:1/100@fidonet hub.example.net:24555" "$WORK/out" || fail "the dry run does not show the hub's node line"
 ! grep -q S3cret-1 "$WORK/out" || fail "the dry run shows the password"
+# A password of the characters sed reads as its own is hidden as well.
+for odd in '^abc1' 'x*y*z' 'p.q?r'; do
+  odd_args=("${args[@]}")
+  odd_args[7]=$odd
+  "$join" "$door" "${odd_args[@]}" --dry-run >"$WORK/out" 2>&1 || true
+  grep -q "hub.example.net:24555 \*\*\*\*\*\*\*\* - -" "$WORK/out" && ! grep -qF -- "$odd" "$WORK/out" &&
+    ! grep -qF -- "${odd%?}" "$WORK/out" || fail "the dry run shows the password $odd: $(cat "$WORK/out")"
+done
+sums | cmp -s - "$WORK/before" || fail "the dry runs changed files"
 
 "$join" "$door" "${args[@]}" --yes >"$WORK/out" || fail "the join failed: $(cat "$WORK/out")"
 ! grep -q S3cret-1 "$WORK/out" || fail "the join shows the password"
