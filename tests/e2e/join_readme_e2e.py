@@ -20,9 +20,9 @@ import argparse
 import hashlib
 import os
 import re
-import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -31,8 +31,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 sys.path.insert(0, HERE)
-from door_folder import FOLDER_SCRIPT, WALL_LINES, WALL_RECORD, Caller  # noqa: E402
+from door_folder import FOLDER_SCRIPT, WALL_LINES, WALL_RECORD  # noqa: E402
 from door_line import wait_until  # noqa: E402
+import ftn_e2e  # noqa: E402
 from ftn_e2e import SIG_WIDTH, TEXT_OFFSET, TEXT_WIDTH, Failed  # noqa: E402
 
 SKIP = 77
@@ -156,12 +157,12 @@ def shell_quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
 
 
-class Visit(Caller):
+class Visit(ftn_e2e.Visit):
     """A caller on the board's door, run as its BBS's user inside its
-    machine, who adds one line and leaves."""
+    machine, who adds one line and leaves: ftn_e2e's caller on another way
+    in."""
 
     def __init__(self, board, wall, line):
-        import socket
         self.sock, theirs = socket.socketpair()
         command = "cd %s && exec ./glyphwal /N0 /G2 /W%d" % (DOOR, wall)
         self.proc = subprocess.Popen(["nsenter", "-t", str(board.holder.pid), "-m", "-n", "--",
@@ -169,34 +170,10 @@ class Visit(Caller):
                                      stdin=theirs, stdout=theirs, stderr=subprocess.DEVNULL)
         theirs.close()
         self.sock.setblocking(False)
-        self.seen = b""
+        self.seen = self.everything = b""
         self.state = "menu"
-        self.text = self.sig = None
-        self.to_add = [line]
-
-    def at_menu(self):
-        return not self.to_add
-
-    def next_line(self):
-        return self.to_add.pop(0)
-
-    def go(self, limit=20):
-        deadline = time.monotonic() + limit
-        try:
-            while True:
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise Failed("the visit did not end within %d s; the caller last saw %r" % (limit, self.seen[-200:]))
-                select.select([self.sock], [], [], min(left, 0.5))
-                if not self.feed():
-                    break
-                self.answer()
-            self.proc.wait(timeout=5)
-        finally:
-            if self.proc.poll() is None:
-                self.proc.kill()
-                self.proc.wait()
-            self.sock.close()
+        self.text = self.sig = self.first_screen = None
+        self.to_add, self.added = [line], []
 
 
 def scenario(build, source, work):
@@ -273,7 +250,7 @@ def scenario(build, source, work):
 
     # Alpha's callers write; Alpha's sysop sends by hand; Bravo's cron picks up.
     for wall in (0, 1):
-        Visit(alpha, wall, lines[("Alpha", wall)]).go()
+        Visit(alpha, wall, lines[("Alpha", wall)]).run()
     for step in by_hand:
         alpha.run(as_root(step))
     for wall in (0, 1):
@@ -289,7 +266,7 @@ def scenario(build, source, work):
 
     # Bravo's callers write; Bravo's cron sends; Alpha's pick-up takes them.
     for wall in (0, 1):
-        Visit(bravo, wall, lines[("Bravo", wall)]).go()
+        Visit(bravo, wall, lines[("Bravo", wall)]).run()
     bravo.cron()
     for wall in (0, 1):
         try:
