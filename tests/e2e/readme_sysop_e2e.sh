@@ -70,4 +70,13 @@ mkdir -p /srv/www/wall && chown bbs: /srv/www/wall    # once: the export's folde
 export_as_bbs || fail "gwadmin export into bbs's folder: $(cat "$WORK/err")"
 grep -q "a line for the web site" /srv/www/wall/Wall.2.html || fail "the page lacks the line"
 [ "$(stat -c %U /srv/www/wall/Wall.2.json)" = bbs ] || fail "the export's files are not bbs's"
+
+# The README's first export line, as written, takes Wall.0: the wall of a BBS
+# that gives the door no /W.
+remote_caller_adds_line caller0 "runuser -u bbs -- /srv/bbs/glyphwall/glyphwall.sh 1 /srv/bbs/node1/DOOR.SYS" \
+  "a line on the first wall" first
+line=$(grep -m1 '^ *\./gwadmin export /srv/www/wall' "$REPO/README.md" | sed 's/#.*//') ||
+  fail "the README has no ./gwadmin export line for Wall.0"
+runuser -u bbs -- sh -c "$line" >"$WORK/out" 2>"$WORK/err" || fail "$line: $(cat "$WORK/err")"
+grep -q "a line on the first wall" /srv/www/wall/Wall.0.html || fail "$line: the page lacks wall 0's line"
 echo "readme_sysop_e2e: ok"
