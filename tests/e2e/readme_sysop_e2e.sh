@@ -79,4 +79,18 @@ line=$(grep -m1 '^ *\./gwadmin export /srv/www/wall' "$REPO/README.md" | sed 's/
   fail "the README has no ./gwadmin export line for Wall.0"
 runuser -u bbs -- sh -c "$line" >"$WORK/out" 2>"$WORK/err" || fail "$line: $(cat "$WORK/err")"
 grep -q "a line on the first wall" /srv/www/wall/Wall.0.html || fail "$line: the page lacks wall 0's line"
+
+# Talisman's script, saved from the README and made runnable as it says, run
+# with the node alone: the caller's line goes on the wall through it.
+sed -n '/^    #!\/bin\/sh$/,/^$/p' "$REPO/README.md" | sed -n '1,/^$/p' | sed 's/^    //; /^$/d' \
+  >/srv/bbs/glyphwall/talisman.sh
+grep -q '/home/talisman/temp/' /srv/bbs/glyphwall/talisman.sh || fail "no Talisman script in the README"
+chmod_line=$(grep -m1 '^ *sudo chmod .*talisman\.sh$' "$REPO/README.md" | sed 's/^ *sudo //') ||
+  fail "the README does not make talisman.sh runnable"
+sh -c "$chmod_line" || fail "$chmod_line"
+mkdir -p /home/talisman/temp/2
+write_door_sys /home/talisman/temp/2/DOOR.SYS "TALISMAN CALLER"
+chmod -R a+rX /home/talisman
+remote_caller_adds_line talisman "runuser -u bbs -- /srv/bbs/glyphwall/talisman.sh 2" "a line from talisman" tally
+grep -q "a line from talisman" /srv/bbs/glyphwall/Wall.0 || fail "talisman.sh put no line on Wall.0"
 echo "readme_sysop_e2e: ok"
