@@ -88,7 +88,7 @@ for key in 'address = 21:1/999.1' 'uplink = 21:1/999' 'inbound = /var/spool/ftn/
 done
 door_password=$(sed -n 's/^password = //p' "$door/GLYPHWAL.FTN")
 grep -q "^NODE 21:1/999.1 \"\" \"$door_password\"$" "$prefs" || fail "crashmail does not know the door's password"
-grep -q "nobody cd $door && ./gwadmin pickup" "$root/etc/cron.d/glyphwall" || fail "nothing runs the pick-up"
+grep -qx "\* \* \* \* \* nobody cd $door && ./gwadmin pickup >/dev/null" "$root/etc/cron.d/glyphwall" || fail "nothing runs the pick-up"
 grep -q "ftn $files/glyphwall-toss" "$root/etc/cron.d/glyphwall" || fail "nothing runs the toss after a door sends"
 grep -Eq '^glyphwall:.*:(nobody,ftn|ftn,nobody)$' "$root/etc/group" || fail "the BBS's user and ftn are not in the group glyphwall"
 
@@ -111,7 +111,11 @@ sums >"$WORK/joined"
 "$join" "$door" "${args[@]}" --yes >"$WORK/out" || fail "the second run failed: $(cat "$WORK/out")"
 grep -q "nothing to change" "$WORK/out" || fail "the second run found changes: $(cat "$WORK/out")"
 sums | cmp -s - "$WORK/joined" || fail "the second run changed files"
+# The sysop's own pick-up line (the door's /L5 as --limit 5) stays his.
+sed -i 's|./gwadmin pickup >/dev/null|./gwadmin --limit 5 pickup >/dev/null|' "$root/etc/cron.d/glyphwall"
 "$join" "$door" "${args[@]:0:8}" --area GLYPHWALL --wall 1 --yes >/dev/null || fail "a second wall failed"
+[ "$(grep -c 'gwadmin' "$root/etc/cron.d/glyphwall")" = 1 ] && grep -q -- '--limit 5 pickup' "$root/etc/cron.d/glyphwall" ||
+  fail "the sysop's pick-up line was not kept alone: $(cat "$root/etc/cron.d/glyphwall")"
 grep -qxF 'area.1 = GLYPHWALL' "$door/GLYPHWAL.FTN" && [ "$(grep -c '^NODE' "$prefs")" = 2 ] ||
   fail "the second wall did not add just its area"
 sums >"$WORK/joined"
