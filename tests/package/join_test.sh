@@ -179,6 +179,70 @@ refuse "with hpt ($root/etc/husky/config)" "$fresh" "${args[@]}" --yes
 grep -q "Aka 21:1/999.1" "$WORK/out" && grep -q "PktPwd PW" "$WORK/out" || fail "no lines for hpt: $(cat "$WORK/out")"
 rm -r "$root/etc/husky"
 mv "$WORK/prefs.ours" "$prefs"
+# Stopped at any moment (Ctrl-C), a join leaves each file as it was or whole
+# as the finished join writes it, no temporary file behind, and run again
+# it finishes the job.
+targets="etc/binkd/binkd.cfg etc/binkd/binkd.inc var/spool/ftn/crashmail/crashmail.prefs etc/cron.d/glyphwall door/GLYPHWAL.FTN"
+fresh_board() {  # a machine's files and a door folder, as before the first join
+  rm -rf "$1"
+  mkdir -p "$1/etc/binkd" "$1/var/spool/ftn/inb" "$1/var/spool/ftn/outb" "$1/var/log/binkd" "$1/door"
+  cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$1/etc/"
+  [ ! -f /etc/login.defs ] || cp /etc/login.defs "$1/etc/"
+  cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$1/etc/binkd/"
+  chown -R ftn:ftn "$1/var/spool/ftn"
+  : >"$1/door/GWT.DAT"
+  chown -R nobody "$1/door"
+}
+# The door's password is made afresh by each join: compared without it.
+# The board's own folder is named in cron's lines: compared as one name.
+whole() { sed "s/^password = .*/password = -/; s/^\(NODE [^ ]*\.1 \"\"\) \".*\"$/\1 \"-\"/; s|$WORK/[a-z]*/|BOARD/|g" "$1"; }
+fresh_board "$WORK/done"
+start=$(date +%s%N)
+GLYPHWALL_JOIN_ROOT=$WORK/done "$join" "$WORK/done/door" "${args[@]}" --yes >/dev/null
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+# Stops spread over the time a whole join takes here, most near its end,
+# where it writes.
+for part in 50 70 80 85 90 93 96 99; do
+  delay=$(awk -v ms="$took" -v p="$part" 'BEGIN { printf "%.3f", ms * p / 100000 }')
+  board=$WORK/stopped
+  fresh_board "$board"
+  (cd "$board" && tar -cf "$WORK/before.tar" $targets 2>/dev/null || true)
+  GLYPHWALL_JOIN_ROOT=$board timeout -s INT "$delay" "$join" "$board/door" "${args[@]}" --yes >/dev/null 2>&1 || true
+  for target in $targets; do
+    [ -e "$board/$target" ] || continue
+    done_file=$WORK/done/$target
+    if whole "$board/$target" | cmp -s - <(whole "$done_file"); then continue; fi
+    tar -xOf "$WORK/before.tar" "$target" 2>/dev/null | cmp -s - "$board/$target" ||
+      fail "stopped after $delay s, $target is neither as it was nor whole"
+  done
+  leftover=$(find "$board" -name '.*.??????????' | head -3)
+  [ -z "$leftover" ] || fail "stopped after $delay s, a temporary file stays: $leftover"
+  GLYPHWALL_JOIN_ROOT=$board "$join" "$board/door" "${args[@]}" --yes >/dev/null 2>&1 ||
+    fail "a join stopped after $delay s does not finish when run again"
+  GLYPHWALL_JOIN_ROOT=$board "$join" "$board/door" "${args[@]}" --yes 2>&1 | grep -q "nothing to change" ||
+    fail "a join stopped after $delay s and run again left something to change"
+done
+
+# A file that cannot be written (cron's folder made immutable, as a full
+# disk would refuse it) fails the join with the reason; what it wrote before
+# is whole, what comes after is as it was, and once the folder takes files
+# again a second run finishes.
+if command -v chattr >/dev/null && board=$WORK/refused && fresh_board "$board" &&
+   mkdir -p "$board/etc/cron.d" && chattr +i "$board/etc/cron.d" 2>/dev/null; then
+  if GLYPHWALL_JOIN_ROOT=$board "$join" "$board/door" "${args[@]}" --yes >"$WORK/out" 2>&1; then
+    chattr -i "$board/etc/cron.d"
+    fail "a join that could not write cron's file said it was done"
+  fi
+  chattr -i "$board/etc/cron.d"
+  whole "$board/door/GLYPHWAL.FTN" | cmp -s - <(whole "$WORK/done/door/GLYPHWAL.FTN") ||
+    fail "the file written before the failure is not whole"
+  [ ! -e "$board/etc/cron.d/glyphwall" ] || fail "cron's file was written"
+  [ -z "$(find "$board" -name '.*.??????????')" ] || fail "a temporary file stays after the failure"
+  GLYPHWALL_JOIN_ROOT=$board "$join" "$board/door" "${args[@]}" --yes >/dev/null ||
+    fail "the join does not finish once cron's folder takes files"
+  whole "$board/etc/cron.d/glyphwall" | cmp -s - <(whole "$WORK/done/etc/cron.d/glyphwall") || fail "cron's file is not whole"
+fi
+
 # Every glyphwall-join command the README gives, on a fresh copy of the
 # machine's files, each board's in a root of its own: those with a password
 # make their changes, and a second run of each finds nothing to change;
