@@ -3,7 +3,9 @@
 # their own, so that the machine's users, /srv, /opt and /usr/local stay as
 # they were: the BBS's user made with adduser before glyphwall-newdoor, the
 # door folder made for him, a caller's line on wall 2, and the web export,
-# which needs its folder made and given to that user and says so until it is.
+# which needs its folder made and given to that user and says so until it is;
+# then the README's export line for Wall.0, and Talisman's script saved and
+# made runnable as the README says.
 source "$(dirname "$0")/lib.sh"
 BUILD=$(cd "$BUILD" && pwd)
 
