@@ -2,14 +2,13 @@
 
 namespace gw {
 
-std::vector<Text> SplitLines(std::string_view bytes) {
-  std::vector<Text> lines;
+void ForEachLine(std::string_view bytes, const std::function<void(std::string_view)>& each) {
   size_t start = 0;
   size_t i = 0;
   while (i < bytes.size()) {
     const char c = bytes[i];
     if (c == kCR || c == kLF) {
-      lines.emplace_back(bytes.substr(start, i - start));
+      each(bytes.substr(start, i - start));
       ++i;
       if (c == kCR && i < bytes.size() && bytes[i] == kLF) ++i;
       start = i;
@@ -17,7 +16,12 @@ std::vector<Text> SplitLines(std::string_view bytes) {
       ++i;
     }
   }
-  if (start < bytes.size()) lines.emplace_back(bytes.substr(start));
+  if (start < bytes.size()) each(bytes.substr(start));
+}
+
+std::vector<Text> SplitLines(std::string_view bytes) {
+  std::vector<Text> lines;
+  ForEachLine(bytes, [&](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }
 

@@ -20,7 +20,6 @@ constexpr size_t kFields = 7;        // with the mark of a line taken off
 constexpr size_t kSourceField = 5;
 constexpr size_t kMarkField = 6;
 constexpr size_t kKeptOnWall = 10;
-constexpr size_t kLongestTime = 20;  // digits and sign of a long long
 // A reader lets this many more entries than the cap gather before it drops
 // the oldest, so that it sorts seldom.
 constexpr size_t kKeepNewestSlack = 1024;
@@ -81,6 +80,9 @@ void JournalReader::Feed(std::string_view bytes) {
 std::vector<JournalEntry> JournalReader::Finish() {
   EndLine();
   if (entries_.size() > kJournalMaxEntries) KeepNewest();
+  // The room the reader grew into can be nearly twice what it keeps, and
+  // the journal stays in memory through the pick-up or the line's save.
+  entries_.shrink_to_fit();
   return std::move(entries_);
 }
 
@@ -138,11 +140,14 @@ std::vector<JournalEntry> DecodeJournal(std::string_view bytes) {
 }
 
 Text EncodeJournal(const std::vector<JournalEntry>& entries) {
-  // Sized once: a journal at its cap is a megabyte or more, and a string
-  // that grows by doubling would hold twice that on the way.
+  // Sized once and to the byte: a journal at its cap is a megabyte or more,
+  // and a string that grows by doubling would hold twice that on the way.
   size_t size = 0;
-  for (const JournalEntry& e : entries)
-    size += kLongestTime + 2 + e.msgid.size() + 1 + e.sig.size() + 1 + e.text.size() + 1 + e.source.size() + 2 + 2 + kRemovalDigits;
+  for (const JournalEntry& e : entries) {
+    size += Decimal(e.time).size() + 1 + 1 + 1 + e.msgid.size() + 1 + e.sig.size() + 1 + e.text.size() + kCRLF.size();
+    if (!e.source.empty() || e.removed != 0) size += 1 + e.source.size();
+    if (e.removed != 0) size += 2 + Decimal(static_cast<long long>(e.removed)).size();
+  }
   Text out;
   out.reserve(size);
   for (const JournalEntry& e : entries) {
@@ -170,16 +175,32 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries) {
 }
 
 bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry) {
-  return HeldMsgIds(journal).Add(journal, std::move(entry));
+  // A scan, not a set of the MSGIDs: one line does not pay for a copy of
+  // every MSGID of a journal at its cap.
+  if (std::any_of(journal.begin(), journal.end(), [&](const JournalEntry& e) { return e.msgid == entry.msgid; }))
+    return false;
+  // Room for this one alone: a full journal would otherwise double its room.
+  journal.reserve(journal.size() + 1);
+  journal.push_back(std::move(entry));
+  return true;
 }
 
-HeldMsgIds::HeldMsgIds(const std::vector<JournalEntry>& journal) {
+HeldMsgIds::HeldMsgIds(const std::vector<JournalEntry>& journal) { Refill(journal); }
+
+void HeldMsgIds::Refill(const std::vector<JournalEntry>& journal) {
+  held_.clear();
+  held_.reserve(journal.size());
   for (const JournalEntry& e : journal) held_.insert(e.msgid);
 }
 
 bool HeldMsgIds::Add(std::vector<JournalEntry>& journal, JournalEntry entry) {
-  if (!held_.insert(entry.msgid).second) return false;
+  if (held_.count(entry.msgid) != 0) return false;
+  // A journal that grows moves its entries, and a short MSGID lives inside
+  // its entry: the views are taken again then.
+  const bool grows = journal.size() == journal.capacity();
   journal.push_back(std::move(entry));
+  if (grows) Refill(journal);
+  else held_.insert(journal.back().msgid);
   return true;
 }
 

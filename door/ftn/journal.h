@@ -88,16 +88,21 @@ Text EncodeJournal(const std::vector<JournalEntry>& entries);
 bool AddEntry(std::vector<JournalEntry>& journal, JournalEntry entry);
 // The rule for many entries at once (a pick-up): the journal's MSGIDs are
 // looked up instead of searched for each entry. Made from the journal, it
-// must then see every entry added to it through Add.
+// must then see every entry added to it through Add, and the journal must
+// not change otherwise while it is used: it holds views into the entries,
+// not copies (a copy of each MSGID of thousands of lines is a sizeable part
+// of the door's memory).
 class HeldMsgIds {
  public:
   explicit HeldMsgIds(const std::vector<JournalEntry>& journal);
-  bool Holds(const Text& msgid) const { return held_.count(msgid) != 0; }
+  bool Holds(std::string_view msgid) const { return held_.count(msgid) != 0; }
   // Adds the entry unless its MSGID is there already; true when added.
   bool Add(std::vector<JournalEntry>& journal, JournalEntry entry);
+  // Holds the MSGIDs of `journal` alone, as made from it.
+  void Refill(const std::vector<JournalEntry>& journal);
 
  private:
-  std::unordered_set<Text> held_;
+  std::unordered_set<std::string_view> held_;
 };
 // In (time, MSGID) order, without what is too old to matter (the wall's
 // ten, and every line taken off among them, are always kept) and cut to kJournalMaxEntries from the new end.

@@ -133,6 +133,27 @@ TEST(JournalTest, AMsgidIsTakenOnce) {
   EXPECT_EQ(journal[0].text, "a line");
 }
 
+// The set holds views into the journal: a journal that grows moves its
+// entries, and a MSGID short enough to live inside its entry moves with it.
+TEST(JournalTest, HeldMsgIdsStayRightAsTheJournalGrows) {
+  std::vector<JournalEntry> journal = {Foreign(kNow, "1:1/1 0")};
+  journal.shrink_to_fit();
+  HeldMsgIds held(journal);
+  std::vector<Text> ids;
+  for (int i = 1; i < 300; ++i) {
+    // Short ones inside the entry, long ones outside it.
+    ids.push_back(i % 2 ? "1:1/1 " + Decimal(i) : "1:1/1 a much longer message id " + Decimal(i));
+    EXPECT_TRUE(held.Add(journal, Foreign(kNow + i, ids.back())));
+  }
+  for (const Text& id : ids) {
+    EXPECT_TRUE(held.Holds(id)) << id;
+    EXPECT_FALSE(held.Add(journal, Foreign(kNow, id))) << id;
+  }
+  EXPECT_TRUE(held.Holds("1:1/1 0"));
+  EXPECT_FALSE(held.Holds("1:1/1 300"));
+  EXPECT_EQ(journal.size(), 300u);
+}
+
 TEST(JournalTest, TheWallIsTheLastTenByTimeThenMsgid) {
   std::vector<JournalEntry> journal;
   for (int i = 0; i < 12; ++i) journal.push_back(Foreign(kNow - 100 + i, "id" + Text(1, static_cast<char>('a' + i))));

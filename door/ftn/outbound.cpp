@@ -211,8 +211,30 @@ bool LinkOnTheWay(platform::Files& files, const Settings& settings, std::string_
 // the outbound, so each path is looked at again right before it is touched:
 // a link planted meanwhile is left alone, and a packet the mailer removed
 // meanwhile stays removed (a cut never creates one).
+// Paths one after another, each ended by a NUL, which no path holds: the
+// packets of a day's mail are one string to keep, not thousands.
+class PathList {
+ public:
+  void Add(std::string_view path) {
+    joined_ += path;
+    joined_ += '\0';
+  }
+  template <typename Each>
+  void ForEach(Each each) const {
+    for (size_t at = 0; at < joined_.size();) {
+      const size_t end = joined_.find('\0', at);
+      each(joined_.substr(at, end - at));
+      at = end + 1;
+    }
+  }
+
+ private:
+  Text joined_;
+};
+
 struct Afterwards {
-  std::vector<Text> remove, truncate, flows;
+  PathList remove;
+  std::vector<Text> truncate, flows;
 
   void Apply(platform::Files& files, const Settings& settings, const std::function<void(const Text&)>& note) const {
     auto no_link = [&](const Text& path) {
@@ -220,8 +242,9 @@ struct Afterwards {
       note("outbound: left " + path + ": a symbolic link on the way");
       return false;
     };
-    for (const Text& path : remove)
+    remove.ForEach([&](const Text& path) {
       if (no_link(path)) files.Remove(path);
+    });
     for (const Text& path : truncate) {
       if (!no_link(path)) continue;
       if (files.IsPlainFile(path)) files.ShortenOwn(path, 0);
@@ -288,7 +311,7 @@ void TakeQueuedPacket(PickUpRun& run, const Text& path) {
     run.note("outbound: refused " + path + ": not a plain file");
     return;
   }
-  if (TakePacket(run, path)) run.after.remove.push_back(path);
+  if (TakePacket(run, path)) run.after.remove.Add(path);
 }
 
 void TakeFlowFile(PickUpRun& run, const Text& flow) {
@@ -299,34 +322,35 @@ void TakeFlowFile(PickUpRun& run, const Text& flow) {
     run.note("outbound: left " + flow + ": " + Text(platform::kTooLargeToRead));
     return;
   }
-  for (const Text& raw : SplitLines(*listing)) {
+  // Line by line as views: a list of thousands of packets is not copied whole.
+  ForEachLine(*listing, [&](std::string_view raw) {
     const Text line = TrimRight(raw);
     // "~" was sent before and "!" is not to be sent: neither is the door's to take.
-    if (line.empty() || line.front() == '~' || line.front() == '!' || line.front() == ';') continue;
+    if (line.empty() || line.front() == '~' || line.front() == '!' || line.front() == ';') return;
     const char prefix = line.front();
     const bool marked = prefix == '^' || prefix == '#' || prefix == '-' || prefix == '@';
     const Text path = marked ? line.substr(1) : line;
     // A flow file can name any file of the machine: only the mail folders' are the door's to take.
     if (!InsideMailFolders(run.settings, path)) {
       run.note("outbound: refused a flow file line naming a file outside the mail folders");
-      continue;
+      return;
     }
     if (!EndsWith(Lower(path), kPacketExtension)) {
       run.note("outbound: left " + path + ": not a mail packet");
-      continue;
+      return;
     }
     if (LinkOnTheWay(run.files, run.settings, path)) {
       run.note("outbound: refused " + path + ": a symbolic link on the way");
-      continue;
+      return;
     }
     if (!run.files.IsPlainFile(path)) {
       if (run.files.Exists(path)) run.note("outbound: refused " + path + ": not a plain file");
-      continue;
+      return;
     }
-    if (!TakePacket(run, path)) continue;
-    if (prefix == '^' || prefix == '-') run.after.remove.push_back(path);
+    if (!TakePacket(run, path)) return;
+    if (prefix == '^' || prefix == '-') run.after.remove.Add(path);
     else if (prefix == '#') run.after.truncate.push_back(path);
-  }
+  });
   run.after.flows.push_back(flow);
 }
 

@@ -149,7 +149,7 @@ void DropPacket(platform::Files& files, const Text& inbound, std::uint32_t seria
 // could stay in the journal, so no more are kept.
 struct Incoming {
   std::vector<ftn::JournalEntry> entries;
-  std::unordered_set<Text> msgids;
+  ftn::HeldMsgIds msgids{entries};
   // The boards whose signed lines were taken, each with the span of the
   // lines' times: written to the pins under the wall's lock.
   ftn::Pins seen;
@@ -158,23 +158,41 @@ struct Incoming {
   // no more, and a day's mail of thousands of packets must not make the
   // door's memory grow with it (at twice the cap, 10,000 packets took the
   // door past 8 MB).
-  static constexpr size_t kPruneAt = ftn::kJournalMaxEntries + ftn::kJournalMaxEntries / 4;
+  static constexpr size_t kPruneAt = ftn::kJournalMaxEntries + ftn::kJournalMaxEntries / 8;
+
+  Incoming() = default;
+  Incoming(const Incoming&) = delete;
+  Incoming& operator=(const Incoming&) = delete;
 
   void Add(const ftn::JournalEntry& entry, long long now) {
-    if (!msgids.insert(entry.msgid).second) return;
-    entries.push_back(entry);
+    // Grown to the prune and no further: doubling past it would leave room
+    // for thousands of lines that are never kept.
+    if (entries.size() == entries.capacity() && entries.capacity() < kPruneAt) {
+      entries.reserve(std::min(kPruneAt, std::max<size_t>(64, 2 * entries.capacity())));
+      msgids.Refill(entries);
+    }
+    if (!msgids.Add(entries, entry)) return;
     if (entries.size() < kPruneAt) return;
     entries = ftn::Pruned(std::move(entries), now);
-    msgids.clear();
-    for (const ftn::JournalEntry& e : entries) msgids.insert(e.msgid);
+    msgids.Refill(entries);
+  }
+
+  // The lines, handed over once: what stays behind holds nothing.
+  std::vector<ftn::JournalEntry> Release() {
+    std::vector<ftn::JournalEntry> lines = std::move(entries);
+    entries = {};
+    msgids.Refill(entries);
+    return lines;
   }
 };
 
 // Merges lines from other boards into one wall's journal and rewrites the
 // wall from it, under the wall's lock: one journal write and one wall write
 // for everything a pick-up brought.
-void MergeForeign(Door& door, std::int16_t wall_number, const Incoming& incoming, long long now) {
-  const std::vector<ftn::JournalEntry>& entries = incoming.entries;
+void MergeForeign(Door& door, std::int16_t wall_number, Incoming& incoming, long long now) {
+  // Moved into the journal as they are taken: a pick-up of thousands of
+  // lines holds each one once.
+  std::vector<ftn::JournalEntry> entries = incoming.Release();
   auto& files = door.env.files;
   const Text wall_file = WallFileName(wall_number);
   const auto lock = WaitForLock(door, wall_file);
@@ -194,30 +212,35 @@ void MergeForeign(Door& door, std::int16_t wall_number, const Incoming& incoming
   const bool had_journal = files.Exists(journal_file);
   const WallLines old_wall = DecodeWall(old_bytes);
   std::vector<ftn::JournalEntry> journal = LoadJournal(files, wall_file, old_wall);
-  ftn::HeldMsgIds held(journal);
-  // Another board's lines count against the caller's daily limit, per board.
-  const long limit = door.visit.line_limit;
-  ftn::BoardDayCounts counts = limit > 0 ? ftn::CountBoardDays(journal) : ftn::BoardDayCounts();
   bool added = false;
-  // One note for each board that flooded, however many lines it sent.
-  std::map<Text, std::pair<long, Text>> over;  // board -> lines refused, the first one's MSGID
-  for (const ftn::JournalEntry& e : entries) {
-    if (held.Holds(e.msgid)) continue;
-    const ftn::BoardDay day = ftn::BoardDayOf(e);
-    if (limit > 0 && counts[day] >= limit) {
-      auto& [refused, first] = over[e.source];
-      if (refused++ == 0) first = e.msgid;
-      continue;
+  {
+    // Room for every line at once: the MSGIDs held are views into the journal.
+    journal.reserve(journal.size() + entries.size());
+    ftn::HeldMsgIds held(journal);
+    // Another board's lines count against the caller's daily limit, per board.
+    const long limit = door.visit.line_limit;
+    ftn::BoardDayCounts counts = limit > 0 ? ftn::CountBoardDays(journal) : ftn::BoardDayCounts();
+    // One note for each board that flooded, however many lines it sent.
+    std::map<Text, std::pair<long, Text>> over;  // board -> lines refused, the first one's MSGID
+    for (ftn::JournalEntry& e : entries) {
+      if (held.Holds(e.msgid)) continue;
+      const ftn::BoardDay day = ftn::BoardDayOf(e);
+      if (limit > 0 && counts[day] >= limit) {
+        auto& [refused, first] = over[e.source];
+        if (refused++ == 0) first = e.msgid;
+        continue;
+      }
+      held.Add(journal, std::move(e));
+      added = true;
+      ++counts[day];
     }
-    held.Add(journal, e);
-    added = true;
-    ++counts[day];
+    for (const auto& [board, refused] : over)
+      Note(door, "wall " + Decimal(wall_number) + ": refused " + Decimal(refused.first) + " line" +
+                     (refused.first == 1 ? "" : "s") + " such as " + refused.second + ": " +
+                     (board.empty() ? Text("a board of no name") : board) + " has sent its " + Decimal(limit) +
+                     " lines of the day");
   }
-  for (const auto& [board, refused] : over)
-    Note(door, "wall " + Decimal(wall_number) + ": refused " + Decimal(refused.first) + " line" +
-                   (refused.first == 1 ? "" : "s") + " such as " + refused.second + ": " +
-                   (board.empty() ? Text("a board of no name") : board) + " has sent its " + Decimal(limit) +
-                   " lines of the day");
+  std::vector<ftn::JournalEntry>().swap(entries);
   if (!added) {
     // Lines the journal holds and the wall does not show (a wall write that
     // failed after the journal's, by a door of before or a line added when
@@ -569,7 +592,7 @@ SharedPickUp PickUpSharedLines(Door& door) {
     // Everything picked up goes into each wall in one pass, however many
     // packets brought it.
     auto store = [&] {
-      for (const auto& [wall, lines] : incoming) MergeForeign(door, wall, lines, now);
+      for (auto& [wall, lines] : incoming) MergeForeign(door, wall, lines, now);
     };
     const ftn::PickUpReport report = PickUpWhenFree(door, [&](bool take_flag_of_before) {
       return ftn::PickUpPackets({.files = door.env.files,
