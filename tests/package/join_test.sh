@@ -29,19 +29,28 @@ chmod 755 "$files/glyphwall-toss"
 cp "$BUILD/package/glyphwall-join" "$files/"
 chmod 755 "$files/glyphwall-join"
 join=$files/glyphwall-join
+# A machine's files as Debian's binkd leaves them, before any join.
+fresh_machine() {
+  rm -rf "$1"
+  mkdir -p "$1/etc/binkd" "$1/var/spool/ftn/inb" "$1/var/spool/ftn/outb" "$1/var/log/binkd"
+  cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$1/etc/"
+  [ ! -f /etc/login.defs ] || cp /etc/login.defs "$1/etc/"
+  cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$1/etc/binkd/"
+  chown -R ftn:ftn "$1/var/spool/ftn"
+  chown ftn:adm "$1/var/log/binkd"
+  chmod 750 "$1/var/log/binkd"
+}
+# A door folder as glyphwall-newdoor leaves it for the BBS's user (nobody).
+new_door() {
+  mkdir -p "$1"
+  : >"$1/GWT.DAT"
+  chown -R nobody "$1"
+}
 root=$WORK/root
 export GLYPHWALL_JOIN_ROOT=$root GLYPHWALL_FILES=$files
-mkdir -p "$root/etc/binkd" "$root/var/spool/ftn/inb" "$root/var/spool/ftn/outb" "$root/var/log/binkd"
-cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$root/etc/"
-[ ! -f /etc/login.defs ] || cp /etc/login.defs "$root/etc/"
-cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$root/etc/binkd/"
-chown -R ftn:ftn "$root/var/spool/ftn"
-chown ftn:adm "$root/var/log/binkd"
-chmod 750 "$root/var/log/binkd"
+fresh_machine "$root"
 door=$WORK/door
-mkdir -p "$door"
-: >"$door/GWT.DAT"
-chown -R nobody "$door"
+new_door "$door"
 chmod 755 "$WORK"
 
 args=(--address 21:1/999 --hub 21:1/100 --host hub.example.net:24555 --password S3cret-1 --area FSX_DAT --format ibol)
@@ -161,9 +170,7 @@ refuse "cannot read" "$door" "${args[@]}" --yes
 rm "$cfg"
 mv "$cfg.real" "$cfg"
 fresh=$WORK/fresh
-mkdir -p "$fresh"
-: >"$fresh/GWT.DAT"
-chown -R nobody "$fresh"
+new_door "$fresh"
 cp -p "$prefs" "$WORK/prefs.joined"
 printf 'SYSOP "Me"\nAKA 21:1/999\n' >"$prefs"
 sums >"$WORK/joined"
@@ -184,14 +191,8 @@ mv "$WORK/prefs.ours" "$prefs"
 # it finishes the job.
 targets="etc/binkd/binkd.cfg etc/binkd/binkd.inc var/spool/ftn/crashmail/crashmail.prefs etc/cron.d/glyphwall door/GLYPHWAL.FTN"
 fresh_board() {  # a machine's files and a door folder, as before the first join
-  rm -rf "$1"
-  mkdir -p "$1/etc/binkd" "$1/var/spool/ftn/inb" "$1/var/spool/ftn/outb" "$1/var/log/binkd" "$1/door"
-  cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$1/etc/"
-  [ ! -f /etc/login.defs ] || cp /etc/login.defs "$1/etc/"
-  cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$1/etc/binkd/"
-  chown -R ftn:ftn "$1/var/spool/ftn"
-  : >"$1/door/GWT.DAT"
-  chown -R nobody "$1/door"
+  fresh_machine "$1"
+  new_door "$1/door"
 }
 # The door's password is made afresh by each join: compared without it.
 # The board's own folder is named in cron's lines: compared as one name.
@@ -250,18 +251,10 @@ fi
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 grep -E '^ +sudo glyphwall-join ' "$SOURCE/README.md" | sed 's/^ *sudo //' >"$WORK/readme"
 [ -s "$WORK/readme" ] || fail "the README gives no glyphwall-join command"
-fresh_root() {
-  rm -rf "$1"
-  mkdir -p "$1/etc/binkd" "$1/var/spool/ftn/inb" "$1/var/spool/ftn/outb" "$1/var/log/binkd"
-  cp /etc/passwd /etc/group /etc/shadow /etc/gshadow "$1/etc/"
-  [ ! -f /etc/login.defs ] || cp /etc/login.defs "$1/etc/"
-  cp -p /etc/binkd/binkd.cfg /etc/binkd/binkd.inc "$1/etc/binkd/"
-  chown -R ftn:ftn "$1/var/spool/ftn"
-}
 while read -r -a command; do
   # The README's folder is the test's door folder; its address names the board.
   board=$WORK/board-$(printf '%s' "${command[*]}" | sed 's/.*--address \([^ ]*\).*/\1/' | tr -c '0-9\n' _)
-  [ -d "$board" ] || { fresh_root "$board"; mkdir -p "$board/door"; : >"$board/door/GWT.DAT"; chown -R nobody "$board/door"; }
+  [ -d "$board" ] || fresh_board "$board"
   run=("$join" "$board/door" "${command[@]:2}")
   if printf '%s\n' "${command[@]}" | grep -qx -- --password; then
     GLYPHWALL_JOIN_ROOT=$board "${run[@]}" </dev/null >"$WORK/out" 2>&1 || fail "README: ${command[*]}: $(cat "$WORK/out")"
