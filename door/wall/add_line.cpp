@@ -74,10 +74,17 @@ std::optional<TypedLine> AskForLine(Door& door) {
   return TypedLine{sig, text};
 }
 
-// Once the line is stored: its packet for the other boards, the caller's
-// count of the day, the web export.
+// Once the line is stored and the wall's lock let go: its packet for the
+// other boards, the web export. Neither changes the wall, and the export
+// draws the whole theme art, which other nodes must not wait behind.
 void AfterStored(Door& door, const std::optional<SharedLine>& shared) {
   if (shared) SendSharedLine(door, *shared);
+  ExportAfterSave(door);
+}
+
+// The caller's count of the day, under the wall's lock: it is read and
+// written whole, and two nodes counting at once would lose a line of it.
+void CountStoredLine(Door& door) {
   try {
     CountDailyLine(door.visit, door.env);
   } catch (const Error& e) {
@@ -85,7 +92,6 @@ void AfterStored(Door& door, const std::optional<SharedLine>& shared) {
     // caller write more today, and the sysop hears why.
     NoteError(door, kDailyLimitStep, e.what());
   }
-  ExportAfterSave(door);
 }
 
 // The line onto the wall as it stands on disk now, with its log entry (and
@@ -104,7 +110,9 @@ bool StoreWallLine(Door& door, const Text& sig, const Text& text) {
   // The log entry is written under the same lock, so the log tells the lines
   // in the order they went onto the wall.
   std::unique_ptr<platform::FileLock> lock;
+  std::optional<WallSharing> sharing;
   try {
+    sharing = SharingOfWall(door);
     lock = WaitForLock(door, door.visit.WallFile);
   } catch (const Error& e) {
     return not_added(e.what());
@@ -129,7 +137,7 @@ bool StoreWallLine(Door& door, const Text& sig, const Text& text) {
   try {
     LoadWall(door);
     before = door.wall;
-    shared = PrepareSharedLine(door, sig, text);
+    if (sharing) shared = PrepareSharedLine(door, *sharing, sig, text);
     if (shared) door.wall = shared->wall;
     else PushWallLine(door.wall, sig, text);
     SaveWall(door, [&] {
@@ -149,6 +157,8 @@ bool StoreWallLine(Door& door, const Text& sig, const Text& text) {
     NoteError(door, kWallBehindStep,
               Text(e.what()) + "; the journal and the log hold the line, the wall file shows it at its next rebuild");
   }
+  CountStoredLine(door);
+  lock.reset();
   AfterStored(door, shared);
   return true;
 }

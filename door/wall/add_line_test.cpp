@@ -11,6 +11,7 @@
 #include "door/wall/stored_record.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
+#include "testing/ftn_visit.h"
 #include "testing/remote_caller.h"
 
 namespace gw::door {
@@ -348,6 +349,45 @@ TEST_F(AddLineTest, ReadsSavesAndLogsUnderTheWallsLock) {
   EXPECT_LT(at("append GLYPHWAL.LOG"), at("replace Wall.0"));
   EXPECT_EQ(std::count(events.begin(), events.end(), "replace Wall.0"), 1);
   EXPECT_EQ(std::count(events.begin(), events.end(), "write Wall.0"), 0);
+}
+
+// On a shared wall with a daily limit and a web export: the caller's count
+// is kept under the wall's lock (it is read and written whole), while the
+// settings are read before it and the packet and the page after it, once
+// the line is stored.
+TEST_F(AddLineTest, OnlyTheWallsOwnWorkIsDoneUnderItsLock) {
+  Recorder files(w.files);
+  Door door(platform::Env{w, w, w, w.screen, files, w, w, w.processes});
+  door.visit = d.visit;
+  door.visit.line_limit = 5;
+  door.visit.export_folder = "/srv/www";
+  door.ThemeName = "ART";
+  w.files.files["ART.ANS"] = "art";
+  w.files.files["Wall.0"] = "";
+  w.files.files["GLYPHWAL.FTN"] = testing::kSharedWallSettings;
+  Types("shared line");
+  Types("");
+  ASSERT_TRUE(AddWallLine(door));
+  const std::vector<Text>& events = files.events;
+  const auto at = [&events](const Text& event) { return std::find(events.begin(), events.end(), event); };
+  const auto starting = [&events](const Text& start) {
+    return std::find_if(events.begin(), events.end(), [&](const Text& e) { return e.starts_with(start); });
+  };
+  const auto lock = at("lock Wall.0");
+  const auto unlock = at("unlock Wall.0");
+  ASSERT_NE(unlock, events.end());
+  EXPECT_LT(at("read GLYPHWAL.FTN"), lock);
+  EXPECT_LT(lock, at("replace Wall.0.JNL"));
+  EXPECT_LT(at("replace Wall.0"), at("replace Wall.0.DAY"));
+  EXPECT_LT(at("replace Wall.0.DAY"), unlock);
+  ASSERT_NE(starting("create /ftn/in/"), events.end());
+  EXPECT_LT(unlock, starting("create /ftn/in/"));
+  ASSERT_NE(at("replace /srv/www/Wall.0.html"), events.end());
+  EXPECT_LT(unlock, at("lock Wall.0.WEB"));
+  EXPECT_LT(at("lock Wall.0.WEB"), at("replace /srv/www/Wall.0.html"));
+  EXPECT_LT(at("replace /srv/www/Wall.0.html"), at("unlock Wall.0.WEB"));
+  EXPECT_EQ(std::count(events.begin(), events.end(), "lock Wall.0"), 1);
+  EXPECT_FALSE(w.files.files.count("GLYPHWAL.ERR")) << w.files.files["GLYPHWAL.ERR"];
 }
 
 // A full disk where the wall or its log entry should go: neither takes the

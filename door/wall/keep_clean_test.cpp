@@ -314,6 +314,39 @@ TEST_F(KeepCleanTest, ExportFollowsEveryAddedLine) {
   EXPECT_NE(File("/srv/www/Wall.3.json").find("\"time\": \"" + UtcText(w.UnixTime()) + "\""), Text::npos);
 }
 
+// Two doors export one after the other, the door that stored first the
+// slower to draw: its page, written last, must not drop the other's line.
+TEST_F(KeepCleanTest, TheLastPageWrittenHoldsEveryLineStoredBeforeIt) {
+  Door other(w.env());
+  other.visit = d.visit;
+  // This door stores its line; its export comes later.
+  ASSERT_TRUE(Adds("stored first"));
+  other.visit.export_folder = "/srv/www";
+  Types("stored second");
+  Types("Two");
+  ASSERT_TRUE(AddWallLine(other));
+  ASSERT_NE(File("/srv/www/Wall.0.json").find("stored second"), Text::npos);
+  d.visit.export_folder = "/srv/www";
+  ExportAfterSave(d);
+  const WallLines wall = DecodeWall(File("Wall.0"));
+  EXPECT_EQ(wall.WallText[9], "stored first");
+  EXPECT_EQ(wall.WallText[10], "stored second");
+  EXPECT_NE(File("/srv/www/Wall.0.json").find("stored second"), Text::npos);
+  EXPECT_NE(File("/srv/www/Wall.0.html").find("stored second"), Text::npos);
+  EXPECT_EQ(File("/srv/www/Wall.0.json"), WallJson(0, wall, FactsOfWall(w.files, w, 0, wall, [](const Text&) {})));
+}
+
+// A door whose export cannot have its lock (another door drawing for good)
+// says so and leaves the page as it was; the line is stored all the same.
+TEST_F(KeepCleanTest, AnExportThatCannotHaveItsLockLeavesThePageAndSaysWhy) {
+  d.visit.export_folder = "/srv/www";
+  w.files.held_elsewhere.insert("Wall.0.WEB");
+  ASSERT_TRUE(Adds("still stored"));
+  EXPECT_EQ(NewestText(), "still stored");
+  EXPECT_FALSE(Has("/srv/www/Wall.0.html"));
+  EXPECT_NE(File("GLYPHWAL.ERR").find("Web export - cannot lock Wall.0.WEB"), Text::npos) << File("GLYPHWAL.ERR");
+}
+
 TEST_F(KeepCleanTest, AnExportWithoutTheLogsTimesIsStillWrittenAndSaysWhy) {
   d.visit.export_folder = "/srv/www";
   File("GLYPHWAL.LOG") = "";

@@ -446,23 +446,28 @@ std::optional<std::vector<ftn::JournalEntry>> SharedJournal(Door& door) {
   return LoadJournal(door.env.files, door.visit.WallFile, door.wall);
 }
 
-std::optional<SharedLine> PrepareSharedLine(Door& door, const Text& sig, const Text& text) {
+std::optional<WallSharing> SharingOfWall(Door& door) {
   auto settings = LoadSettings(door);
   if (!settings) return std::nullopt;
   auto area = ftn::AreaOfWall(*settings, door.visit.WallNumber);
   if (!area) return std::nullopt;
+  return WallSharing{std::move(*settings), std::move(*area)};
+}
+
+SharedLine PrepareSharedLine(Door& door, const WallSharing& sharing, const Text& sig, const Text& text) {
+  const ftn::Settings& settings = sharing.settings;
   SharedLine line;
   line.time = door.env.clock.UnixTime();
   line.sig = sig;
   line.text = text;
   std::vector<ftn::JournalEntry> journal = LoadJournal(door.env.files, door.visit.WallFile, door.wall);
-  line.serial = ftn::NextSerial(journal, settings->address, line.time);
-  ftn::AddEntry(journal, {line.time, true, ftn::MsgId(settings->address, line.serial), sig, text, settings->bbs});
+  line.serial = ftn::NextSerial(journal, settings.address, line.time);
+  ftn::AddEntry(journal, {line.time, true, ftn::MsgId(settings.address, line.serial), sig, text, settings.bbs});
   journal = ftn::Pruned(std::move(journal), line.time);
   line.wall = WallOfJournal(journal);
   line.journal = ftn::EncodeJournal(journal);
-  line.settings = std::move(*settings);
-  line.area = std::move(*area);
+  line.settings = settings;
+  line.area = sharing.area;
   return line;
 }
 

@@ -26,10 +26,18 @@ struct SharedLine {
   WallLines wall;
 };
 
+// How the visit's wall is shared with other boards; nullopt for a wall of
+// this board alone, where the caller pushes the line as on any wall. Read
+// before the wall's lock: the settings are the sysop's, not the wall's,
+// and finding them can take a scan of the folder.
+struct WallSharing {
+  ftn::Settings settings;
+  Text area;
+};
+std::optional<WallSharing> SharingOfWall(Door& door);
 // Called under the wall's lock with the wall loaded; nothing is written.
-// Nullopt for a wall of this board alone, where the caller pushes the line
-// as on any wall. Throws gw::Error when the journal cannot be read.
-std::optional<SharedLine> PrepareSharedLine(Door& door, const Text& sig, const Text& text);
+// Throws gw::Error when the journal cannot be read.
+SharedLine PrepareSharedLine(Door& door, const WallSharing& sharing, const Text& sig, const Text& text);
 // Replaces the journal beside `wall_file` with the line's; `before_switch`
 // runs once the new journal is on disk and before it takes the old one's
 // place, and when it throws the journal stays as it was.
