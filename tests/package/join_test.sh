@@ -119,6 +119,8 @@ done
 sums >"$WORK/joined"
 "$join" "$door" "${args[@]}" --yes >"$WORK/out" || fail "the second run failed: $(cat "$WORK/out")"
 grep -q "nothing to change" "$WORK/out" || fail "the second run found changes: $(cat "$WORK/out")"
+"$join" "$door/" "${args[@]}" --yes >"$WORK/out" 2>&1 && grep -q "nothing to change" "$WORK/out" ||
+  fail "the folder spelled another way found changes: $(cat "$WORK/out")"
 sums | cmp -s - "$WORK/joined" || fail "the second run changed files"
 # The sysop's own pick-up line (the door's /L5 as --limit 5) stays his.
 sed -i 's|./gwadmin pickup >/dev/null|./gwadmin --limit 5 pickup >/dev/null|' "$root/etc/cron.d/glyphwall"
