@@ -58,6 +58,12 @@ bool IsHangUpError(int error_number) {
 
 bool DescriptorOpen(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) != -1; }
 
+// A descriptor the BBS may have handed over: open, and not one the door made
+// itself before it looked (its stop-signal pipe takes the lowest free
+// numbers, 3 and 4 under most BBSes, the very numbers a BBS writes for a
+// socket it then does not pass).
+bool HandedOver(int fd) { return DescriptorOpen(fd) && !IsStopSignalDescriptor(fd); }
+
 // "COM<n>" in the current folder wins, so a sysop can point any port number
 // at any device with a symlink; lstat so that a broken link is reported as
 // the sysop's COM name instead of silently opening another port.
@@ -121,6 +127,7 @@ const char* NotAConnection(int fd) {
 // socket, was not the caller's line: said with its number and what it is.
 void CheckHandle(int fd) {
   const Text name = "handle " + Decimal(fd);
+  if (IsStopSignalDescriptor(fd)) throw Error(name + " is not open in the door's process");
   struct stat info {};
   if (fstat(fd, &info) != 0) {
     if (errno == EBADF) throw Error(name + " is not open in the door's process");
@@ -415,7 +422,7 @@ void OpenInherited(LinuxSerialKit::Backend& line, PortSettings& port) {
   // standard input and output write 0 beside a telnet caller, and the line is
   // then what it always is, both descriptors.
   if (port.handle >= 0 && port.handle != line.in) {
-    if (port.handle_may_fall_back && !DescriptorOpen(port.handle) && LiveStandardLine(line.in, line.out)) {
+    if (port.handle_may_fall_back && !HandedOver(port.handle) && LiveStandardLine(line.in, line.out)) {
       port.handle_fell_back = true;
     } else {
       CheckHandle(port.handle);

@@ -69,6 +69,8 @@ bool StopSignalled() { return g_stop != 0; }
 
 int StopSignalFd() { return g_pipe_read; }
 
+bool IsStopSignalDescriptor(int fd) { return fd >= 0 && (fd == g_pipe_read || fd == g_pipe_write); }
+
 void ResetStopSignal() {
   if (g_pipe_read >= 0) {
     char drain[64];

@@ -9,6 +9,8 @@ void InstallStopSignals();
 bool StopSignalled();
 // A descriptor that becomes readable when a stop signal arrives, for poll().
 int StopSignalFd();
+// Either end of that pipe: the program's own, never one a BBS handed over.
+bool IsStopSignalDescriptor(int fd);
 // For tests: forget a stop signal.
 void ResetStopSignal();
 

@@ -198,35 +198,40 @@ def handle_not_open(build, source, folder):
     DOOR32.SYS while standard input is /dev/null, it is an error the log names.
     Named by a DOOR32.SYS while the caller is on standard input and output (a
     pty, a socket pair), the visit runs there and the log notes it once; the
-    sysop's /H stays strict there too."""
-    for how, line, options, kind in (("/H on /dev/null", None, ["/H77"], 0),
-                                     ("DOOR32.SYS on /dev/null", None, [], 2),
-                                     ("/H on a pty", pty_line, ["/H77"], 0),
-                                     ("DOOR32.SYS on a pty", pty_line, [], 2),
-                                     ("DOOR32.SYS on a socket pair", socket_pair_line, [], 2)):
+    sysop's /H stays strict there too. Handles 3 and 4 hold the door's own
+    stop-signal pipe by the time it looks: not handed over all the same."""
+    for how, line, options, kind, handle in (("/H on /dev/null", None, ["/H77"], 0, 77),
+                                             ("DOOR32.SYS on /dev/null", None, [], 2, 77),
+                                             ("/H on a pty", pty_line, ["/H77"], 0, 77),
+                                             ("DOOR32.SYS on a pty", pty_line, [], 2, 77),
+                                             ("DOOR32.SYS on a socket pair", socket_pair_line, [], 2, 77),
+                                             ("DOOR32.SYS handle 3 on a pty", pty_line, [], 2, 3),
+                                             ("DOOR32.SYS handle 4 on a pty", pty_line, [], 2, 4),
+                                             ("/H3 on a pty", pty_line, ["/H3"], 0, 3)):
         shutil.rmtree(folder, ignore_errors=True)
-        write_folder(folder, source, kind, 77 if kind else -1)
+        write_folder(folder, source, kind, handle if kind else -1)
         err = os.path.join(folder, "GLYPHWAL.ERR")
         if line is None:
             door = start_door(build, folder, options)
             door.wait(timeout=LIMIT)
             assert door.returncode == 0, "%s: exit status %s" % (how, door.returncode)
             log = read(err)
-            assert b"handle 77 is not open" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
+            assert b"handle %d is not open" % handle in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
             continue
         caller = Door(glyphwal(build, "/N0", "/G4", "/R", *options), folder, line())
         try:
             if options:
                 assert caller.end() == 0, how
                 log = read(err)
-                assert b"handle 77 is not open" in log and b"/H77" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
+                assert b"handle %d is not open" % handle in log and b"/H%d" % handle in log, \
+                    "%s: GLYPHWAL.ERR: %r" % (how, log)
                 assert b"_\b" not in caller.seen, "%s: a visit ran: %r" % (how, caller.seen)
                 continue
             caller.wait_for(b"_\b", why="%s: the menu" % how)
             caller.send(b"q")
             assert caller.end() == 0, how
             log = read(err)
-            assert log.count(b"\n") == 1 and b"handle 77 (DOOR32.SYS line 2)" in log \
+            assert log.count(b"\n") == 1 and b"handle %d (DOOR32.SYS line 2)" % handle in log \
                 and b"standard input and output" in log, "%s: GLYPHWAL.ERR: %r" % (how, log)
         finally:
             if caller.proc.poll() is None:
