@@ -215,6 +215,9 @@ bool LinkOnTheWay(platform::Files& files, const Settings& settings, std::string_
 // packets of a day's mail are one string to keep, not thousands.
 class PathList {
  public:
+  // Room for `more` bytes of paths at once: a string that doubles as it
+  // grows holds its old bytes and twice as many new ones on the way.
+  void Reserve(size_t more) { joined_.reserve(joined_.size() + more); }
   void Add(std::string_view path) {
     joined_ += path;
     joined_ += '\0';
@@ -322,6 +325,9 @@ void TakeFlowFile(PickUpRun& run, const Text& flow) {
     run.note("outbound: left " + flow + ": " + Text(platform::kTooLargeToRead));
     return;
   }
+  // No path the list names is longer than its line, and its NUL takes the
+  // place of the line's end.
+  run.after.remove.Reserve(listing->size());
   // Line by line as views: a list of thousands of packets is not copied whole.
   ForEachLine(*listing, [&](std::string_view raw) {
     const Text line = TrimRight(raw);
