@@ -205,12 +205,6 @@ bool LinkOnTheWay(platform::Files& files, const Settings& settings, std::string_
   return path.size() > root.size() && files.IsLink(Text(path));
 }
 
-// What becomes of the packets read once what they brought is stored: a
-// pick-up that ends before then leaves them all to be read again. The store
-// can wait seconds for a wall's lock while the tosser and the mailer go on in
-// the outbound, so each path is looked at again right before it is touched:
-// a link planted meanwhile is left alone, and a packet the mailer removed
-// meanwhile stays removed (a cut never creates one).
 // Paths one after another, each ended by a NUL, which no path holds: the
 // packets of a day's mail are one string to keep, not thousands.
 class PathList {
@@ -235,6 +229,12 @@ class PathList {
   Text joined_;
 };
 
+// What becomes of the packets read once what they brought is stored: a
+// pick-up that ends before then leaves them all to be read again. The store
+// can wait seconds for a wall's lock while the tosser and the mailer go on in
+// the outbound, so each path is looked at again right before it is touched:
+// a link planted meanwhile is left alone, and a packet the mailer removed
+// meanwhile stays removed (a cut never creates one).
 struct Afterwards {
   PathList remove;
   std::vector<Text> truncate, flows;
