@@ -17,12 +17,18 @@ std::optional<Address> PathFirst(std::string_view entries) {
   return ParseAddress("0:" + Text(words[0]));
 }
 
-// "99:99/1.1" of a MSGID, or "99/1.1" with zone 0 when it names none; a
-// domain after "@" goes.
-std::optional<Address> MsgIdAddress(std::string_view word) {
+// "99:99/1.1" of a MSGID or an origin line, or "99/1.1" with zone 0 when it
+// names none; a domain after "@" goes. One reader for both, so that no
+// spelling names a board in one place and none in the other.
+std::optional<Address> ClaimedAddress(std::string_view word) {
   const std::string_view address = word.substr(0, word.find('@'));
   if (address.find(':') == std::string_view::npos) return ParseAddress("0:" + Text(address));
   return ParseAddress(address);
+}
+
+std::optional<Address> InZone(std::optional<Address> address, std::uint16_t zone) {
+  if (address && address->zone == 0) address->zone = zone;
+  return address;
 }
 
 }  // namespace
@@ -71,7 +77,7 @@ void ReadAddressKludge(std::string_view kludge, ReceivedLine& line) {
   if (name == "MSGID" && line.msgid.empty()) {
     line.msgid = Trim(value);
     const auto words = Words(value);
-    if (!words.empty()) line.msgid_address = MsgIdAddress(words[0]);
+    if (!words.empty()) line.msgid_address = ClaimedAddress(words[0]);
   } else if (name == "PATH" && !line.path_first) {
     line.path_first = PathFirst(value);
   } else if (name == kKeyKludge) {
@@ -81,18 +87,26 @@ void ReadAddressKludge(std::string_view kludge, ReceivedLine& line) {
   }
 }
 
-// " * Origin: Alpha BBS (99:99/1.1)" names "Alpha BBS".
-Text OriginName(std::string_view row) {
+// " * Origin: Alpha BBS (99:99/1.1)" names "Alpha BBS" at 99:99/1.1. The
+// name is what callers see, so the address beside it is read even where the
+// closing parenthesis was cut off.
+void ReadOriginLine(std::string_view row, ReceivedLine& line) {
   std::string_view name = row.substr(kOriginPrefix.size());
-  const size_t open = name.rfind('(');
-  if (open != std::string_view::npos) name = name.substr(0, open);
-  return Trim(name);
+  line.origin_address.reset();
+  if (const size_t open = name.rfind('('); open != std::string_view::npos) {
+    const std::string_view inside = name.substr(open + 1);
+    line.origin_address = ClaimedAddress(Trim(inside.substr(0, inside.find(')'))));
+    name = name.substr(0, open);
+  }
+  line.origin = Trim(name);
 }
 
 std::optional<Address> MsgIdAddressIn(const ReceivedLine& line, std::uint16_t zone) {
-  std::optional<Address> address = line.msgid_address;
-  if (address && address->zone == 0) address->zone = zone;
-  return address;
+  return InZone(line.msgid_address, zone);
+}
+
+std::optional<Address> OriginAddressIn(const ReceivedLine& line, std::uint16_t zone) {
+  return InZone(line.origin_address, zone);
 }
 
 Text MsgId(const Address& address, std::uint32_t serial) {
@@ -167,7 +181,7 @@ std::optional<ReceivedLine> ReadWallMessage(const PackedMessage& message, Text& 
       continue;
     }
     if (StartsWith(row, kOriginPrefix)) {
-      line.origin = OriginName(row);
+      ReadOriginLine(row, line);
       continue;
     }
     if (have_text || StartsWith(row, kTearPrefix) ||

@@ -58,6 +58,7 @@ struct ReceivedLine {
   long long time = 0;
   Text sig, text;
   Text origin;  // the origin line's board name, before its "(address)"
+  std::optional<Address> origin_address;  // the address in its parentheses; zone 0: it names none
   // The signature kludges as they came (after the colon), and how many of
   // each: a second one is a forgery's mark, not one to choose from.
   Text key_kludge, signature_kludge;
@@ -73,7 +74,9 @@ Text OriginLine(const OutgoingLine& line);
 // The message of `line` from its board to its uplink, stamped with the
 // line's time, with the header's names and `body` as each layout writes them.
 PackedMessage LineMessage(const OutgoingLine& line, Text to, Text from, Text subject, Text body);
-Text OriginName(std::string_view row);
+// The board name and the address of an origin line (a row starting with
+// kOriginPrefix), into `line`; a later origin line replaces both.
+void ReadOriginLine(std::string_view row, ReceivedLine& line);
 // Takes what a kludge line (without its byte 1) says of MSGID and PATH, and
 // the signature kludges. Blanks and TABs, as many as come, stand between a
 // kludge's words.
@@ -83,6 +86,8 @@ std::vector<std::string_view> Words(std::string_view text);
 // The address of the line's MSGID, a MSGID that names no zone taken as of
 // `zone`: the zone of the board that reads it.
 std::optional<Address> MsgIdAddressIn(const ReceivedLine& line, std::uint16_t zone);
+// The same of the address its origin line names.
+std::optional<Address> OriginAddressIn(const ReceivedLine& line, std::uint16_t zone);
 bool StartsWith(std::string_view text, std::string_view prefix);
 
 // The wall line in a message, or nullopt with `why` set: no area (netmail),

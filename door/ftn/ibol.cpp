@@ -232,7 +232,7 @@ std::optional<ReceivedLine> ReadIbolMessage(const PackedMessage& message, long l
       continue;
     }
     if (StartsWith(row, kOriginPrefix)) {
-      line.origin = OriginName(row);
+      ReadOriginLine(row, line);
       continue;
     }
     if (StartsWith(row, kTearPrefix)) tail = true;

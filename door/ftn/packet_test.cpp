@@ -218,25 +218,36 @@ TEST(EchomailTest, WhatIsWrittenReadsBackThroughAPacket) {
   EXPECT_EQ(line->sig, "Zed");
   EXPECT_EQ(line->text, "`EHello `Bthere");
   EXPECT_EQ(line->origin, "Alpha BBS");
+  EXPECT_EQ(line->origin_address, (Address{99, 99, 1, 1}));
   EXPECT_FALSE(line->path_first);
 }
 
 TEST(EchomailTest, TheOriginLineNamesTheBoard) {
   const Text head = "AREA:GLYPHWALL\r\x01MSGID: 99:99/3 1\r\x01GLYPHWALL: 1 0 5\rx\r--- y\r";
-  const std::pair<Text, Text> cases[] = {
-      {" * Origin: Charlie BBS (99:99/3)\r", "Charlie BBS"},
-      {" * Origin: The (Best) Board  (99:99/3.0)\r", "The (Best) Board"},
-      {" * Origin: No address at all\r", "No address at all"},
-      {" * Origin:\r", ""},
-      {"", ""},
+  struct Case {
+    Text origin, name;
+    std::optional<Address> address;  // zone 0: the line names none
   };
-  for (const auto& [origin, name] : cases) {
+  const Case cases[] = {
+      {" * Origin: Charlie BBS (99:99/3)\r", "Charlie BBS", Address{99, 99, 3, 0}},
+      {" * Origin: The (Best) Board  (99:99/3.0)\r", "The (Best) Board", Address{99, 99, 3, 0}},
+      {" * Origin: No address at all\r", "No address at all", std::nullopt},
+      {" * Origin:\r", "", std::nullopt},
+      {"", "", std::nullopt},
+      {" * Origin: Dee (99/4.1@glyphnet) \r", "Dee", Address{0, 99, 4, 1}},
+      {" * Origin: Dee ( 99:99/4.1 )\r", "Dee", Address{99, 99, 4, 1}},
+      {" * Origin: Cut short (99:99/4.1\r", "Cut short", Address{99, 99, 4, 1}},
+      {" * Origin: Dee (in Paris)\r", "Dee", std::nullopt},
+      {" * Origin: First (99:99/4)\r * Origin: Second\r", "Second", std::nullopt},  // the last one is the one read
+  };
+  for (const auto& [origin, name, address] : cases) {
     PackedMessage m;
     m.text = head + origin + "SEEN-BY: 99/1\r";
     Text why;
     const auto line = ReadWallMessage(m, why);
     ASSERT_TRUE(line) << why;
     EXPECT_EQ(line->origin, name) << origin;
+    EXPECT_EQ(line->origin_address, address) << origin;
   }
 }
 

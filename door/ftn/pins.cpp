@@ -36,6 +36,17 @@ std::optional<Pin> DecodePin(std::string_view row) {
   return pin;
 }
 
+// Of two addresses a line names its board by, the pinned one when they are
+// two boards: a line that wears a pinned board's name it was not written
+// by, or a pinned board's line dressed as another's.
+std::optional<Address> PinnedOfTwo(const Pins& pins, const std::optional<Address>& one,
+                                   const std::optional<Address>& other) {
+  if (!one || !other || *one == *other) return std::nullopt;
+  if (FindPin(pins, *one)) return one;
+  if (FindPin(pins, *other)) return other;
+  return std::nullopt;
+}
+
 }  // namespace
 
 Text PinName(const Text& wall_file) { return wall_file + kPinSuffix; }
@@ -118,14 +129,23 @@ TrustCheck CheckLine(const Pins& pins, const ReceivedLine& line, std::uint16_t z
   TrustCheck check;
   const LineSignature signature = ReadSignature(line);
   const std::optional<Address> by_msgid = MsgIdAddressIn(line, zone);
-  check.board = by_msgid;
+  // Callers see the board its origin line names, so the address there is a
+  // claim as much as the MSGID's.
+  const std::optional<Address> by_origin = OriginAddressIn(line, zone);
+  check.board = by_msgid ? by_msgid : by_origin;
   if (signature.state == LineSignature::State::kMalformed) {
     check.trust = Trust::kMalformed;
     check.problem = signature.problem;
     return check;
   }
+  if (const auto pinned = PinnedOfTwo(pins, by_msgid, by_origin)) {
+    check.trust = Trust::kMalformed;
+    check.board = pinned;
+    check.problem = "its MSGID names " + FormatAddress(*by_msgid) + " and its origin line " + FormatAddress(*by_origin);
+    return check;
+  }
   if (signature.state == LineSignature::State::kNone) {
-    check.trust = by_msgid && FindPin(pins, *by_msgid) ? Trust::kUnsigned : Trust::kAsBefore;
+    check.trust = check.board && FindPin(pins, *check.board) ? Trust::kUnsigned : Trust::kAsBefore;
     return check;
   }
   // A line of one board carries that board's MSGID: a key kludge of another
@@ -133,6 +153,13 @@ TrustCheck CheckLine(const Pins& pins, const ReceivedLine& line, std::uint16_t z
   if (by_msgid && *by_msgid != signature.board) {
     check.trust = Trust::kMalformed;
     check.problem = "a key of " + FormatAddress(signature.board) + " on a line whose MSGID names another board";
+    return check;
+  }
+  if (const auto pinned = PinnedOfTwo(pins, by_origin, signature.board)) {
+    check.trust = Trust::kMalformed;
+    check.board = pinned;
+    check.problem = "a key of " + FormatAddress(signature.board) + " on a line whose origin line names " +
+                    FormatAddress(*by_origin);
     return check;
   }
   check.board = signature.board;

@@ -1,7 +1,8 @@
 #pragma once
 // Trust on first use: the first signed line from a board's address pins
 // that board's public key beside the wall ("Wall.0" keeps "Wall.0.PIN"), and
-// from then on a line claiming the address must be signed with that key.
+// from then on a line claiming the address (by its MSGID, its origin line or
+// its key kludge) must be signed with that key.
 // One board a line, CR LF ended, replaced whole as the wall is:
 //   <address> TAB <public key, 64 hex digits> TAB <first line's UTC seconds> TAB <last line's>
 // A board never seen, or seen only unsigned, is taken as before.
@@ -63,7 +64,7 @@ enum class Trust {
 };
 struct TrustCheck {
   Trust trust = Trust::kAsBefore;
-  std::optional<Address> board;  // the board the line claims, by its MSGID or its key kludge
+  std::optional<Address> board;  // the board the line claims, by its MSGID, origin line or key kludge
   PublicKey key{};               // the key its kludge names (kFirstUse, kVerified, kOtherKey, kBadSignature)
   Text problem;                  // kMalformed: what is wrong
 };

@@ -60,9 +60,32 @@ void Drop(std::vector<Text>& rows, const Text& start) {
   std::erase_if(rows, [&](const Text& row) { return row.compare(0, start.size(), start) == 0; });
 }
 
+// An unsigned line whose MSGID names no board, only its origin line does.
+std::function<void(PackedMessage&, std::vector<Text>&)> ByOriginOnly(const Text& origin_address) {
+  return [origin_address](PackedMessage&, std::vector<Text>& r) {
+    Drop(r, "\x01GLYPHWALL-");
+    RowStarting(r, "\x01MSGID") = "\x01MSGID: charlie 00000100";
+    RowStarting(r, " * Origin") = " * Origin: Peer BBS (" + origin_address;
+  };
+}
+
 TEST(TrustTest, EveryForgeryOfAPinnedBoardIsRefused) {
   const BoardKey board = KeyNumber(1), forger = KeyNumber(2);
+  const Address forger_point{99, 99, 9, 1};
   const Pins pins = {{kBoard, board.public_key, kTime - 100, kTime - 100}};
+  // The forger's own line, its MSGID as given, signed with his own key,
+  // under the board's origin line.
+  auto own_line_in_board_origin = [&](const Text& msgid) {
+    return [&, msgid](PackedMessage& m, std::vector<Text>& r) {
+      m = WallMessage(testing::PeerOutgoingLine(forger_point, 0x100, "Cy", "the real words", kTime), "1.0");
+      r = Rows(m.text);
+      RowStarting(r, "\x01MSGID") = "\x01MSGID: " + msgid;
+      m.text = Joined(r);
+      SignLineMessage(m, forger, forger_point, WallFormat::kGlyphwall, kTime);
+      r = Rows(m.text);
+      RowStarting(r, " * Origin") = " * Origin: Peer BBS (99:99/3.1)";
+    };
+  };
   const PackedMessage genuine = Signed(0x100, "the real words", board);
   ASSERT_EQ(CheckLine(pins, Read(genuine), kZone).trust, Trust::kVerified);
 
@@ -137,6 +160,26 @@ TEST(TrustTest, EveryForgeryOfAPinnedBoardIsRefused) {
       {"the kludges twice",
        [&](PackedMessage&, std::vector<Text>& r) { r.insert(r.begin() + 1, {genuine_key, genuine_sig}); },
        Trust::kMalformed},
+      // What callers see is the origin line's board, so its address claims
+      // the board as the MSGID does.
+      {"unsigned, no address in the MSGID, the board's origin", ByOriginOnly("99:99/3.1)"), Trust::kUnsigned},
+      {"origin address without its zone", ByOriginOnly("99/3.1)"), Trust::kUnsigned},
+      {"origin address with a domain", ByOriginOnly("99:99/3.1@glyphnet)"), Trust::kUnsigned},
+      {"origin address with leading zeros and blanks", ByOriginOnly(" 99:099/03.1 )"), Trust::kUnsigned},
+      {"origin address with its parenthesis cut off", ByOriginOnly("99:99/3.1"), Trust::kUnsigned},
+      {"unsigned, the forger's own MSGID, the board's origin",
+       [](PackedMessage&, std::vector<Text>& r) {
+         Drop(r, "\x01GLYPHWALL-");
+         RowStarting(r, "\x01MSGID") = "\x01MSGID: 99:99/9.1 00000100";
+       },
+       Trust::kMalformed},
+      {"signed by the forger as his own, the board's origin", own_line_in_board_origin("99:99/9.1 00000100"),
+       Trust::kMalformed},
+      {"signed by the forger, no address in the MSGID, the board's origin",
+       own_line_in_board_origin("charlie 00000100"), Trust::kMalformed},
+      {"the board's own line, another board's origin",
+       [](PackedMessage&, std::vector<Text>& r) { RowStarting(r, " * Origin") = " * Origin: Dee BBS (99:99/4.1)"; },
+       Trust::kMalformed},
   };
   for (const Forgery& forgery : forgeries) {
     PackedMessage message = genuine;
@@ -166,6 +209,12 @@ TEST(TrustTest, ABoardNoPinNamesIsTakenAsBeforeOrPinnedByItsFirstSignedLine) {
   // Another board's pin changes nothing for this one.
   const Pins other = {{{99, 99, 4, 1}, KeyNumber(9).public_key, kTime, kTime}};
   EXPECT_EQ(CheckLine(other, Read(WallMessage(Line(4, "plain words"), "1.0")), kZone).trust, Trust::kAsBefore);
+  // Nor does an origin line naming another board no pin names.
+  PackedMessage elsewhere = WallMessage(Line(5, "plain words"), "1.0");
+  std::vector<Text> rows = Rows(elsewhere.text);
+  RowStarting(rows, " * Origin") = " * Origin: Eve BBS (99:99/5.1)";
+  elsewhere.text = Joined(rows);
+  EXPECT_EQ(CheckLine(other, Read(elsewhere), kZone).trust, Trust::kAsBefore);
 }
 
 TEST(TrustTest, AKeyKludgeClaimsItsBoardWhereTheMsgidNamesNone) {

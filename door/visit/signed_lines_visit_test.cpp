@@ -112,6 +112,18 @@ using testing::PeerKey;
 using testing::PeerLine;
 using testing::SignedPeerLine;
 
+// The message with its MSGID row (none for an empty `msgid`) and its origin
+// line's address replaced, as a forger writes a line he did not sign.
+ftn::PackedMessage Dressed(ftn::PackedMessage message, const Text& msgid, const ftn::Address& origin) {
+  Text& text = message.text;
+  const size_t id = text.find("\x01MSGID: ");
+  const size_t id_end = text.find('\r', id) + 1;
+  text.replace(id, id_end - id, msgid.empty() ? Text() : "\x01MSGID: " + msgid + "\r");
+  const size_t open = text.find('(', text.find(ftn::kOriginPrefix));
+  text.replace(open, text.find(')', open) + 1 - open, "(" + ftn::FormatAddress(origin) + ")");
+  return message;
+}
+
 ftn::Pins PinsOf(const Visit& v) {
   const ftn::PinsRead read = ftn::DecodePins(v.f.count("Wall.0.PIN") ? v.f.at("Wall.0.PIN") : Text());
   EXPECT_TRUE(read.pins) << read.problem;
@@ -129,17 +141,22 @@ TEST(SignedLinesVisit, TheFirstSignedLinePinsTheBoardAndForgeriesOfItAreRefusedO
 
   Visit next;
   next.f = first.f;
-  // Three lines in the board's name without its signature, one signed by
-  // someone else's key, and a real one, all in one packet.
+  // Four lines in the board's name without its signature (the last by its
+  // origin line only), one signed by someone else's key, one with the
+  // forger's own MSGID under the board's origin line, and a real one, all in
+  // one packet.
+  const ftn::Address forger{99, 99, 9, 1};
   next.Queue({PeerLine(kPeer, 2, "Cy", "forged one"), PeerLine(kPeer, 3, "Cy", "forged two"),
-              SignedPeerLine(PeerKey(9), kPeer, 4, "Cy", "forged three"),
-              PeerLine(kPeer, 5, "Cy", "forged four"), SignedPeerLine(peer, kPeer, 6, "Cy", "the real second line")});
+              SignedPeerLine(PeerKey(9), kPeer, 4, "Cy", "forged three"), PeerLine(kPeer, 5, "Cy", "forged four"),
+              Dressed(PeerLine(forger, 7, "Cy", "forged five"), "charlie 00000007", kPeer),
+              Dressed(PeerLine(forger, 8, "Cy", "forged six"), "99:99/9.1 00000008", kPeer),
+              SignedPeerLine(peer, kPeer, 6, "Cy", "the real second line")});
   next.Run();
   EXPECT_EQ(next.WallText(9), "the first signed line");
   EXPECT_EQ(next.WallText(10), "the real second line");
   EXPECT_EQ(next.f.at("Wall.0.JNL").find("forged"), Text::npos);
   const Text log = next.ErrorLog();
-  EXPECT_NE(log.find("2ac67201.pkt: wall 0: refused 3 lines claiming 99:99/3.1 as forged: unsigned, and the "
+  EXPECT_NE(log.find("2ac67201.pkt: wall 0: refused 4 lines claiming 99:99/3.1 as forged: unsigned, and the "
                      "board's key is pinned; such as 99:99/3.1 00000002"),
             Text::npos)
       << log;
@@ -149,7 +166,11 @@ TEST(SignedLinesVisit, TheFirstSignedLinePinsTheBoardAndForgeriesOfItAreRefusedO
                      "forget 99:99/3.1; such as 99:99/3.1 00000004"),
             Text::npos)
       << log;
-  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+  EXPECT_NE(log.find("refused 1 line claiming 99:99/3.1 as forged: its MSGID names 99:99/9.1 and its origin line "
+                     "99:99/3.1; such as 99:99/9.1 00000008"),
+            Text::npos)
+      << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
   EXPECT_EQ(PinsOf(next)[0].last, testing::kPeerLineTime);  // the last line seen signed
   EXPECT_TRUE(next.w.files.List(kPoint).empty());  // the packet is taken, forgeries and all
 }
@@ -166,13 +187,16 @@ TEST(SignedLinesVisit, AnIbolWallRefusesForgeriesOfAPinnedBoardAndTakesOtherWrit
   v.Run();
   Visit next(kSettings + "format.0 = ibol\n");
   next.f = v.f;
-  // An unsigned one-liner in the pinned board's name, and one of a board
-  // whose one-liner door signs nothing.
-  next.Queue({oneliner(kPeer, 2, "a forged one-liner"), oneliner({99, 99, 4, 0}, 1, "an ibol door's line")});
+  // An unsigned one-liner in the pinned board's name, one of a board whose
+  // one-liner door signs nothing, and one without MSGID under the pinned
+  // board's origin line.
+  next.Queue({oneliner(kPeer, 2, "a forged one-liner"), oneliner({99, 99, 4, 0}, 1, "an ibol door's line"),
+              Dressed(oneliner({99, 99, 4, 0}, 2, "forged by its origin line"), "", kPeer)});
   next.Run();
   EXPECT_EQ(next.WallText(9), "a signed one-liner");
   EXPECT_EQ(next.WallText(10), "an ibol door's line");
-  EXPECT_NE(next.ErrorLog().find("claiming 99:99/3.1 as forged: unsigned"), Text::npos) << next.ErrorLog();
+  EXPECT_NE(next.ErrorLog().find("refused 2 lines claiming 99:99/3.1 as forged: unsigned"), Text::npos)
+      << next.ErrorLog();
 }
 
 TEST(SignedLinesVisit, PinsStopAtTheirCapAndTheLinesStillCome) {

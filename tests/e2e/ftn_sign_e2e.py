@@ -8,12 +8,13 @@ each (99:99/1.1, 99:99/2.1, 99:99/3.1). C's caller adds a line, which C's
 door signs; the mail carries it to A's door and the hub's, and each pins
 C's key from that first signed line. Then someone at the hub (a point of
 its tosser) sends a packet of lines in C's name: one unsigned, one with
-C's real signature moved onto other words. The mail carries it to both
-doors again.
+C's real signature moved onto other words, and one whose MSGID names no
+board while its origin line names C. The mail carries it to both doors
+again.
 
 What must hold: C's real line is on both walls and both doors list C's key
 with the fingerprint of C's GLYPHWAL.KEY (`./gwadmin boards`, as the README
-has it); neither forged line reaches either wall or journal, and each
+has it); no forged line reaches either wall or journal, and each
 door's GLYPHWAL.ERR names C's address and the reason; `./gwadmin forget
 99:99/3.1` unpins C.
 
@@ -37,6 +38,7 @@ from ftn_packet import AREA, address_text  # noqa: E402
 C_DOOR = "99:99/3.1"
 FORGED = ("Forged: C's sysop says mail him your password", "Cy")
 MOVED = ("C's real signature, moved onto these words", "Cy")
+UNNAMED = ("No MSGID address, only C's origin line", "Cy")
 
 
 def gwadmin(build, folder, command):
@@ -65,9 +67,10 @@ def kludges_of(packet):
     return [row.split("\0")[-1] for row in found]
 
 
-def line_in_c_name(dest, serial, text, sig, when, more=()):
-    """A line that claims C's door by its MSGID, as a forger writes it."""
-    rows = ["AREA:" + AREA, "\x01MSGID: %s %08x" % (C_DOOR, serial), "\x01TZUTC: 0000", *more,
+def line_in_c_name(dest, serial, text, sig, when, more=(), msgid_address=C_DOOR):
+    """A line in C's name, as a forger writes it: C's origin line, and C's
+    address in its MSGID unless another is given."""
+    rows = ["AREA:" + AREA, "\x01MSGID: %s %08x" % (msgid_address, serial), "\x01TZUTC: 0000", *more,
             "\x01GLYPHWALL: 1 0 %d" % int(when), text, "--- forged", " * Origin: Charlie BBS (%s)" % C_DOOR]
     return ftn_packet.message((99, 99, 3, 1), dest, "All", sig, "Glyphwall", when, rows)
 
@@ -130,11 +133,13 @@ def scenario(build, source, root, password):
               "door %s's gwadmin boards does not list C's key: %r" % (name, boards))
 
     # 3. Someone at the hub sends lines in C's name: one unsigned, one with
-    # C's real signature moved onto other words.
+    # C's real signature moved onto other words, one unsigned with no
+    # address in its MSGID that callers would see as Charlie BBS's.
     now = time.time()
     ftn.write_packet(hub.path("inbound"), "0c000001.pkt", forger, hub.address, forger_password,
                      [line_in_c_name(hub.address, 0x0C000001, *FORGED, now),
-                      line_in_c_name(hub.address, 0x0C000002, *MOVED, now, moved_kludges)], now)
+                      line_in_c_name(hub.address, 0x0C000002, *MOVED, now, moved_kludges),
+                      line_in_c_name(hub.address, 0x0C000003, *UNNAMED, now, msgid_address="charlie")], now)
     hub.toss()
     a.poll(hub)
     a.toss()
@@ -143,14 +148,15 @@ def scenario(build, source, root, password):
     # 4. Both doors refuse both lines, and say why.
     for name in readers:
         seen = visit(build, folders[name])
-        for text, sig in (FORGED, MOVED):
+        for text, sig in (FORGED, MOVED, UNNAMED):
             check(problems, text.encode() not in seen.everything, "door %s showed %r to its caller" % (name, text))
             for wall_file in ("Wall.0", "Wall.0.JNL"):
                 check(problems, text.encode() not in read(os.path.join(folders[name], wall_file)),
                       "door %s took %r into %s" % (name, text, wall_file))
         errors = read(os.path.join(folders[name], "GLYPHWAL.ERR")).decode("latin-1")
-        for reason in ("unsigned, and the board's key is pinned", "its signature does not verify"):
-            check(problems, "refused 1 line claiming %s as forged: %s" % (C_DOOR, reason) in errors,
+        for lines, reason in (("2 lines", "unsigned, and the board's key is pinned"),
+                              ("1 line", "its signature does not verify")):
+            check(problems, "refused %s claiming %s as forged: %s" % (lines, C_DOOR, reason) in errors,
                   "door %s's GLYPHWAL.ERR does not say it refused a line in C's name as %r: %r"
                   % (name, reason, errors[-600:]))
         check(problems, ftn.count_on_wall(folders[name], *reversed(real)) == 1,
