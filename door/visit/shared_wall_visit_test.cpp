@@ -416,6 +416,36 @@ TEST(SharedWallVisit, TheBoardsOwnAddressIsKnownInAMsgidHoweverItIsSpelt) {
   }
 }
 
+TEST(SharedWallVisit, ALineWhoseOriginLineNamesThisBoardIsRefused) {
+  struct Case {
+    Text origin;
+    bool own;
+  };
+  const Case cases[] = {
+      {" * Origin: Peer BBS (99:99/1.1)", true},
+      {" * Origin: Peer BBS (99/1.1@fidonet)", true},  // no zone: the packet's
+      {" * Origin: Peer BBS ( 99:099/0001.01 )", true},
+      {" * Origin: Peer BBS (99:99/1.1", true},  // its closing parenthesis cut off
+      {" * Origin: Peer BBS (21:99/1.1)", false},
+      {" * Origin: Peer BBS (99:99/1)", false},  // the BBS the door is a point of
+      {" * Origin: Peer BBS", false},
+  };
+  for (const Case& c : cases) {
+    Visit v;
+    ftn::PackedMessage message = PeerLine(kPeer, 0xabce, "Someone", "a line signed with an origin");
+    const size_t at = message.text.find(" * Origin:");
+    ASSERT_NE(at, Text::npos);
+    message.text.replace(at, message.text.find('\r', at) - at, c.origin);
+    v.Queue({{"2ac67201.pkt", TossersPacket({message})}});
+    v.Run();
+    EXPECT_EQ(v.Wall().WallText[10], c.own ? "" : "a line signed with an origin") << c.origin;
+    EXPECT_EQ(v.ErrorLog().find("possible forgery: refused 1 message with this board's own address in the origin "
+                                "line, such as 99:99/3 0000abce") != Text::npos,
+              c.own)
+        << c.origin << ": " << v.ErrorLog();
+  }
+}
+
 TEST(SharedWallVisit, AnOversizedMessageIsSkippedAndTheLinesBundledWithItArrive) {
   Visit v;
   Text packet = TossersPacket({PeerLine(kPeer, 1, "First", "the first line"),

@@ -557,6 +557,8 @@ SharedPickUp PickUpSharedLines(Door& door) {
       const std::uint16_t zone = packet.header.orig.zone != 0 ? packet.header.orig.zone : settings->address.zone;
       int own_address = 0;
       Text own_example;
+      int own_origin = 0;
+      Text own_origin_example;
       Refusals refused;
       for (const ftn::PackedMessage& message : packet.messages) {
         std::vector<std::int16_t> walls;
@@ -566,6 +568,13 @@ SharedPickUp PickUpSharedLines(Door& door) {
         // this board's address from outside is someone taking its serials.
         if (ftn::MsgIdAddressIn(*line, zone) == settings->address) {
           if (own_address++ == 0) own_example = RemoveControlBytes(line->msgid);
+          continue;
+        }
+        // Nor does it send a line whose origin line signs it with this
+        // board's address: shown under this board's name, it would be a
+        // line this board never wrote.
+        if (ftn::OriginAddressIn(*line, zone) == settings->address) {
+          if (own_origin++ == 0) own_origin_example = RemoveControlBytes(line->msgid);
           continue;
         }
         if (!bad_words) bad_words = BadWords::Load(door);
@@ -592,6 +601,10 @@ SharedPickUp PickUpSharedLines(Door& door) {
         Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
                        (own_address == 1 ? "" : "s") + " with this board's own address in the MSGID, such as " +
                        own_example);
+      if (own_origin > 0)
+        Note(door, name + ": possible forgery: refused " + Decimal(own_origin) + " message" +
+                       (own_origin == 1 ? "" : "s") + " with this board's own address in the origin line, such as " +
+                       own_origin_example);
       return ftn::Taken::kRead;
     };
     // Everything picked up goes into each wall in one pass, however many
