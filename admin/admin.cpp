@@ -1,5 +1,7 @@
 #include "admin/admin.h"
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 
 #include "admin/moderation.h"
@@ -203,6 +205,12 @@ class Admin {
     std::uint64_t size = 0;
     Text last_bytes;
     if (files_.Exists(removed_file)) {
+      // The record is cut off the file once the line is back: a link or a
+      // non-file there, which that cut refuses, is refused before the record
+      // is read or the wall changes, so that a refused restore leaves the
+      // line where it was and the record to be restored once only. A cut to
+      // no shorter than the file asks exactly what the last step will.
+      files_.ShortenOwn(removed_file, std::numeric_limits<std::uint64_t>::max());
       const std::unique_ptr<platform::FileReader> file = files_.OpenToRead(removed_file);
       size = file->Size();
       if (size >= kRemovedRecordSize) {

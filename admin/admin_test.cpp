@@ -239,6 +239,34 @@ TEST_F(AdminTest, ADamagedRemovedFileRestoresNothing) {
   EXPECT_EQ(f["Wall.0.DEL"], "junk");
 }
 
+// Wall.0.DEL behind a link the BBS's user planted (to the file's own copy,
+// so that it reads as sound): the removal and the restore are refused before
+// anything changes. A restore that put the line back and only then failed to
+// take its record off would leave it to be restored a second time.
+TEST_F(AdminTest, ALinkAsTheRemovedFileChangesNothing) {
+  for (const bool restoring : {false, true}) {
+    SCOPED_TRACE(restoring ? "restore" : "remove");
+    f.erase("Wall.0.DEL");
+    w.files.links.clear();
+    SetUp();
+    if (restoring) {
+      ASSERT_EQ(Run({"remove", "10"}).status, kDone);
+    } else {
+      f["Wall.0.DEL"] = "";
+    }
+    w.files.links.insert("Wall.0.DEL");
+    const auto files = f;
+    const AdminRun run = restoring ? Run({"restore"}) : Run({"remove", "10"});
+    EXPECT_EQ(run.status, kRefused);
+    EXPECT_EQ(run.err, "gwadmin: cannot write Wall.0.DEL in /door: " + Text(platform::kOwnFileIsALink) + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(f, files);
+    // Nothing was half done: the same refusal again, and still no change.
+    EXPECT_EQ((restoring ? Run({"restore"}) : Run({"remove", "10"})).status, kRefused);
+    EXPECT_EQ(f, files);
+  }
+}
+
 TEST_F(AdminTest, BadInputIsOneLineAndChangesNothing) {
   struct Case {
     std::vector<Text> args;
