@@ -12,7 +12,8 @@ bbs` as `runuser -u bbs --`), and what /etc/cron.d/glyphwall says, as cron
 would; a caller on each board's door adds a line on wall 0 (Glyphwall's
 messages) and on wall 1 (InterBBS One-Liners). Each line must reach the
 other board's wall, with binkd running as ftn and each BBS's user a user of
-its own.
+its own, and each board's list must name the board each line came from by
+the name the README's commands give it.
 
     tests/e2e/join_readme_e2e.py BUILD_DIR SOURCE_DIR [--keep]
 """
@@ -20,6 +21,7 @@ import argparse
 import hashlib
 import os
 import re
+import shlex
 import shutil
 import signal
 import socket
@@ -63,6 +65,15 @@ def code_blocks(text):
             blocks.append(current)
             current = []
     return blocks
+
+
+def board_name(steps):
+    """The board's name the README's glyphwall-join lines give (--bbs)."""
+    for step in steps:
+        words = shlex.split(step)
+        if "glyphwall-join" in words[:2] and "--bbs" in words[:-1]:
+            return words[words.index("--bbs") + 1]
+    raise Failed("the README's glyphwall-join lines give the board no name (--bbs): %r" % steps)
 
 
 def as_root(command):
@@ -145,6 +156,12 @@ class Board:
                          record[TEXT_OFFSET:TEXT_OFFSET + TEXT_WIDTH].rstrip(b" \0").decode("latin-1")))
         return rows
 
+    def boards(self, wall):
+        """What the board's list says of each line: its text -> its board."""
+        out = self.run("cd %s && runuser -u bbs -- ./gwadmin --wall %d list" % (DOOR, wall)).stdout
+        rows = [row.split("\t") for row in out.decode(errors="replace").splitlines()]
+        return {fields[2]: fields[5] for fields in rows if len(fields) >= 6}
+
     def binkd_pid(self):
         try:
             with open(self.path("/run/ftn/binkd.pid")) as f:
@@ -184,6 +201,7 @@ def scenario(build, source, work):
     if len(two) != 3:
         raise Failed("the README's two boards give %d blocks of commands, not Alpha's, Bravo's and the hand's" % len(two))
     alpha_steps, bravo_steps, by_hand = two
+    board_names = {"Alpha": board_name(alpha_steps), "Bravo": board_name(bravo_steps)}
     start_binkd = [b for b in code_blocks(section(readme, "Linking a wall: glyphwall-join"))
                    if any("binkd -D" in c for c in b)]
     if not start_binkd:
@@ -273,6 +291,16 @@ def scenario(build, source, work):
             wait_until(arrived(alpha, wall, lines[("Bravo", wall)]), "Bravo's wall-%d line on Alpha" % wall, 30)
         except AssertionError as e:
             problems.append(str(e))
+
+    # Both boards name each line's board as its sysop named it.
+    for board in (alpha, bravo):
+        for wall in (0, 1):
+            listed = board.boards(wall)
+            for writer in ("Alpha", "Bravo"):
+                text = lines[(writer, wall)][0]
+                check(problems, listed.get(text) == board_names[writer],
+                      "%s's wall %d names the board of %s's line %r, not %r: %r"
+                      % (board.name, wall, writer, listed.get(text), board_names[writer], listed))
     return problems
 
 

@@ -92,7 +92,7 @@ grep -q '^NODE 21:1/100 "" "S3cret-1"$' "$prefs" || fail "crashmail has no packe
 grep -q '^AREA "FSX_DAT" 21:1/999 JAM' "$prefs" && grep -q '^EXPORT 21:1/100 21:1/999.1$' "$prefs" ||
   fail "crashmail does not carry FSX_DAT between the hub and the door: $(cat "$prefs")"
 for key in 'address = 21:1/999.1' 'uplink = 21:1/999' 'inbound = /var/spool/ftn/inb' 'outbound = /var/spool/ftn/outb' \
-           'zone = 21' 'area.0 = FSX_DAT' 'format.0 = ibol'; do
+           'zone = 21' 'area.0 = FSX_DAT' 'format.0 = ibol' "bbs = $(hostname)"; do
   grep -qxF "$key" "$door/GLYPHWAL.FTN" || fail "GLYPHWAL.FTN has no $key: $(sed 's/password.*/password .../' "$door/GLYPHWAL.FTN")"
 done
 door_password=$(sed -n 's/^password = //p' "$door/GLYPHWAL.FTN")
@@ -152,9 +152,23 @@ refuse "not an echo tag" "$door" --address 21:1/999 --hub 21:1/100 --host h --pa
 refuse "format" "$door" --address 21:1/999 --hub 21:1/100 --host h --password p --area X --format html --yes
 refuse "wall number" "$door" --address 21:1/999 --hub 21:1/100 --host h --password p --area X --wall 1000 --yes
 refuse "give --password" "$door" --address 21:1/999 --hub 21:1/100 --host h --area X --yes
-mkdir -p "$WORK/other"
+# The board's name: 55 bytes are the origin line's room beside 21:1/999.1.
+refuse "--bbs is empty" "$door" "${args[@]}" --bbs '' --yes
+refuse "--bbs is empty" "$door" "${args[@]}" --bbs '   ' --yes
+refuse "--bbs holds a tab, a line break or another control byte" "$door" "${args[@]}" --bbs $'Alpha\tBBS' --yes
+refuse "--bbs holds a tab, a line break or another control byte" "$door" "${args[@]}" --bbs $'Alpha BBS\n' --yes
+refuse "--bbs holds a tab, a line break or another control byte" "$door" "${args[@]}" --bbs $'Alpha\e[2JBBS' --yes
+refuse "is 56 bytes long: .* room for 55 beside the door's address 21:1/999.1" "$door" "${args[@]}" --bbs "$(printf 'B%.0s' $(seq 56))" --yes
+refuse "the board's name (bbs) is $(hostname) there: give --bbs \"$(hostname)\"" "$door" "${args[@]}" --bbs 'Other BBS' --yes
+# A folder that is not a door folder gets the advice that works for it:
+# glyphwall-newdoor makes one of a missing or empty folder, of no other.
+mkdir -p "$WORK/other" "$WORK/empty"
 : >"$WORK/other/notes"
 refuse "not a door folder" "$WORK/other" "${args[@]}" --yes
+refuse "holds other files .*: give the folder glyphwall-newdoor made, or make a new one with glyphwall-newdoor NEWFOLDER USER" \
+  "$WORK/other" "${args[@]}" --yes
+refuse "$WORK/empty is not a door folder .*: make it with glyphwall-newdoor $WORK/empty USER" "$WORK/empty" "${args[@]}" --yes
+refuse "$WORK/missing does not exist: make it with glyphwall-newdoor $WORK/missing USER" "$WORK/missing" "${args[@]}" --yes
 refuse "already shared in FSX_DAT" "$door" "${args[@]:0:8}" --area OTHER --yes
 refuse "another host or password" "$door" --address 21:1/999 --hub 21:1/100 --host other.example.net \
   --password S3cret-1 --area FSX_DAT --yes
@@ -246,6 +260,30 @@ if command -v chattr >/dev/null && board=$WORK/refused && fresh_board "$board" &
   whole "$board/etc/cron.d/glyphwall" | cmp -s - <(whole "$WORK/done/etc/cron.d/glyphwall") || fail "cron's file is not whole"
 fi
 
+# The board's name other boards show: given, typed at the question on a
+# terminal, or the one offered there taken by Enter; binkd's sample sysname
+# becomes it too, and a run without --bbs keeps it.
+named=$WORK/named
+name_board() {  # name_board WANT ANSWERS ARGS...: a join on a terminal fed ANSWERS names the board WANT
+  local want=$1 answers=$2 sysname=${1//'"'/}
+  shift 2
+  fresh_board "$named"
+  printf "$answers" | GLYPHWALL_JOIN_ROOT=$named SHELL=/bin/bash timeout 20 \
+    script -qec "$(printf '%q ' "$join" "$named/door" "${args[@]}" "$@")" /dev/null >"$WORK/out" 2>&1 ||
+    fail "the join on a terminal, answered $answers, failed: $(cat "$WORK/out")"
+  grep -qxF "bbs = $want" "$named/door/GLYPHWAL.FTN" && grep -qxF "sysname \"$sysname\"" "$named/etc/binkd/binkd.cfg" ||
+    fail "answered $answers $*, the board is not named $want: $(grep -h 'bbs\|sysname' "$named/door/GLYPHWAL.FTN" "$named/etc/binkd/binkd.cfg")"
+  GLYPHWALL_JOIN_ROOT=$named "$join" "$named/door" "${args[@]}" --yes </dev/null >"$WORK/again" 2>&1 &&
+    grep -q "nothing to change" "$WORK/again" || fail "run again without --bbs after $*: $(cat "$WORK/again")"
+}
+name_board "Alpha BBS" 'y\n' --bbs "Alpha BBS"
+name_board "Alpha BBS" 'y\n' --bbs "  Alpha BBS  "
+name_board "$(printf 'B%.0s' $(seq 55))" 'y\n' --bbs "$(printf 'B%.0s' $(seq 55))"
+name_board "Bravo's \"Place\"" 'y\n' --bbs "Bravo's \"Place\""
+name_board "Bravo BBS" 'Bravo BBS\ny\n'
+name_board "$(hostname)" '\ny\n'
+grep -qF "as other boards show it beside its lines [$(hostname)]: " "$WORK/out" || fail "the host name is not offered: $(cat "$WORK/out")"
+
 # Every glyphwall-join command the README gives, on a fresh copy of the
 # machine's files, each board's in a root of its own: those with a password
 # make their changes, and a second run of each finds nothing to change;
@@ -253,7 +291,9 @@ fi
 SOURCE=$(cd "$(dirname "$0")/../.." && pwd)
 grep -E '^ +sudo glyphwall-join ' "$SOURCE/README.md" | sed 's/^ *sudo //' >"$WORK/readme"
 [ -s "$WORK/readme" ] || fail "the README gives no glyphwall-join command"
-while read -r -a command; do
+while IFS= read -r line; do
+  # Split as the sysop's shell would: a board's name stands in quotes.
+  mapfile -t command < <(printf '%s\n' "$line" | xargs printf '%s\n')
   # The README's folder is the test's door folder; its address names the board.
   board=$WORK/board-$(printf '%s' "${command[*]}" | sed 's/.*--address \([^ ]*\).*/\1/' | tr -c '0-9\n' _)
   [ -d "$board" ] || fresh_board "$board"
@@ -263,7 +303,10 @@ while read -r -a command; do
     case " ${command[*]} " in
       *" --dry-run "*) ;;
       *) GLYPHWALL_JOIN_ROOT=$board "${run[@]}" --yes </dev/null >"$WORK/out" 2>&1 && grep -q "nothing to change" "$WORK/out" ||
-           fail "README: ${command[*]} run again: $(cat "$WORK/out")" ;;
+           fail "README: ${command[*]} run again: $(cat "$WORK/out")"
+         name=$(printf '%s\n' "${command[@]}" | sed -n '/^--bbs$/{n;p;q}')
+         [ -z "$name" ] || grep -qxF "bbs = $name" "$board/door/GLYPHWAL.FTN" ||
+           fail "README: ${command[*]} did not name the board $name" ;;
     esac
   else
     if GLYPHWALL_JOIN_ROOT=$board "${run[@]}" </dev/null >"$WORK/out" 2>&1; then fail "README: ${command[*]} ran without a password"; fi
