@@ -212,6 +212,12 @@ class LockTimer {
   LockTimer() {
     const int signal_number = LockTimerSignal();
     if (signal_number < 0) return;
+    // A signal this thread blocks (a mask inherited from whatever started
+    // the program) would never interrupt the flock, and the wait would have
+    // no end, not even on a stop signal: the wait then takes short pauses
+    // between tries instead.
+    sigset_t blocked;
+    if (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) != 0 || sigismember(&blocked, signal_number) != 0) return;
     sigevent event {};
     event.sigev_notify = SIGEV_THREAD_ID;
     event.sigev_signo = signal_number;

@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -562,6 +563,8 @@ pid_t HolderOfTheLock(const Text& name) {
   if (::pipe(ready) != 0) return -1;
   const pid_t child = ::fork();
   if (child == 0) {
+    // Gone with the test, also when an alarm ends a wait that hangs.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     LinuxFiles files;
     auto lock = files.TryLock(name, 0);
     const char held = lock != nullptr ? 1 : 0;
@@ -623,6 +626,33 @@ TEST_F(LinuxFilesTest, AWaitForALockEndsWithItsReleaseItsDeadlineOrAStopSignal) 
   EXPECT_LT(seconds_since(start), 10) << "the stop signal did not end the wait";
   EXPECT_TRUE(StopSignalled());
   ResetStopSignal();
+  ::waitpid(stopper, nullptr, 0);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+}
+
+// A program started with the lock's timer signal blocked (a signal mask is
+// inherited across exec) still waits no longer than its deadline, and a stop
+// signal still ends the wait; an alarm kills the test if the wait hangs.
+TEST_F(LinuxFilesTest, AWaitForALockKeepsItsDeadlineWhenTheTimerSignalIsBlocked) {
+  const Text name = Path("Wall.0");
+  const pid_t holder = HolderOfTheLock(name);
+  ASSERT_GT(holder, 0);
+  sigset_t timer_signal, before;
+  sigemptyset(&timer_signal);
+  sigaddset(&timer_signal, SIGRTMIN);
+  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &timer_signal, &before), 0);
+  ::alarm(10);
+  const double start = MonotonicSeconds();
+  EXPECT_EQ(files_.TryLock(name, 0.2), nullptr);
+  EXPECT_LT(MonotonicSeconds() - start, 5);
+  InstallStopSignals();
+  const pid_t stopper = SignalSoon(::getpid(), SIGTERM);
+  EXPECT_EQ(files_.TryLock(name, 30), nullptr);
+  EXPECT_TRUE(StopSignalled());
+  ::alarm(0);
+  ResetStopSignal();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   ::waitpid(stopper, nullptr, 0);
   ::kill(holder, SIGKILL);
   ::waitpid(holder, nullptr, 0);
