@@ -36,7 +36,11 @@ import tempfile
 import termios
 import time
 
-DEADLINE = 10.0   # seconds any one awaited thing may take
+# Seconds any one awaited thing may take. Generous on purpose: the whole
+# suite runs at once, and again under sanitizers, on a machine others load,
+# and every wait returns the moment it sees what it waits for, so only a
+# failing run ever waits this long.
+DEADLINE = 60.0
 ON_LINE = object()  # stderr=ON_LINE: the program's standard error is the line too
 TYPED = "Gr\u00fc\u00dfe an die Wand \u2591\u2588"   # every character has a CP437 glyph
 STORED = TYPED.encode("cp437")                       # what the wall must hold of it

@@ -22,14 +22,14 @@ tr -d '\r' < "$REPO/demo/GWT.DAT" | grep -qx '1 BRICKWAL' || fail "the demo fold
 rm -f "$WORK/status"
 "${TMUX_CMD[@]}" kill-session -t demo
 start_session demo "$WORK" "BUILD_DIR='$BUILD' '$REPO/tools/demo.sh'"
-wait_for demo "Mins:" 20
+wait_for demo "Mins:"
 shell=$("${TMUX_CMD[@]}" display -p -t demo '#{pane_pid}')
 demo_pid=$(pgrep -P "$shell" -f demo.sh | head -1)
 door_pid=$(pgrep -P "$demo_pid" glyphwal | head -1)
 [ -n "$door_pid" ] || fail "no door below the demo (shell $shell, demo ${demo_pid:-none})"
 kill -TERM "$demo_pid"
 wait_for_file "$WORK/status"
-deadline=$((SECONDS + 10))
+deadline=$((SECONDS + DEADLINE))
 while kill -0 "$door_pid" 2>/dev/null; do
   [ $SECONDS -lt $deadline ] || fail "the door ran on after the demo was stopped"
   sleep 0.05
@@ -47,7 +47,7 @@ ln -s "$BUILD/glyphwal" "$WORK/no-gtest/glyphwal"
 rm -f "$WORK/status"
 "${TMUX_CMD[@]}" kill-session -t demo
 start_session demo "$WORK" "PATH='$WORK/bin':\$PATH BUILD_DIR='$WORK/no-gtest' '$REPO/tools/demo.sh'"
-wait_for demo "Mins:" 20
+wait_for demo "Mins:"
 screen_of demo | grep -q "GoogleTest" && fail "the note showed while the wall was up, to be drawn over"
 keys demo q
 wait_for_file "$WORK/status"

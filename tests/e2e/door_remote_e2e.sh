@@ -24,7 +24,7 @@ keys caller q
 wait_for caller "[A]"
 cp "$dir/Wall.0" "$dir/Wall.0.before" 2>/dev/null || true
 "${TMUX_CMD[@]}" kill-session -t caller   # the caller hangs up: SIGHUP to the door
-wait_for_file "$dir/status" 3
+wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "exit status $(cat "$dir/status") after the hang-up"
 
 # 2. A serial device.
@@ -36,7 +36,7 @@ if command -v socat >/dev/null; then
   socat pty,raw,echo=0,link="$dir/COM1" pty,raw,echo=0,link="$dir/LINE" </dev/null >/dev/null 2>&1 &
   socat_pid=$!
   BACKGROUND+=("$socat_pid")
-  wait_for_file "$dir/LINE" 5
+  wait_for_file "$dir/LINE"
   start_session caller "$dir" "socat -,raw,echo=0 '$dir/LINE'"
   start_session sysop "$dir" "$BUILD/glyphwal /N0 /G2"
   wait_for caller "Do you have ANSI?"
@@ -45,7 +45,7 @@ if command -v socat >/dev/null; then
   wait_for sysop "MODEM CALLER"
   wait_for sysop "Mins:"
   kill "$socat_pid"        # the line drops
-  wait_for_file "$dir/status" 3
+  wait_for_file "$dir/status"
   [ "$(cat "$dir/status")" = 0 ] || fail "exit status $(cat "$dir/status")"
 else
   echo "SKIPPED: the serial-device part needs socat, which is not installed"

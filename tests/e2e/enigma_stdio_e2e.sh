@@ -69,7 +69,7 @@ port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0));
 socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
   "EXEC:$telnetd -h -E $WORK/bbs.sh,nofork" </dev/null >"$WORK/socat.log" 2>&1 &
 BACKGROUND+=($!)
-deadline=$((SECONDS + 5))
+deadline=$((SECONDS + DEADLINE))
 until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
   [ $SECONDS -lt $deadline ] || fail "the telnet server never listened: $(cat "$WORK/socat.log")"
   sleep 0.05

@@ -34,7 +34,7 @@ SOURCE = os.path.abspath(sys.argv[2]) if len(sys.argv) > 2 else \
     os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(SOURCE, "testing"))
 from door_folder import copy_themes, door_folder, verdict  # noqa: E402
-from door_line import Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
+from door_line import DEADLINE, Door, Screen, glyphwal, pty_line, pyte_or_skip  # noqa: E402
 
 RECORD = 80
 
@@ -248,7 +248,7 @@ def main():
         web = os.path.join(work, "web")
         os.makedirs(web)
         done = subprocess.run([os.path.join(build, "gwadmin"), "export", web], cwd=work, capture_output=True,
-                              timeout=20)
+                              timeout=DEADLINE)
         # Every file it reads is there: nothing to say but that root runs it.
         said = [line for line in done.stderr.splitlines() if not line.startswith(b"gwadmin: running as root: ")]
         if done.returncode != 0 or said:

@@ -20,7 +20,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 import ftn_packet  # noqa: E402
 from door_folder import GLYPH, PROMPT, door_folder  # noqa: E402
-from door_line import ON_LINE, Door, glyphwal, pty_line, wait_until  # noqa: E402
+from door_line import DEADLINE, ON_LINE, Door, glyphwal, pty_line, wait_until  # noqa: E402
 
 THEMES = b"0 SEAFLOOR\r\n1 BRICKWAL\r\n2 GLYPHWAL\r\n3 REDBONE\r\n"
 # Nothing of an error report may reach the caller.
@@ -211,7 +211,7 @@ def pasted_line(build, source):
     return problems
 
 
-def ends_cleanly(door, limit=10):
+def ends_cleanly(door, limit=DEADLINE):
     status = door.end(limit)
     return ["exit status %d" % status] if status else []
 
@@ -420,7 +420,7 @@ def signal_keys_in_a_cooked_terminal(build, source):
             wait_until(lambda: os.path.exists(error_log), "the start-up report")  # its 2 s have begun
             door.send(key)
             after_holder = []
-            status = door.end(limit=10, before_close=lambda: after_holder.append(termios.tcgetattr(door.line.door_end)))
+            status = door.end(before_close=lambda: after_holder.append(termios.tcgetattr(door.line.door_end)))
             if status:
                 problems.append("%s: exit status %d" % (name, status))
             if after_holder and after_holder[0] != before:

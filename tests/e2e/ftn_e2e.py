@@ -37,7 +37,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import PROMPT, Caller, door_folder  # noqa: E402
-from door_line import wait_until  # noqa: E402
+from door_line import DEADLINE, wait_until  # noqa: E402
 import ftn_packet  # noqa: E402
 from ftn_packet import AREA, address_text, header as packet_header  # noqa: E402
 
@@ -163,7 +163,7 @@ class Node:
             self.path("log", "binkd.out"))
         if sending:
             wait_until(lambda: {n for n in os.listdir(hub.path("inbound")) if n.endswith(".pkt")} - before,
-                       "%s's packets in the hub's inbound" % self.name, 10)
+                       "%s's packets in the hub's inbound" % self.name)
         if self.packets_for(hub.address):
             raise Failed("%s's call to the hub left mail unsent" % self.name)
 
@@ -186,7 +186,7 @@ class Node:
 PROCESSES = []  # (Popen, what) of every long-lived process the test started
 
 
-def run(argv, log, limit=30):
+def run(argv, log, limit=DEADLINE):
     """A tosser or mailer run with a deadline, ended with its whole group."""
     with open(log, "ab") as out:
         proc = subprocess.Popen(argv, stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
@@ -207,7 +207,7 @@ def start_hub_mailer(hub):
     proc = subprocess.Popen(["binkd", "-s", hub.path("binkd.cfg")], stdout=open(hub.path("log", "binkd.out"), "ab"),
                             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
     PROCESSES.append(proc)
-    wait_until(lambda: listening(hub.port) or proc.poll() is not None, "the hub's binkd listening", 10)
+    wait_until(lambda: listening(hub.port) or proc.poll() is not None, "the hub's binkd listening")
     if proc.poll() is not None:
         raise Failed("the hub's binkd ended at once with status %d" % proc.returncode)
 
@@ -265,7 +265,7 @@ class Visit(Caller):
         text, sig = self.to_add.pop(0)
         return text, sig
 
-    def run(self, limit=20):
+    def run(self, limit=DEADLINE):
         deadline = time.monotonic() + limit
         try:
             while True:
@@ -277,7 +277,7 @@ class Visit(Caller):
                 if not self.feed():
                     break
                 self.answer()
-            status = self.proc.wait(timeout=5)
+            status = self.proc.wait(timeout=DEADLINE)
         finally:
             if self.proc.poll() is None:
                 self.proc.kill()
@@ -405,7 +405,7 @@ def scenario(build, source, root, password):
     # 1. A caller on A adds a line; the door drops a packet into A's inbound.
     from_a = ("`%Hello from `0Alpha`7, over the network", "Ann")
     visit(build, folder_a, [from_a])
-    sent = wait_until(lambda: glob.glob(a.path("inbound", "*.pkt")), "the door's packet in A's inbound", 5)
+    sent = wait_until(lambda: glob.glob(a.path("inbound", "*.pkt")), "the door's packet in A's inbound")
     check(problems, all(re.fullmatch(r"[0-9a-f]{8}\.pkt", os.path.basename(p)) for p in sent),
           "the door's packet names are not 8 hex digits: %r" % sent)
     own_copy = os.path.join(root, "own-line.pkt")
@@ -433,7 +433,7 @@ def scenario(build, source, root, password):
     hub.toss()
     c.poll(hub)
     c.toss()
-    queued = wait_until(lambda: c.queued_for(door_c), "packets queued for C's door", 5)
+    queued = wait_until(lambda: c.queued_for(door_c), "packets queued for C's door")
     delivered_copy = os.path.join(root, "delivered-twice.pkt")
     shutil.copy(queued[0], delivered_copy)
 
@@ -464,7 +464,7 @@ def scenario(build, source, root, password):
     hub.toss()
     a.poll(hub)
     a.toss()
-    wait_until(lambda: a.queued_for(door_a), "packets queued for A's door", 5)
+    wait_until(lambda: a.queued_for(door_a), "packets queued for A's door")
     damaged = os.path.join(a.point_folder(door_a), "0d000001.pkt")
     with open(damaged, "wb") as f:
         f.write(packet_header(a.address, door_a, door_a_password, now)[:40] + b"\xff" * 7)

@@ -44,7 +44,7 @@ UNNAMED = ("No MSGID address, only C's origin line", "Cy")
 def gwadmin(build, folder, command):
     """A gwadmin command as the README writes it, run in the door folder."""
     shutil.copy(os.path.join(build, "gwadmin"), os.path.join(folder, "gwadmin"))
-    done = subprocess.run(command, shell=True, cwd=folder, capture_output=True, timeout=20)
+    done = subprocess.run(command, shell=True, cwd=folder, capture_output=True, timeout=ftn.DEADLINE)
     if done.returncode != 0:
         raise Failed("%s in %s ended with %d: %r" % (command, folder, done.returncode, done.stderr))
     return done.stdout.decode()
@@ -106,7 +106,7 @@ def scenario(build, source, root, password):
     real = ("Charlie here, and this line is signed", "Cy")
     visit(build, folders["c"], [real])
     sent = ftn.wait_until(lambda: [p for p in os.listdir(c.path("inbound")) if p.endswith(".pkt")],
-                          "C's door's packet in C's inbound", 5)
+                          "C's door's packet in C's inbound")
     moved_kludges = kludges_of(c.path("inbound", sent[0]))
     key_file = os.path.join(folders["c"], "GLYPHWAL.KEY")
     check(problems, os.path.isfile(key_file) and not os.path.islink(key_file)
@@ -143,7 +143,7 @@ def scenario(build, source, root, password):
     hub.toss()
     a.poll(hub)
     a.toss()
-    ftn.wait_until(lambda: a.queued_for(doors["a"][1]), "the forged packet queued for A's door", 5)
+    ftn.wait_until(lambda: a.queued_for(doors["a"][1]), "the forged packet queued for A's door")
 
     # 4. Both doors refuse both lines, and say why.
     for name in readers:

@@ -39,7 +39,7 @@ rm "$dir/GLYPHWAL.LOG"
 for kind in fifo folder; do
   if [ $kind = fifo ]; then mkfifo "$dir/GLYPHWAL.LOG"; else mkdir "$dir/GLYPHWAL.LOG"; fi
   status=0
-  (cd "$dir" && timeout 10 "$BUILD/gwadmin" list >"$WORK/list.out" 2>"$WORK/list.err") || status=$?
+  (cd "$dir" && timeout "$DEADLINE" "$BUILD/gwadmin" list >"$WORK/list.out" 2>"$WORK/list.err") || status=$?
   [ "$status" = 0 ] || fail "list with a $kind as the log: status $status: $(cat "$WORK/list.err")"
   grep -qF "The newest line" "$WORK/list.out" || fail "list with a $kind as the log printed no wall: $(cat "$WORK/list.out")"
   [ "$(said "$WORK/list.err" | wc -l)" = 1 ] && grep -qF "GLYPHWAL.LOG in $dir: " "$WORK/list.err" \
@@ -54,7 +54,7 @@ printf '6\r\n9\r\n22\r\n9\r\n71\r\n20\r\n9\r\n22\r\n11\r\n3\r\n' > "$dir/SEAFLOO
 for kind in fifo folder; do
   if [ $kind = fifo ]; then mkfifo "$dir/SEAFLOOR.ANS"; else mkdir "$dir/SEAFLOOR.ANS"; fi
   status=0
-  (cd "$dir" && timeout 10 "$BUILD/gwadmin" export web >"$WORK/export.out" 2>"$WORK/export.err") || status=$?
+  (cd "$dir" && timeout "$DEADLINE" "$BUILD/gwadmin" export web >"$WORK/export.out" 2>"$WORK/export.err") || status=$?
   [ "$status" = 0 ] || fail "export with a $kind as the art: status $status: $(cat "$WORK/export.err")"
   grep -qF "The newest line" "$dir/web/Wall.0.html" || fail "export with a $kind as the art: no line on the page"
   [ "$(said "$WORK/export.err" | wc -l)" = 1 ] && grep -qF "SEAFLOOR.ANS in $dir: " "$WORK/export.err" \

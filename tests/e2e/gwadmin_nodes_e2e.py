@@ -61,7 +61,7 @@ def sysop_loop(build, folder, web, stop, results):
         step = rng.choice([[["list"]], [["remove", str(rng.randint(1, 10))], ["restore"]], [["restore"]],
                            [["export", web]]])
         for cmd in step:
-            done = subprocess.run([gwadmin] + cmd, cwd=folder, capture_output=True, timeout=20)
+            done = subprocess.run([gwadmin] + cmd, cwd=folder, capture_output=True, timeout=DEADLINE)
             results.append((cmd, done.returncode, done.stdout.decode(), done.stderr.decode()))
 
 
@@ -86,7 +86,7 @@ def main():
             problems.append("the callers were still connected after %d s" % DEADLINE)
     finally:
         stop.set()
-        sysop.join(timeout=30)
+        sysop.join(timeout=2 * DEADLINE)
         for c in callers:
             if c.proc.poll() is None:
                 c.proc.kill()
@@ -156,7 +156,7 @@ def main():
     written = [i + 1 for i, line in enumerate(wall_lines(wall)) if line]
     for k in sorted({str(written[0]), str(written[len(written) // 2]), str(written[-1])}):
         for cmd in (["remove", k], ["restore"]):
-            done = subprocess.run([gwadmin] + cmd, cwd=folder, capture_output=True, timeout=20)
+            done = subprocess.run([gwadmin] + cmd, cwd=folder, capture_output=True, timeout=DEADLINE)
             if done.returncode != 0:
                 problems.append("gwadmin %s after the run: %r" % (" ".join(cmd), done.stderr))
         with open(os.path.join(folder, "Wall.0"), "rb") as f:

@@ -201,7 +201,7 @@ def scenario(build, source, root, password):
     # A caller at every board adds his line; each door drops its packet.
     for b, folder, line in zip(boards, folders, lines):
         visit(build, folder, [line])
-        wait_until(lambda: glob.glob(b.path("inbound", "*.pkt")), "%s's door's packet in its inbound" % b.name, 5)
+        wait_until(lambda: glob.glob(b.path("inbound", "*.pkt")), "%s's door's packet in its inbound" % b.name)
     queued = toss_in_one_second(problems, boards, "this run")
     call_hub(boards, hub)
     arrived = files_at(hub)

@@ -154,7 +154,7 @@ def scenario(build, source, root, password):
     hub.toss()
     a.poll(hub)
     a.toss()
-    ftn.wait_until(lambda: a.queued_for(door_a), "packets queued for A's door", 5)
+    ftn.wait_until(lambda: a.queued_for(door_a), "packets queued for A's door")
 
     # 2. A's caller sees them in their order, with authors and colours,
     # and adds a line.
@@ -184,13 +184,13 @@ def scenario(build, source, root, password):
 
     # 3. His line goes out as a one-liner and reaches C, where the writer's
     # own reader takes it.
-    ftn.wait_until(lambda: glob.glob(a.path("inbound", "*.pkt")), "the door's packet in A's inbound", 5)
+    ftn.wait_until(lambda: glob.glob(a.path("inbound", "*.pkt")), "the door's packet in A's inbound")
     a.toss()
     a.poll(hub)
     hub.toss()
     c.poll(hub)
     c.toss()
-    queued = ftn.wait_until(lambda: c.queued_for(writer), "A's line queued for C's point", 5)
+    queued = ftn.wait_until(lambda: c.queued_for(writer), "A's line queued for C's point")
     sent = messages_in(queued)
     got = [read_oneliner(to, subject, text) for to, _, subject, text in sent]
     got = [g for g in got if g]

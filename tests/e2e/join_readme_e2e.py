@@ -105,7 +105,7 @@ class Board:
                                         "sleep", "600"], start_new_session=True)
         STARTED.append((self.holder.pid, "namespace of " + name))
         wait_until(lambda: os.readlink("/proc/%d/ns/net" % self.holder.pid) != os.readlink("/proc/self/ns/net"),
-                   name + "'s namespaces", 5)
+                   name + "'s namespaces")
 
     def setup(self, veth):
         mounts = [("etc", "/etc"), ("spool", "/var/spool/ftn"), ("log", "/var/log/binkd"), ("srv", "/srv"),
@@ -228,7 +228,7 @@ def scenario(build, source, work):
     for board, steps in ((alpha, alpha_steps), (bravo, bravo_steps)):
         for step in steps + start_binkd[0]:
             board.run(as_root(step))
-        pid = wait_until(board.binkd_pid, board.name + "'s binkd writing its pid file", 10)
+        pid = wait_until(board.binkd_pid, board.name + "'s binkd writing its pid file")
         STARTED.append((pid, board.name + "'s binkd"))
         owner = os.stat("/proc/%d" % pid).st_uid
         check(problems, owner == int(subprocess.run(["id", "-u", "ftn"], capture_output=True).stdout),
@@ -273,7 +273,7 @@ def scenario(build, source, work):
         alpha.run(as_root(step))
     for wall in (0, 1):
         try:
-            wait_until(arrived(bravo, wall, lines[("Alpha", wall)]), "Alpha's wall-%d line on Bravo" % wall, 30)
+            wait_until(arrived(bravo, wall, lines[("Alpha", wall)]), "Alpha's wall-%d line on Bravo" % wall)
         except AssertionError as e:
             problems.append(str(e))
     prefs = os.stat(bravo.path("/var/spool/ftn/crashmail/crashmail.prefs"))
@@ -288,7 +288,7 @@ def scenario(build, source, work):
     bravo.cron()
     for wall in (0, 1):
         try:
-            wait_until(arrived(alpha, wall, lines[("Bravo", wall)]), "Bravo's wall-%d line on Alpha" % wall, 30)
+            wait_until(arrived(alpha, wall, lines[("Bravo", wall)]), "Bravo's wall-%d line on Alpha" % wall)
         except AssertionError as e:
             problems.append(str(e))
 

@@ -23,6 +23,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
                                 "testing"))
 from door_folder import WALL_LINES as LINES, WALL_RECORD as RECORD, Caller, door_folder_with_wall  # noqa: E402
+from door_line import DEADLINE  # noqa: E402
 
 SIG_WIDTH, TEXT_WIDTH, SPARE_OFFSET = 13, 55, 68
 NEVER_WRITTEN = b"\0" * SPARE_OFFSET
@@ -56,7 +57,7 @@ class Visit(Caller):
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
-        self.proc.wait(timeout=5)
+        self.proc.wait(timeout=DEADLINE)
         self.sock.close()
 
 
@@ -127,14 +128,14 @@ def main():
         # the killed doors were in the middle of must not stay behind.
         visit = Visit(build, folder, seq)
         visit.leave_when_saved = True
-        until = time.monotonic() + 10
+        until = time.monotonic() + DEADLINE
         while visit.confirmed is None and time.monotonic() < until:
             select.select([visit.sock], [], [], 0.5)
             visit.step()
         if visit.confirmed is None:
             problems.append("the last door never saved its line")
         try:
-            status = visit.proc.wait(timeout=10)
+            status = visit.proc.wait(timeout=DEADLINE)
             if status != 0:
                 problems.append("the last door ended with status %d" % status)
         except subprocess.TimeoutExpired:

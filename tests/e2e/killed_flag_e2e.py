@@ -26,12 +26,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import Caller, door_folder  # noqa: E402
-from door_line import wait_until  # noqa: E402
+from door_line import DEADLINE, wait_until  # noqa: E402
 import ftn_packet  # noqa: E402
 
 DOOR, UPLINK, PEER = (99, 99, 1, 1), (99, 99, 1, 0), (99, 99, 3, 0)
 PASSWORD = "doorpw"
-LIMIT = 10  # seconds any one awaited thing may take
+LIMIT = DEADLINE  # seconds any one awaited thing may take
 RECORD, SIG_WIDTH, TEXT_OFFSET, TEXT_WIDTH = 80, 13, 13, 55
 
 

@@ -43,9 +43,15 @@ start_session() {
 
 screen_of() { "${TMUX_CMD[@]}" capture-pane -p -t "$1"; }
 
+# Seconds any one awaited thing may take. Generous on purpose: the suite
+# runs whole, and again under sanitizers, on a machine others load; every
+# wait ends the moment it sees what it waits for, so only a failing run
+# waits this long.
+DEADLINE=60
+
 # wait_for SESSION TEXT [SECONDS]: until the screen shows TEXT.
 wait_for() {
-  local session=$1 text=$2 limit=${3:-10}
+  local session=$1 text=$2 limit=${3:-$DEADLINE}
   local deadline=$((SECONDS + limit))
   while [ $SECONDS -lt $deadline ]; do
     if screen_of "$session" | grep -qF -- "$text"; then return 0; fi
@@ -56,7 +62,7 @@ wait_for() {
 
 # wait_for_file FILE [SECONDS]: until FILE exists (and, for a plain file, is not empty).
 wait_for_file() {
-  local file=$1 limit=${2:-10}
+  local file=$1 limit=${2:-$DEADLINE}
   local deadline=$((SECONDS + limit))
   while [ $SECONDS -lt $deadline ]; do
     if [ -s "$file" ] || [ -c "$file" ]; then return 0; fi
@@ -106,7 +112,7 @@ write_link_file() {
     while [ $SECONDS -lt $deadline ] && ! screen_of linkfile | grep -q "EXIT:0"; do sleep 0.05; done
     screen_of linkfile | grep -q "EXIT:0" && break
   done
-  wait_for linkfile "EXIT:0" 1
+  wait_for linkfile "EXIT:0"
   "${TMUX_CMD[@]}" kill-session -t linkfile
   [ -s "$dir/LINKTO.BBS" ] || fail "install wrote no LINKTO.BBS in $dir"
 }
@@ -128,7 +134,7 @@ remote_caller_adds_line() {
   local session=$1 command=$2 text=$3 sig=$4
   mkdir -p "$WORK/$session"
   start_session "$session" "$WORK/$session" "$command"
-  wait_for "$session" "[A]" 15
+  wait_for "$session" "[A]"
   keys "$session" a
   wait_for "$session" "You say:"
   keys "$session" -l "$text"
@@ -140,7 +146,7 @@ remote_caller_adds_line() {
   keys "$session" Enter
   wait_for "$session" "[A]"
   keys "$session" q
-  wait_for_file "$WORK/$session/status" 10
+  wait_for_file "$WORK/$session/status"
   "${TMUX_CMD[@]}" kill-session -t "$session" 2>/dev/null || true
 }
 

@@ -67,7 +67,7 @@ start_session visit "$dir" "$BUILD/glyphwal /N0 /G2 /L1 /X$dir/web/ 2>$WORK/visi
 add_line visit
 # The export that cannot be written ends the visit with its error report,
 # as a log that cannot be written does: the line is on the wall by then.
-wait_for_file "$dir/status" 15
+wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "visit: status $(cat "$dir/status")"
 untouched "visit"
 grep -qF "$TEXT" "$WORK/shared/Wall.0" || fail "the line is not on the shared wall behind the sysop's link"
@@ -93,7 +93,7 @@ start_session journal "$jdir" "$BUILD/glyphwal /N0 /G2"
 add_line journal
 wait_for journal "Nothing was added."
 keys journal q
-wait_for_file "$jdir/status" 15
+wait_for_file "$jdir/status"
 [ "$(cat "$jdir/status")" = 0 ] || fail "journal: status $(cat "$jdir/status")"
 untouched "journal"
 grep -F "Wall.0.JNL" "$jdir/GLYPHWAL.ERR" | grep -qF "symbolic link" || fail "no note of Wall.0.JNL: $(cat "$jdir/GLYPHWAL.ERR")"
@@ -141,7 +141,7 @@ status=0
 (cd "$dir" && "$BUILD/gwadmin" list >/dev/null 2>"$WORK/list.err") || status=$?
 [ "$status" = 1 ] && grep -qF "(uid 65534), and running as root" "$WORK/list.err" || fail "gwadmin list through a planted wall: status $status: $(cat "$WORK/list.err")"
 start_session planted "$dir" "$BUILD/glyphwal /N0 /G2"
-wait_for_file "$dir/status" 15
+wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "planted wall: status $(cat "$dir/status")"
 untouched "a planted wall"
 grep -F "Wall.0" "$dir/GLYPHWAL.ERR" | grep -qF "(uid 65534), and running as root" || fail "no note of the planted wall: $(cat "$dir/GLYPHWAL.ERR" 2>&1)"
@@ -165,7 +165,7 @@ for name in Wall.0.DAY Wall.0.DEL web/Wall.0.html; do as_bbs_user ln -s "$plain/
 as_bbs_user ln -s "$plain/new-file" "$plain/door/web/Wall.0.json"
 start_session plain "$plain/door" "setpriv --reuid=$BBS_USER --regid=$BBS_USER --clear-groups $BUILD/glyphwal /N0 /G2 /L1 /X$plain/door/web/ 2>$WORK/plain.err"
 add_line plain
-wait_for_file "$plain/door/status" 15
+wait_for_file "$plain/door/status"
 [ "$(cat "$plain/door/status")" = 0 ] || fail "plain user's visit: status $(cat "$plain/door/status")"
 mine_untouched "plain user's visit"
 [ ! -e "$plain/new-file" ] || fail "plain user's visit: a file was made through the export's link"

@@ -46,7 +46,7 @@ sed 's/JOHN DOE/ROOTSECRETNAME/' "$dir/DOOR.SYS" > "$sysop/x"
 chmod 600 "$sysop/x"
 sed -i "1s|.*|$sysop/x\r|" "$dir/LINKTO.BBS"
 status=0
-(cd "$dir" && timeout 20 "$BUILD/glyphwal" /N0 /G2 </dev/null >/dev/null 2>"$WORK/linkto.err") || status=$?
+(cd "$dir" && timeout "$DEADLINE" "$BUILD/glyphwal" /N0 /G2 </dev/null >/dev/null 2>"$WORK/linkto.err") || status=$?
 [ "$status" = 0 ] || fail "linkto: status $status"
 as_user_line "$WORK/linkto.err" "linkto"
 grep -F "$sysop/x" "$dir/GLYPHWAL.ERR" | grep -qF "Permission denied" || fail "the error log does not say why: $(cat "$dir/GLYPHWAL.ERR")"
@@ -62,10 +62,10 @@ printf '0 %s\r\n1 BRICKWAL\r\n2 GLYPHWAL\r\n3 REDBONE\r\n' "$sysop/gtart" > "$di
 chown -h "$BBS_USER:$BBS_USER" "$dir/GWT.DAT"
 start_session art "$dir" "$BUILD/glyphwal /N0 /G0 2>$WORK/art.err"
 # The theme it cannot read gives way to the built-in one.
-wait_for art "[A] Add a line" 15
+wait_for art "[A] Add a line"
 ! screen_of art | grep -qF "ROOTARTSECRET" || fail "the root-only art reached the caller"
 keys art q
-wait_for_file "$dir/status" 15
+wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "art: status $(cat "$dir/status")"
 grep -F "in $sysop: Permission denied" "$dir/GLYPHWAL.ERR" | grep -qF "gtart" || fail "the error log does not say why: $(cat "$dir/GLYPHWAL.ERR")"
 as_user_line "$WORK/art.err" "art"
@@ -77,7 +77,7 @@ door_folder "$dir"
 ln -s "$sysop/gtdir" "$dir/web"
 chown -h "$BBS_USER:$BBS_USER" "$dir/web"
 start_session visit "$dir" "$BUILD/glyphwal /N0 /G2 /Xweb 2>$WORK/visit.err"
-wait_for visit "Mins:" 15
+wait_for visit "Mins:"
 keys visit a
 wait_for visit "You say:"
 keys visit -l "$TEXT"
@@ -87,7 +87,7 @@ keys visit -l "Tester"
 keys visit Enter
 # The export that cannot be written ends the visit with its error report:
 # the line is on the wall and in the log by then.
-wait_for_file "$dir/status" 15
+wait_for_file "$dir/status"
 [ "$(cat "$dir/status")" = 0 ] || fail "visit: status $(cat "$dir/status")"
 untouched "visit"
 grep -qF "$TEXT" "$dir/Wall.0" && grep -qF "$TEXT" "$dir/GLYPHWAL.LOG" || fail "the line is not on the wall and in the log"

@@ -28,7 +28,7 @@ EOF
 }
 
 wait_joined() {
-  local deadline=$((SECONDS + 10))
+  local deadline=$((SECONDS + DEADLINE))
   while [ $SECONDS -lt $deadline ]; do
     "${TMUX_CMD[@]}" capture-pane -pJ -t "$1" | tr -d '\n' | grep -qF -- "$2" && return 0
     sleep 0.05
@@ -58,7 +58,7 @@ run_visit() {
     wait_joined "$name" "Error Encountered:"
     wait_joined "$name" "Possible: Unknown."
   fi
-  wait_for_file "$dir/status" 10
+  wait_for_file "$dir/status"
   [ "$(cat "$dir/status")" = 0 ] || fail "$name: exit status $(cat "$dir/status")"
 }
 
@@ -117,7 +117,7 @@ ls -A '$dir/disk' > '$dir/listing'
 exit \$status
 EOF
   run_visit full "$dir" "unshare -m bash $dir/inside.sh" add
-  wait_for_file "$dir/Wall.after" 5
+  wait_for_file "$dir/Wall.after"
   wall_is "$dir/Wall.after" "$OLD_TEXT"
   grep -q '\.tmp' "$dir/listing" && fail "temp file left on the full disk: $(cat "$dir/listing")"
 else

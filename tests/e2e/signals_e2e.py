@@ -19,7 +19,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing"))
 from door_folder import GLYPH, PROMPT, door_folder_with_wall  # noqa: E402
-from door_line import Door, glyphwal, pty_line, wait_until  # noqa: E402
+from door_line import DEADLINE, Door, glyphwal, pty_line, wait_until  # noqa: E402
 
 ART_BYTES = 2 * 1024 * 1024
 ART_MARK = "ART STARTS HERE"
@@ -74,7 +74,7 @@ class Local:
         return subprocess.run(self.tmux + ["capture-pane", "-p", "-t", "door"], capture_output=True,
                               text=True).stdout
 
-    def wait_for(self, text, limit=10):
+    def wait_for(self, text, limit=DEADLINE):
         wait_until(lambda: text in self.screen(), "the screen showing %r" % text, limit)
 
     def send(self, keys):
@@ -118,12 +118,12 @@ def run_case(build, source, kind, place, signum, sock):
             if kind == "local":
                 status_file = os.path.join(folder, "status")
                 wait_until(lambda: os.path.exists(status_file) and os.path.getsize(status_file),
-                           "the door's exit", 5)
+                           "the door's exit")
                 took = time.monotonic() - sent
                 status = int(open(status_file).read())
             else:
                 try:
-                    status = visit.proc.wait(timeout=5)
+                    status = visit.proc.wait(timeout=DEADLINE)
                 except subprocess.TimeoutExpired:
                     visit.proc.kill()
                     raise AssertionError("the door did not end")
