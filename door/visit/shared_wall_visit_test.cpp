@@ -3,6 +3,10 @@
 // wrong on the way, on the fake machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+
 
 #include "door/core/lock_wait.h"
 #include "door/ftn/echomail.h"
@@ -10,6 +14,7 @@
 #include "door/ftn/journal.h"
 #include "door/ftn/packet.h"
 #include "door/visit/visit.h"
+#include "door/wall/log_format.h"
 #include "door/wall/wall_store.h"
 #include "testing/fake_world.h"
 #include "testing/ftn_visit.h"
@@ -378,6 +383,64 @@ TEST(SharedWallVisit, LinesPosingAsTheBoardsOwnAreRefusedAndCannotCrowdOutACalle
   EXPECT_TRUE(journal[0].own);
   ASSERT_EQ(v.Inbound().size(), 1u);
   EXPECT_EQ(journal[0].msgid, "99:99/1.1 " + v.Inbound()[0].substr(0, 8));
+}
+
+// A hostile peer's packet of thousands of lines, each refused or flagged on
+// its own, costs a few synced writes to the error log and the log, not one
+// for each line, and the notes still say how many there were.
+TEST(SharedWallVisit, APacketOfThousandsOfRefusedOrFlaggedLinesWritesAFewNotes) {
+  constexpr std::uint32_t kLines = 2000;
+  // Each line from a board of its own, at 99:99/100 and on.
+  auto malformed_key = [](ftn::PackedMessage m) {
+    m.text.insert(m.text.find('\r') + 1, "\x01" + Text(ftn::kKeyKludge) + ": 99:99/3 beef\r");
+    return m;
+  };
+  auto foreign_path = [](ftn::PackedMessage m) {
+    m.text += "\x01PATH: 99/1\r";
+    return m;
+  };
+  struct Case {
+    const char* what;
+    std::function<ftn::PackedMessage(ftn::PackedMessage)> dress;
+    long long time;
+    const char* summary;
+    size_t logged;  // possible-forgery entries in GLYPHWAL.LOG
+  };
+  const Case cases[] = {
+      {"a malformed key kludge", malformed_key, testing::kPeerLineTime,
+       "2ac67201.pkt: and 1995 more lines refused as forged in this packet, claiming 1995 boards", 0},
+      {"a PATH of another board", foreign_path, testing::kPeerLineTime,
+       "2ac67201.pkt: possible forgery: and 1995 more lines in this packet that came in by another board than "
+       "their MSGID's, such as 99:99/105 00000006",
+       kLines},
+      {"too old", [](ftn::PackedMessage m) { return m; }, testing::kPeerLineTime - ftn::kOldestAccepted - 600,
+       "2ac67201.pkt: and 1995 more lines refused in this packet", 0},
+  };
+  for (const Case& c : cases) {
+    Visit v;
+    std::vector<ftn::PackedMessage> messages;
+    for (std::uint32_t i = 0; i < kLines; ++i)
+      messages.push_back(c.dress(PeerLine({99, 99, static_cast<std::uint16_t>(100 + i), 0}, i + 1, "Mallory",
+                                          "line " + Decimal(i), c.time)));
+    v.Queue({{"2ac67201.pkt", TossersPacket(messages)}});
+    std::map<Text, int> writes;
+    v.w.files.written = [&](const Text& name) { ++writes[name]; };
+    v.Run();
+    const Text log = v.ErrorLog();
+    // Five lines noted one by one, and one note for the rest.
+    EXPECT_EQ(writes["GLYPHWAL.ERR"], 6) << c.what << "\n" << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 6) << c.what << "\n" << log;
+    EXPECT_NE(log.find(c.summary), Text::npos) << c.what << "\n" << log;
+    // Every flagged line keeps its own entry in the sysop's log, readable as
+    // ever, in a few appends.
+    const auto entries = ReadLog(v.f.count("GLYPHWAL.LOG") ? v.f.at("GLYPHWAL.LOG") : Text());
+    EXPECT_EQ(static_cast<size_t>(std::count_if(entries.begin(), entries.end(),
+                                                [](const LogRecord& r) { return r.name == "Possible forgery"; })),
+              c.logged)
+        << c.what;
+    EXPECT_LE(writes["GLYPHWAL.LOG"], 8) << c.what;
+    EXPECT_TRUE(v.w.files.List(kPoint).empty()) << c.what;  // the packet is taken
+  }
 }
 
 TEST(SharedWallVisit, TheBoardsOwnAddressIsKnownInAMsgidHoweverItIsSpelt) {

@@ -33,6 +33,12 @@ constexpr size_t kJournalPiece = 64 * 1024;
 constexpr std::string_view kTempPrefix = "/.gw";
 constexpr std::string_view kTempSuffix = ".tmp";
 constexpr const char* kForgeryName = "Possible forgery";
+// Notes of one kind a packet gets one by one; the rest of its lines are
+// counted in one more, so that a packet of thousands of refused lines costs
+// a few synced writes, not thousands.
+constexpr long kPacketNotesMax = 5;
+// Possible-forgery entries gathered before they are appended to the log.
+constexpr size_t kForgeryLogPiece = 64 * 1024;
 
 constexpr const char* kNoteStep = "Shared wall";
 // How often a pick-up looks again at a .bsy held by a running process: its
@@ -257,15 +263,44 @@ void MergeForeign(Door& door, std::int16_t wall_number, Incoming& incoming, long
                            [&] { files.ReplaceWhole(wall_file, EncodeWall(WallOfJournal(journal), old_bytes)); });
 }
 
-void FlagForgery(Door& door, std::int16_t wall_number, const ftn::ReceivedLine& line, const ftn::JournalEntry& entry) {
-  Note(door, "wall " + Decimal(wall_number) + ": possible forgery: MSGID " + entry.msgid + " came in by " +
-                 Decimal(line.path_first->net) + "/" + Decimal(line.path_first->node));
-  if (door.visit.NoLog) return;
+// The lines of one packet flagged as possible forgeries. A hostile peer can
+// pack thousands into one packet, and every note and log entry is synced to
+// the disk: the first few are noted one by one and the rest counted in one
+// note, and the log's entries, one for each line, go out a piece at a time.
+struct Forgeries {
+  long noted = 0;
+  Text example;  // the first MSGID past the notes of their own
+  Text log;      // entries not yet appended
+};
+
+void AppendForgeryLog(Door& door, Forgeries& forgeries) {
+  if (forgeries.log.empty()) return;
   try {
-    door.env.files.Append(kLogFile, LogEntry(door.env.clock.Now(), wall_number, kForgeryName, entry.sig, entry.text));
+    door.env.files.Append(kLogFile, forgeries.log);
   } catch (const Error& e) {
     Note(door, e.what());
   }
+  forgeries.log.clear();
+}
+
+void FlagForgery(Door& door, Forgeries& forgeries, std::int16_t wall_number, const ftn::ReceivedLine& line,
+                 const ftn::JournalEntry& entry) {
+  if (forgeries.noted++ < kPacketNotesMax)
+    Note(door, "wall " + Decimal(wall_number) + ": possible forgery: MSGID " + entry.msgid + " came in by " +
+                   Decimal(line.path_first->net) + "/" + Decimal(line.path_first->node));
+  else if (forgeries.example.empty())
+    forgeries.example = entry.msgid;
+  if (door.visit.NoLog) return;
+  forgeries.log += LogEntry(door.env.clock.Now(), wall_number, kForgeryName, entry.sig, entry.text);
+  if (forgeries.log.size() >= kForgeryLogPiece) AppendForgeryLog(door, forgeries);
+}
+
+void NoteForgeries(Door& door, const Text& packet_name, Forgeries& forgeries) {
+  AppendForgeryLog(door, forgeries);
+  const long more = forgeries.noted - kPacketNotesMax;
+  if (more > 0)
+    Note(door, packet_name + ": possible forgery: and " + Decimal(more) + " more line" + (more == 1 ? "" : "s") +
+                   " in this packet that came in by another board than their MSGID's, such as " + forgeries.example);
 }
 
 // Why a line's signature gets it refused, for the sysop.
@@ -335,12 +370,24 @@ std::optional<ftn::Trust> TrustLine(Door& door, PickUpPins& pins, std::int16_t w
 }
 
 void NoteRefusals(Door& door, const Text& packet_name, const Refusals& refused) {
+  long noted = 0;
+  long more_lines = 0;
+  std::set<Text> more_boards;
   for (const auto& [what, lines] : refused) {
     const auto& [wall, board, reason] = what;
+    if (noted++ >= kPacketNotesMax) {
+      more_lines += lines.first;
+      more_boards.insert(board);
+      continue;
+    }
     Note(door, packet_name + ": wall " + Decimal(wall) + ": refused " + Decimal(lines.first) + " line" +
                    (lines.first == 1 ? "" : "s") + " claiming " + board + " as forged: " + reason + "; such as " +
                    lines.second);
   }
+  if (more_lines > 0)
+    Note(door, packet_name + ": and " + Decimal(more_lines) + " more line" + (more_lines == 1 ? "" : "s") +
+                   " refused as forged in this packet, claiming " + Decimal(static_cast<long long>(more_boards.size())) +
+                   " board" + (more_boards.size() == 1 ? "" : "s"));
 }
 
 // The walls of a message's area that read it in their format, and the line
@@ -560,6 +607,8 @@ SharedPickUp PickUpSharedLines(Door& door) {
       int own_origin = 0;
       Text own_origin_example;
       Refusals refused;
+      Forgeries forgeries;
+      long unfit = 0;  // lines refused for their own sake: no text, out of time, a filtered word
       for (const ftn::PackedMessage& message : packet.messages) {
         std::vector<std::int16_t> walls;
         const auto line = ReadMessage(*settings, message, packet_time, walls);
@@ -581,7 +630,7 @@ SharedPickUp PickUpSharedLines(Door& door) {
         Text why;
         const auto entry = ForeignEntry(*line, now, *bad_words, why);
         if (!entry) {
-          Note(door, name + ": refused " + RemoveControlBytes(line->msgid) + ": " + why);
+          if (unfit++ < kPacketNotesMax) Note(door, name + ": refused " + RemoveControlBytes(line->msgid) + ": " + why);
           continue;
         }
         const bool forged = line->msgid_address && line->path_first &&
@@ -592,11 +641,15 @@ SharedPickUp PickUpSharedLines(Door& door) {
           if (!trust) continue;
           // A line its pinned key signed came from its board, whatever way
           // it took.
-          if (forged && *trust != ftn::Trust::kVerified) FlagForgery(door, wall, *line, *entry);
+          if (forged && *trust != ftn::Trust::kVerified) FlagForgery(door, forgeries, wall, *line, *entry);
           incoming[wall].Add(*entry, now);
         }
       }
       NoteRefusals(door, name, refused);
+      NoteForgeries(door, name, forgeries);
+      if (unfit > kPacketNotesMax)
+        Note(door, name + ": and " + Decimal(unfit - kPacketNotesMax) + " more line" +
+                       (unfit - kPacketNotesMax == 1 ? "" : "s") + " refused in this packet");
       if (own_address > 0)
         Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
                        (own_address == 1 ? "" : "s") + " with this board's own address in the MSGID, such as " +
