@@ -26,8 +26,6 @@ class NoOneCalling : public platform::NoCaller, public platform::Random {
 
 AdminRun Refusal(const Text& why) { return AdminRun{kRefused, "", "gwadmin: " + why + "\n"}; }
 
-Text Plural(long long count, const char* one) { return Decimal(count) + " " + one + (count == 1 ? "" : "s"); }
-
 }  // namespace
 
 AdminRun PickUpMail(const PickUpAsked& asked, platform::Files& files, platform::Clock& clock,

@@ -65,6 +65,10 @@ Text Decimal(long long value, int width) {
   return buffer;
 }
 
+Text Plural(long long count, std::string_view one) {
+  return Decimal(count) + " " + Text(one) + (count == 1 ? "" : "s");
+}
+
 size_t ControlFreeLength(std::string_view text) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;

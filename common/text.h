@@ -36,6 +36,9 @@ Text Decimal(long long value);
 // The same with zeros in front up to `width` digits ("07", "2026"), so that
 // dates and clocks line up in columns; a longer number is not cut.
 Text Decimal(long long value, int width);
+// The count and the word for it, with an "s" unless the count is one
+// ("1 line", "3 lines").
+Text Plural(long long count, std::string_view one);
 
 // How many bytes from the front of `text` are 32 or above: the run a reader
 // of art can take whole before it must look at a control byte. Eight bytes

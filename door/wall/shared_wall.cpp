@@ -241,8 +241,7 @@ void MergeForeign(Door& door, std::int16_t wall_number, Incoming& incoming, long
       ++counts[day];
     }
     for (const auto& [board, refused] : over)
-      Note(door, "wall " + Decimal(wall_number) + ": refused " + Decimal(refused.first) + " line" +
-                     (refused.first == 1 ? "" : "s") + " such as " + refused.second + ": " +
+      Note(door, "wall " + Decimal(wall_number) + ": refused " + Plural(refused.first, "line") + " such as " + refused.second + ": " +
                      (board.empty() ? Text("a board of no name") : board) + " has sent its " + Decimal(limit) +
                      " lines of the day");
   }
@@ -299,8 +298,7 @@ void NoteForgeries(Door& door, const Text& packet_name, Forgeries& forgeries) {
   AppendForgeryLog(door, forgeries);
   const long more = forgeries.noted - kPacketNotesMax;
   if (more > 0)
-    Note(door, packet_name + ": possible forgery: and " + Decimal(more) + " more line" + (more == 1 ? "" : "s") +
-                   " in this packet that came in by another board than their MSGID's, such as " + forgeries.example);
+    Note(door, packet_name + ": possible forgery: and " + Plural(more, "more line") + " in this packet that came in by another board than their MSGID's, such as " + forgeries.example);
 }
 
 // Why a line's signature gets it refused, for the sysop.
@@ -380,14 +378,12 @@ void NoteRefusals(Door& door, const Text& packet_name, const Refusals& refused) 
       more_boards.insert(board);
       continue;
     }
-    Note(door, packet_name + ": wall " + Decimal(wall) + ": refused " + Decimal(lines.first) + " line" +
-                   (lines.first == 1 ? "" : "s") + " claiming " + board + " as forged: " + reason + "; such as " +
+    Note(door, packet_name + ": wall " + Decimal(wall) + ": refused " + Plural(lines.first, "line") + " claiming " + board + " as forged: " + reason + "; such as " +
                    lines.second);
   }
   if (more_lines > 0)
-    Note(door, packet_name + ": and " + Decimal(more_lines) + " more line" + (more_lines == 1 ? "" : "s") +
-                   " refused as forged in this packet, claiming " + Decimal(static_cast<long long>(more_boards.size())) +
-                   " board" + (more_boards.size() == 1 ? "" : "s"));
+    Note(door, packet_name + ": and " + Plural(more_lines, "more line") + " refused as forged in this packet, claiming " +
+                   Plural(static_cast<long long>(more_boards.size()), "board"));
 }
 
 // The walls of a message's area that read it in their format, and the line
@@ -648,15 +644,12 @@ SharedPickUp PickUpSharedLines(Door& door) {
       NoteRefusals(door, name, refused);
       NoteForgeries(door, name, forgeries);
       if (unfit > kPacketNotesMax)
-        Note(door, name + ": and " + Decimal(unfit - kPacketNotesMax) + " more line" +
-                       (unfit - kPacketNotesMax == 1 ? "" : "s") + " refused in this packet");
+        Note(door, name + ": and " + Plural(unfit - kPacketNotesMax, "more line") + " refused in this packet");
       if (own_address > 0)
-        Note(door, name + ": possible forgery: refused " + Decimal(own_address) + " message" +
-                       (own_address == 1 ? "" : "s") + " with this board's own address in the MSGID, such as " +
+        Note(door, name + ": possible forgery: refused " + Plural(own_address, "message") + " with this board's own address in the MSGID, such as " +
                        own_example);
       if (own_origin > 0)
-        Note(door, name + ": possible forgery: refused " + Decimal(own_origin) + " message" +
-                       (own_origin == 1 ? "" : "s") + " with this board's own address in the origin line, such as " +
+        Note(door, name + ": possible forgery: refused " + Plural(own_origin, "message") + " with this board's own address in the origin line, such as " +
                        own_origin_example);
       return ftn::Taken::kRead;
     };
