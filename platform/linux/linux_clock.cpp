@@ -8,7 +8,6 @@
 namespace gw::platform {
 namespace {
 
-constexpr double kNanosPerSecond = 1e9;
 constexpr long long kNanosPerMilli = 1'000'000;
 
 struct WallNow {
@@ -44,7 +43,7 @@ long long ClockNanoseconds(clockid_t clock) {
   // A kernel without the clock (the coarse one is newer) or a sandbox that
   // forbids it: a reading of zero would pass every deadline or none.
   if (clock_gettime(clock, &now) != 0) ThrowSystemError("monotonic clock");
-  return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+  return static_cast<long long>(now.tv_sec) * kNanosPerSecond + now.tv_nsec;
 }
 
 long long MonotonicNanoseconds() { return ClockNanoseconds(CLOCK_MONOTONIC); }

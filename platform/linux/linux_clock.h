@@ -7,6 +7,8 @@
 
 namespace gw::platform {
 
+inline constexpr long long kNanosPerSecond = 1'000'000'000;
+
 class LinuxClock : public Clock {
  public:
   double TimeOfDay() override;

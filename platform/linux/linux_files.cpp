@@ -182,7 +182,6 @@ constexpr double kStopLookSeconds = 0.02;
 // A timer signal that lands just before the flock starts interrupts nothing:
 // the timer goes on firing this often until the wait is over.
 constexpr long kTimerRepeatNanos = 1'000'000;
-constexpr long kNanosPerSecond = 1'000'000'000;
 
 extern "C" void OnLockTimer(int) {}
 
