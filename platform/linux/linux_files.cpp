@@ -491,6 +491,13 @@ void AppendAt(const Text& target, const Text& name, std::string_view bytes) {
 // Replaces the file the name was found at (`target`): a temporary in its
 // folder, renamed over it. The rename replaces whatever stands under the
 // name then and writes through nothing.
+// A new name in a folder is only durable once the folder is on disk too; a
+// failure here leaves the new file in place, so it is not worth an error.
+void SyncFolder(const PathParts& parts) {
+  Descriptor folder(OpenRetrying(parts.folder, O_RDONLY | O_DIRECTORY));
+  if (folder.open()) ::fsync(folder.get());
+}
+
 void ReplaceAt(const Text& target, const Text& name, std::string_view bytes,
                const std::function<void()>& before_switch) {
   // The rename would put a plain file where a FIFO or a device was (as root,
@@ -515,10 +522,7 @@ void ReplaceAt(const Text& target, const Text& name, std::string_view bytes,
     ::unlink(temp.c_str());
     throw;
   }
-  // The rename is only durable once the folder is on disk too; a failure
-  // here leaves the new content in place, so it is not worth an error.
-  Descriptor folder(OpenRetrying(parts.folder, O_RDONLY | O_DIRECTORY));
-  if (folder.open()) ::fsync(folder.get());
+  SyncFolder(parts);
 }
 
 // An existing file of another spelling is the one updated, as reading finds
@@ -701,10 +705,7 @@ bool LinuxFiles::CreateSecret(const Text& name, std::string_view bytes) {
     throw;
   }
   ::unlink(temp.c_str());  // what is left of it: the link's first name, or a secret not taken
-  if (made) {
-    Descriptor folder(OpenRetrying(parts.folder, O_RDONLY | O_DIRECTORY));
-    if (folder.open()) ::fsync(folder.get());
-  }
+  if (made) SyncFolder(parts);
   return made;
 }
 
