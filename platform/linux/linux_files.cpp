@@ -498,6 +498,21 @@ void SyncFolder(const PathParts& parts) {
   if (folder.open()) ::fsync(folder.get());
 }
 
+// What MoveWithoutReplacing did: nothing (errno says why: EEXIST when
+// something stands at the target), a rename, or a second name for the
+// source, which is left for the caller to remove.
+enum class Moved { kNot, kRenamed, kLinked };
+
+// Gives `source` the name `target` unless something stands there, not even a
+// link: RENAME_NOREPLACE where the file system has it; a hard link where it
+// does not, which refuses an existing target just as well. Neither replaces
+// or follows what stands under the name.
+Moved MoveWithoutReplacing(const Text& source, const Text& target) {
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return Moved::kRenamed;
+  if (errno != EINVAL && errno != ENOSYS) return Moved::kNot;
+  return ::link(source.c_str(), target.c_str()) == 0 ? Moved::kLinked : Moved::kNot;
+}
+
 void ReplaceAt(const Text& target, const Text& name, std::string_view bytes,
                const std::function<void()>& before_switch) {
   // The rename would put a plain file where a FIFO or a device was (as root,
@@ -691,15 +706,8 @@ bool LinuxFiles::CreateSecret(const Text& name, std::string_view bytes) {
     WriteAll(file.get(), bytes, name);
     if (::fsync(file.get()) != 0) ThrowFileError("write", name);
     if (file.Close() != 0) ThrowFileError("write", name);
-    // Neither call replaces or follows what stands under the name.
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
-      made = true;
-    } else if (errno == EINVAL || errno == ENOSYS) {
-      if (::link(temp.c_str(), path.c_str()) == 0) made = true;
-      else if (errno != EEXIST) ThrowFileError("write", name);
-    } else if (errno != EEXIST) {
-      ThrowFileError("write", name);
-    }
+    made = MoveWithoutReplacing(temp, path) != Moved::kNot;
+    if (!made && errno != EEXIST) ThrowFileError("write", name);
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -712,12 +720,9 @@ bool LinuxFiles::CreateSecret(const Text& name, std::string_view bytes) {
 void LinuxFiles::Rename(const Text& from, const Text& to) {
   const Text source = ForwardSlashes(from);
   const Text target = ForwardSlashes(to);
-  // RENAME_NOREPLACE where the file system has it; link and unlink where it
-  // does not, which refuses an existing target just as well.
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return;
-  if (errno != EINVAL && errno != ENOSYS) ThrowSystemError(RenamePlace(from, to, CurrentFolder()));
-  if (::link(source.c_str(), target.c_str()) != 0) ThrowSystemError(RenamePlace(from, to, CurrentFolder()));
-  if (::unlink(source.c_str()) != 0) ThrowFileError("remove", from);
+  const Moved moved = MoveWithoutReplacing(source, target);
+  if (moved == Moved::kNot) ThrowSystemError(RenamePlace(from, to, CurrentFolder()));
+  if (moved == Moved::kLinked && ::unlink(source.c_str()) != 0) ThrowFileError("remove", from);
 }
 
 void LinuxFiles::Remove(const Text& name) {
