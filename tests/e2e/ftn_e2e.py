@@ -186,6 +186,20 @@ class Node:
 PROCESSES = []  # (Popen, what) of every long-lived process the test started
 
 
+def three_boards(root, password):
+    """The lab's network: leaves A and C, each linked to the hub B with
+    passwords of its own, the hub listening on a free port."""
+    a = Node(root, "a", 1, "Alpha BBS")
+    hub = Node(root, "b", 2, "Bravo Hub")
+    c = Node(root, "c", 3, "Charlie BBS")
+    hub.port = free_port()
+    for leaf in (a, c):
+        session, packets = password(), password()
+        leaf.link(hub, session, packets)
+        hub.link(leaf, session, packets)
+    return a, hub, c
+
+
 def run(argv, log, limit=DEADLINE):
     """A tosser or mailer run with a deadline, ended with its whole group."""
     with open(log, "ab") as out:
@@ -379,14 +393,7 @@ def show_logs(root, secrets_used):
 
 def scenario(build, source, root, password):
     problems = []
-    a = Node(root, "a", 1, "Alpha BBS")
-    hub = Node(root, "b", 2, "Bravo Hub")
-    c = Node(root, "c", 3, "Charlie BBS")
-    hub.port = free_port()
-    for leaf in (a, c):
-        session, packets = password(), password()
-        leaf.link(hub, session, packets)
-        hub.link(leaf, session, packets)
+    a, hub, c = three_boards(root, password)
     door_a_password, door_c_password, unfiltered_password = password(), password(), password()
     door_a = a.point(1, door_a_password)
     door_c = c.point(1, door_c_password)

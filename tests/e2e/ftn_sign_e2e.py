@@ -31,7 +31,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ftn_e2e as ftn  # noqa: E402
-from ftn_e2e import Failed, Node, check, read, visit, wall_records  # noqa: E402
+from ftn_e2e import Failed, check, read, visit, wall_records  # noqa: E402
 import ftn_packet  # noqa: E402
 from ftn_packet import AREA, address_text  # noqa: E402
 
@@ -77,14 +77,7 @@ def line_in_c_name(dest, serial, text, sig, when, more=(), msgid_address=C_DOOR)
 
 def scenario(build, source, root, password):
     problems = []
-    a = Node(root, "a", 1, "Alpha BBS")
-    hub = Node(root, "b", 2, "Bravo Hub")
-    c = Node(root, "c", 3, "Charlie BBS")
-    hub.port = ftn.free_port()
-    for leaf in (a, c):
-        session, packets = password(), password()
-        leaf.link(hub, session, packets)
-        hub.link(leaf, session, packets)
+    a, hub, c = ftn.three_boards(root, password)
     doors = {}
     for node in (a, hub, c):
         pw = password()

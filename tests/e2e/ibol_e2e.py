@@ -32,7 +32,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ftn_e2e as ftn  # noqa: E402
-from ftn_e2e import Failed, Node, address_text, check, packet_header, read, visit, wall_records  # noqa: E402
+from ftn_e2e import Failed, address_text, check, packet_header, read, visit, wall_records  # noqa: E402
 import ftn_packet  # noqa: E402
 
 ECHO = "FSX_DAT"
@@ -121,16 +121,9 @@ def read_oneliner(to, subject, text):
 
 def scenario(build, source, root, password):
     problems = []
-    a = Node(root, "a", 1, "Alpha BBS")
-    hub = Node(root, "b", 2, "Bravo Hub")
-    c = Node(root, "c", 3, "Charlie BBS")
-    hub.port = ftn.free_port()
+    a, hub, c = ftn.three_boards(root, password)
     for node in (a, hub, c):
         node.areas = [ECHO]
-    for leaf in (a, c):
-        session, packets = password(), password()
-        leaf.link(hub, session, packets)
-        hub.link(leaf, session, packets)
     door_password, writer_password = password(), password()
     door_a = a.point(1, door_password)
     writer = c.point(2, writer_password)  # the other boards' one-liner doors, posting at C
