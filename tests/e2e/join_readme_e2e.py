@@ -36,7 +36,7 @@ sys.path.insert(0, HERE)
 from door_folder import FOLDER_SCRIPT, WALL_LINES, WALL_RECORD  # noqa: E402
 from door_line import wait_until  # noqa: E402
 import ftn_e2e  # noqa: E402
-from ftn_e2e import SIG_WIDTH, TEXT_OFFSET, TEXT_WIDTH, Failed  # noqa: E402
+from ftn_e2e import SIG_WIDTH, TEXT_OFFSET, TEXT_WIDTH, Failed, check  # noqa: E402
 
 SKIP = 77
 DOOR = "/srv/bbs/glyphwall"
@@ -302,11 +302,6 @@ def scenario(build, source, work):
                       "%s's wall %d names the board of %s's line %r, not %r: %r"
                       % (board.name, wall, writer, listed.get(text), board_names[writer], listed))
     return problems
-
-
-def check(problems, ok, what):
-    if not ok:
-        problems.append(what)
 
 
 def stop_all():
