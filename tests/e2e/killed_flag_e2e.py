@@ -28,11 +28,11 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "testing
 from door_folder import Caller, door_folder  # noqa: E402
 from door_line import DEADLINE, wait_until  # noqa: E402
 import ftn_packet  # noqa: E402
+from ftn_e2e import wall_records  # noqa: E402
 
 DOOR, UPLINK, PEER = (99, 99, 1, 1), (99, 99, 1, 0), (99, 99, 3, 0)
 PASSWORD = "doorpw"
 LIMIT = DEADLINE  # seconds any one awaited thing may take
-RECORD, SIG_WIDTH, TEXT_OFFSET, TEXT_WIDTH = 80, 13, 13, 55
 
 
 class Leaves(Caller):
@@ -51,13 +51,6 @@ class Leaves(Caller):
                 return True
             self.answer()
         return False
-
-
-def wall_lines(folder):
-    with open(os.path.join(folder, "Wall.0"), "rb") as f:
-        data = f.read()
-    return [(data[i:i + SIG_WIDTH].rstrip(b" \0"), data[i + TEXT_OFFSET:i + TEXT_OFFSET + TEXT_WIDTH].rstrip(b" \0"))
-            for i in range(0, len(data) - RECORD + 1, RECORD)]
 
 
 def start_mark(pid):
@@ -126,8 +119,8 @@ def scenario(build, source, root):
     notes = read(errors).decode("latin-1") if os.path.exists(errors) else ""
     took_over = "took over %s from process %d, which no longer runs" % (flag, door.proc.pid)
     check(notes.count(took_over) == 1, "GLYPHWAL.ERR should note the take-over once: %r" % notes)
-    check((b"Cy", b"a line that waited for a killed door") in wall_lines(folder),
-          "the waiting line is not on the wall: %r" % wall_lines(folder))
+    check((b"Cy", b"a line that waited for a killed door") in wall_records(folder),
+          "the waiting line is not on the wall: %r" % wall_records(folder))
     left = sorted(os.listdir(point)) + sorted(os.listdir(os.path.join(outbound, "packets")))
     check(left == [], "the pick-up left %r in the outbound" % left)
 
