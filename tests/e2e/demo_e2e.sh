@@ -29,11 +29,7 @@ door_pid=$(pgrep -P "$demo_pid" glyphwal | head -1)
 [ -n "$door_pid" ] || fail "no door below the demo (shell $shell, demo ${demo_pid:-none})"
 kill -TERM "$demo_pid"
 wait_for_file "$WORK/status"
-deadline=$((SECONDS + DEADLINE))
-while kill -0 "$door_pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the door ran on after the demo was stopped"
-  sleep 0.05
-done
+wait_gone "$door_pid" "the door ran on after the demo was stopped"
 
 # A machine without GoogleTest: configuring says so, the build is the real one's.
 mkdir -p "$WORK/bin" "$WORK/no-gtest"

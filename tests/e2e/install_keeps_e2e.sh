@@ -26,9 +26,7 @@ stop() {
     HUP) "${TMUX_CMD[@]}" kill-session -t inst ;;
     *) kill "-$1" "$pid" ;;
   esac
-  local deadline=$((SECONDS + DEADLINE))
-  while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do sleep 0.05; done
-  kill -0 "$pid" 2>/dev/null && fail "install still running after SIG$1"
+  wait_gone "$pid" "install still running after SIG$1"
   "${TMUX_CMD[@]}" kill-session -t inst 2>/dev/null || true
 }
 

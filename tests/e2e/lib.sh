@@ -71,6 +71,15 @@ wait_for_file() {
   fail "never appeared: $file"
 }
 
+# wait_gone PID WHY: until process PID has ended; WHY is the failure if it runs on.
+wait_gone() {
+  local deadline=$((SECONDS + DEADLINE))
+  while kill -0 "$1" 2>/dev/null; do
+    [ $SECONDS -lt $deadline ] || fail "$2"
+    sleep 0.05
+  done
+}
+
 keys() { "${TMUX_CMD[@]}" send-keys -t "$1" "${@:2}"; }
 
 # install_defaults SESSION: install stands at its path question (an answer
