@@ -316,7 +316,8 @@ def stop_all():
                 if os.waitpid(pid, os.WNOHANG)[0]:
                     break
             except ChildProcessError:
-                time.sleep(0.05)
+                pass
+            time.sleep(0.05)
 
 
 def main():
