@@ -41,6 +41,9 @@ from door_folder import PROMPT, NodeCaller, nodes_folder, verdict  # noqa: E402
 
 RECORD = 80
 REFUSED = b"Nothing was added."
+# What a door that cannot start tells its caller before it ends (on the full
+# disk: a theme list it could not write, a start it could not note).
+CANNOT_START = b"Glyphwall cannot start now"
 DISK = "16m"     # the small disk of --full-disk
 PAGE = 4096
 IN_NAMESPACE = "GLYPHWALL_MANY_NODES_NAMESPACE"
@@ -58,15 +61,23 @@ class LoadCaller(NodeCaller):
     def __init__(self, build, folder, node, first_seq=0):
         super().__init__(build, folder, node)
         self.seq, self.refused, self.pending = first_seq, [], None
+        self.prompted = False
 
     def entered(self):
         self.pending = self.text
 
     def answer(self):
+        if PROMPT in self.seen:
+            self.prompted = True
         if self.state == "menu" and PROMPT in self.seen and self.pending is not None:
             (self.refused if REFUSED in self.seen else self.added).append(self.pending)
             self.pending = None
         super().answer()
+
+    def could_not_start(self):
+        """Ended before its first menu, saying it cannot start, and exited
+        as the door does then: what a door may do on a disk with no room."""
+        return not self.prompted and CANNOT_START in self.seen and self.proc.returncode == 0
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
@@ -256,10 +267,12 @@ def main():
     elapsed = time.monotonic() - start - (reference.seconds if reference else 0)
     killed = [c for c in callers if c.proc.returncode == -signal.SIGKILL]
     statuses = [c.proc.wait(timeout=10) for c in callers if c not in killed]
-    if ended:
-        problems_ended = ["%d doors ended by themselves, not by their menu" % len(ended)]
-    else:
-        problems_ended = []
+    not_started = [c for c in ended if args.full_disk and c.could_not_start()]
+    problems_ended = []
+    if len(ended) > len(not_started):
+        problems_ended = ["%d doors ended by themselves, not by their menu" % (len(ended) - len(not_started))]
+        problems_ended += ["  node %d, exit status %r, %s, after %r" % (c.node, c.proc.returncode, c.state, c.seen[-300:])
+                           for c in ended if c not in not_started][:5]
 
     added = [line for c in callers for line in c.added]
     refused = [line for c in callers for line in c.refused]
@@ -310,8 +323,10 @@ def main():
     elif reference is not None:
         print("bare durable sequence: not measured (the doors ended before its first turn)")
     if args.kills or args.full_disk:
-        print("seed %d: doors killed: %d (lines on their way: %d, of them stored: %d), lines refused: %d"
-              % (args.seed, len(killed), len(maybe), sum(1 for l in maybe if l in set(logged)), len(refused)))
+        print("seed %d: doors killed: %d (lines on their way: %d, of them stored: %d), lines refused: %d, "
+              "doors that could not start on the full disk: %d"
+              % (args.seed, len(killed), len(maybe), sum(1 for l in maybe if l in set(logged)), len(refused),
+                 len(not_started)))
     if args.full_disk:
         # The small disk goes with this namespace: what it held is kept beside it.
         if problems:

@@ -102,7 +102,11 @@ void MemoryFiles::Written(const Text& stored) const {
 }
 
 void MemoryFiles::Write(const Text& name, std::string_view bytes) {
-  if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
+  if (fail_writes.count(Normal(name))) {
+    // As on a full disk: the file is created or emptied before the bytes find no room.
+    files[Normal(name)].clear();
+    throw Error(Failure("write", name, "No space left on device"));
+  }
   files[Normal(name)] = Text(bytes);
   Written(Normal(name));
 }
@@ -204,6 +208,8 @@ bool MemoryFiles::IsTaken(const Text& name) {
 
 bool MemoryFiles::CreateNew(const Text& name, std::string_view bytes) {
   if (Taken(Normal(name))) return false;
+  // A new file the disk has no room for is taken away again.
+  if (fail_writes.count(Normal(name))) throw Error(Failure("write", name, "No space left on device"));
   Write(name, bytes);
   return true;
 }

@@ -116,7 +116,10 @@ void LoadTheme(Door& door) {
     if (files.IsTaken(kThemeListFile)) NoteError(door, "Theme", Text(e.what()) + "; written anew with the standard themes");
     readable = false;
   }
-  if (!readable) files.Write(kThemeListFile, StandardThemeList());  // a failure here is the trap's
+  // Whole or not at all: a list cut short by a full disk would be read by
+  // every later visit as the sysop's, and his themes would quietly give way
+  // to the built-in one until he found it. A failure here is the trap's.
+  if (!readable) files.ReplaceWhole(kThemeListFile, StandardThemeList());
   // Every problem with the list or the layout ends quietly in the built-in
   // theme: a caller should see a wall, not an error, over a sysop's typo. A
   // file that cannot be read is no typo: the sysop hears of that one.

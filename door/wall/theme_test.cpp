@@ -134,9 +134,18 @@ TEST_F(ThemeTest, RewritesAListThatCannotBeRead) {
   EXPECT_NE(w.files.files["GLYPHWAL.ERR"].find("Theme - cannot read GWT.DAT in /door"), Text::npos);
 }
 
-TEST_F(ThemeTest, AListThatCannotBeCreatedGoesToTheTrap) {
+// A list the disk has no room for is not left behind empty, where the next
+// visit would take it for the sysop's and show the built-in theme for good:
+// the next visit with room writes it.
+TEST_F(ThemeTest, AListThatCannotBeCreatedGoesToTheTrapAndLeavesNothing) {
+  w.files.files["SEAFLOOR.POS"] = custom_pos;
   w.files.fail_writes.insert("GWT.DAT");
   EXPECT_THROW(LoadTheme(d), Error);
+  EXPECT_EQ(w.files.files.count("GWT.DAT"), 0u);
+  w.files.fail_writes.clear();
+  LoadTheme(d);
+  EXPECT_EQ(w.files.files["GWT.DAT"], kStandardList);
+  EXPECT_EQ(d.ThemeName, "SEAFLOOR");
 }
 
 TEST_F(ThemeTest, FallsBackToTheBuiltInThemeQuietly) {
