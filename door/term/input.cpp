@@ -185,7 +185,13 @@ void WaitForInput(Door& door, IdleBounds bounds, Poll poll) {
     const double now = door.env.clock.TimeOfDay();
     if (IdleTooLong(bounds, std::fabs(now - start))) ExitDoor(door);
     if (poll()) return;
-    if (CallerByteQueued(door)) return;
+    if (CallerByteQueued(door)) {
+      // Also when a byte is there at every look: a caller whose bytes never
+      // stop coming would otherwise never let the clock tick, and would
+      // outstay his time.
+      LetDueEventsRun(door);
+      return;
+    }
     WaitForSomething(door, IdleLeft(now, start));
   }
 }
@@ -329,6 +335,7 @@ Text ReadLine(Door& door, int max_length) {
       while (chunk.size() < kMostChunkBytes && CallerByteQueued(door)) {
         chunk += static_cast<char>(PopCallerByte(door));
         CarrierCheck(door);
+        LetDueEventsRun(door);
       }
       // An Enter ends the line where it stands, also inside a chunk (a paste,
       // a slow network, a line-mode telnet client send "Hello wall\r" in one

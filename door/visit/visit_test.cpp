@@ -647,6 +647,36 @@ TEST(TimeLimit, OneMinuteThrowsTheCallerOutAfter31Ticks) {
   EXPECT_EQ(v.w.close_count, 1);
 }
 
+// A caller whose terminal never stops sending (a stuck key, a paste without
+// end) is still sent off when his time is up, at the menu's questions and in
+// the line editor alike: the clock ticks while his bytes are read, not only
+// once the line falls quiet.
+TEST(TimeLimit, ACallerWhoNeverStopsSendingIsSentOffOnTime) {
+  struct Case {
+    const char* what;
+    const char* options;
+    Text first;  // what he answers first
+    char flood;  // then sends without end
+  } cases[] = {
+      {"in the line editor, long past its end", "", "a", 'x'},
+      {"at the question whether to add a line, keys it does not echo", "/A", "", '\x01'},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Caller c;
+    c.minutes = "1";
+    Visit v(c);
+    if (!k.first.empty()) v.w.CallerTypes(k.first);
+    // Reading each byte takes a hundredth of a second, and more is always there.
+    v.w.CallerTypes(Text(9000, k.flood), 1.0);
+    v.w.on_caller_byte = [&](char) { v.w.now += 0.01; };
+    v.Run(k.options);
+    EXPECT_TRUE(v.Sent("You're out of time...."));
+    EXPECT_GE(v.w.now, 31.0);
+    EXPECT_LT(v.w.now, 33.0);
+  }
+}
+
 TEST(TimeLimit, NoMinutesEndOnTheFirstTickAfterTheAnsiCheck) {
   Caller c;
   c.minutes = "0";
