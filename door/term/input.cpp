@@ -68,6 +68,9 @@ constexpr size_t kMostFlushedBytes = 64 * 1024;
 // A chunk of the line editor's ends here, and what follows is the next
 // chunk: a caller pasting megabytes costs the door no more than this.
 constexpr size_t kMostChunkBytes = 64 * 1024;
+// How long one look at the line may go on reading bytes that give the
+// caller no key.
+constexpr double kMostSecondsWithoutAKey = 0.1;
 
 // A byte from the line through the telnet reader and, while the caller's
 // terminal owes the door answers to "where is the cursor?", the reader of
@@ -140,10 +143,15 @@ void EndOverdueReports(TermState& term, const VisitState& visit, platform::Clock
 bool CallerByteQueued(Door& door) {
   std::deque<char>& ahead = door.term.typed_ahead;
   EndOverdueReports(door.term, door.visit, door.env.clock);
+  const double began = door.env.clock.Monotonic();
   while (ahead.empty() && door.env.line.DataWaiting()) {
     const int c = door.env.line.ReadChar();
     if (c < 0) break;
     QueueLineByte(door.term, door.visit, static_cast<unsigned char>(c));
+    // Such bytes may come without end (telnet NOPs, a subnegotiation never
+    // ended, a UTF-8 terminal's emoji): the wait that asked gets its turn to
+    // tick, look at the carrier and hold the caller idle.
+    if (door.env.clock.Monotonic() - began >= kMostSecondsWithoutAKey) break;
   }
   return !ahead.empty();
 }

@@ -135,6 +135,53 @@ TEST(Idle, ReadLineStartsAFreshWaitAfterEveryChunk) {
   EXPECT_LT(v.w.now, 321.0);
 }
 
+// Bytes that never become a key (telnet commands, an endless subnegotiation,
+// characters CP437 lacks from a UTF-8 terminal) may come without end: the
+// caller has typed nothing, so the idle rule still throws him out, the clock
+// still ticks meanwhile, and a hang-up or a stop signal still ends the wait.
+TEST(Idle, BytesThatAreNoKeysLeaveTheCallerIdle) {
+  const struct {
+    const char* what;
+    Text flood;
+    bool telnet, utf8;
+  } floods[] = {
+      {"telnet NOPs", "\xff\xf1", true, false},
+      {"a subnegotiation that never ends", "\xff\xfa" + Text(40000, 'x'), true, false},
+      {"emoji from a UTF-8 terminal", "\xf0\x9f\x98\x80", false, true},
+  };
+  enum class End { kIdle, kCarrier, kStop };
+  for (const auto& f : floods) {
+    for (const bool line : {false, true}) {
+      for (const End end : {End::kIdle, End::kCarrier, End::kStop}) {
+        SCOPED_TRACE(::testing::Message() << f.what << (line ? ", in the line editor" : ", at a key") << ", end "
+                                        << static_cast<int>(end));
+        Visit v;
+        v.d.term.speaks_telnet = f.telnet;
+        v.d.visit.utf8_caller = f.utf8;
+        int ticks = 0;
+        ArmTimerHeld(v.d, [&] { ++ticks; });
+        ReleaseTimer(v.d);
+        Text flood;
+        while (flood.size() < 40000) flood += f.flood;
+        // From a second into the wait (after the line editor's flush), each
+        // byte takes a hundredth of a second to read, and more is always
+        // there: 400 s of it.
+        v.w.CallerTypes(flood, 1.0);
+        v.w.on_caller_byte = [&](char) {
+          v.w.now += 0.01;
+          if (end == End::kStop && v.w.now >= 30.0) v.w.stop_requested = true;
+        };
+        if (end == End::kCarrier) v.w.DropCarrierAt(30.0);
+        EXPECT_THROW(line ? static_cast<void>(ReadLine(v.d, 10)) : static_cast<void>(GetKey(v.d)), VisitEnded);
+        const double at = end == End::kIdle ? 120.0 : 30.0;
+        EXPECT_GE(v.w.now, at);
+        EXPECT_LT(v.w.now, at + 1.0);
+        EXPECT_GE(ticks, static_cast<int>(at) - 1);
+      }
+    }
+  }
+}
+
 TEST(CarrierDrop, EndsEveryWait) {
   for (const int which : {0, 1, 2, 3}) {
     Visit v;
