@@ -433,6 +433,8 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
       run.out = admin.Restore();
     } else if (command == "export") {
       WantWords(line, 2, "gwadmin export DIR");
+      // An empty name reads as the door folder itself: a slip, never a place for the page.
+      if (line.words[1].empty()) Usage("export takes a folder, not an empty name");
       run.out = admin.Export(line.words[1]);
     } else if (command == "boards") {
       WantWords(line, 1, "gwadmin boards");

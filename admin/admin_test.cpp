@@ -281,6 +281,8 @@ TEST_F(AdminTest, BadInputIsOneLineAndChangesNothing) {
       {{"remove", "3", "4"}, kUsage, "gwadmin: usage: gwadmin remove K (gwadmin --help tells how)\n"},
       {{"list", "x"}, kUsage, "gwadmin: usage: gwadmin list (gwadmin --help tells how)\n"},
       {{"export"}, kUsage, "gwadmin: usage: gwadmin export DIR (gwadmin --help tells how)\n"},
+      // An empty DIR (an unset "$WEBDIR" in a script) would put the page in the door folder.
+      {{"export", ""}, kUsage, "gwadmin: export takes a folder, not an empty name (gwadmin --help tells how)\n"},
       {{"--wall"}, kUsage, "gwadmin: --wall needs a wall number (gwadmin --help tells how)\n"},
       {{"export", "web", "--theme"}, kUsage, "gwadmin: --theme needs a theme number (gwadmin --help tells how)\n"},
   };
