@@ -178,6 +178,19 @@ if [ "$(id -u)" = 0 ] && id -u nobody >/dev/null 2>&1; then
   cmp -s "$files/BRICKWAL.ANS" "$door/BRICKWAL.ANS" || fail "a missing theme file is not copied again"
   [ "$(stat -c %U "$door/BRICKWAL.ANS")" = nobody ] || fail "a copied theme file is not the BBS's user's"
   [ -z "$(find "$door" -maxdepth 1 -name '.*' ! -name . )" ] || fail "temporaries left: $(ls -A "$door")"
+  # A folder of his where a program's link or a wrapper goes: refused with the
+  # reason, before anything is copied, linked or made.
+  for name in install glyphwall.sh; do
+    rm -f "$door/$name" "$door/SEAFLOOR.POS"
+    mkdir "$door/$name"
+    chown nobody: "$door/$name"
+    ls -lA "$door" > "$WORK/before"
+    "$newdoor" "$door" nobody >/dev/null 2>"$WORK/err" && fail "a folder as $name was taken"
+    grep -qF "$door/$name is a folder where the door's $name goes" "$WORK/err" || fail "$name: no reason given: $(cat "$WORK/err")"
+    ls -lA "$door" | cmp -s "$WORK/before" - || fail "a folder as $name: the door folder changed: $(ls -lA "$door")"
+    rmdir "$door/$name"
+    "$newdoor" "$door" nobody >/dev/null || fail "newdoor after the folder $name was moved away failed"
+  done
   # The door folder itself a link of his, to an empty folder of root's: it is
   # neither filled nor given to him.
   mkdir -m 700 "$WORK/sysop-empty"
