@@ -833,6 +833,25 @@ TEST_F(SharedWallAdminTest, PickUpWaitsForAHeldFlagAndTakesOverAKilledDoorsFlag)
   }
 }
 
+// A note the error log cannot take goes to standard error with the reason;
+// the summary must not then claim it went to the log.
+TEST_F(SharedWallAdminTest, PickUpCountsOnlyTheNotesTheErrorLogTook) {
+  f.erase("GLYPHWAL.ERR");
+  w.files.fail_writes.insert("GLYPHWAL.ERR");
+  w.files.standard_error_is_terminal = true;
+  MailBrings({{0xb001, "Dee", "a new line", noon - 50}});
+  f["/ftn/out/00630001.pnt/00000001.bsy"] = "31337\n";
+  const AdminRun run = Run({"pickup"});
+  EXPECT_EQ(run.status, kDone) << run.err;
+  EXPECT_EQ(run.out, "took 1 packet\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(w.files.standard_error.find("took over /ftn/out/00630001.pnt/00000001.bsy from process 31337"), Text::npos)
+      << w.files.standard_error;
+  EXPECT_NE(w.files.standard_error.find("No space left on device"), Text::npos) << w.files.standard_error;
+  EXPECT_FALSE(f.count("GLYPHWAL.ERR"));
+  EXPECT_EQ(WallTexts().back(), "a new line");
+}
+
 TEST_F(SharedWallAdminTest, AStopSignalEndsAPickUpsWaitAndLeavesTheMail) {
   MailBrings({{0xb001, "Dee", "a new line", noon - 50}});
   w.processes.running = {777};

@@ -36,10 +36,12 @@ void NoteError(Door& door, std::string_view step, std::string_view reason) noexc
   try {
     platform::Files& files = door.env.files;
     const Text line = ErrorLogLine(door.env.clock.Now(), door.visit.NodeNumber, step, reason);
-    ++door.notes_written;
     Text why_not_logged;
     try {
       files.AppendOwn(kErrorLogFile, line + "\r\n");
+      // Counted once it is there: a note that only reached standard error
+      // must not be announced as news in the log.
+      ++door.notes_written;
     } catch (const std::exception& e) {
       why_not_logged = e.what();
     } catch (...) {
