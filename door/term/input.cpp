@@ -71,6 +71,12 @@ constexpr size_t kMostChunkBytes = 64 * 1024;
 // How long one look at the line may go on reading bytes that give the
 // caller no key.
 constexpr double kMostSecondsWithoutAKey = 0.1;
+// A key cut short by a read waits this long for its rest, as a terminal's
+// escape time: longer, and an ESC the caller pressed alone would eat the
+// key he typed after it.
+constexpr double kKeyRestSeconds = 0.3;
+// ... and no longer than this: a sequence of endless parameters ends here.
+constexpr size_t kMostHeldKeyBytes = 4096;
 
 // A byte from the line through the telnet reader and, while the caller's
 // terminal owes the door answers to "where is the cursor?", the reader of
@@ -246,6 +252,32 @@ size_t KeyLength(std::string_view bytes) {
   return n;
 }
 
+// A key that the chunk's end cut short: an ESC, or a sequence begun and
+// not finished. On a slow line, or with a telnet command inside, the rest
+// comes in the next read.
+bool KeyCutShort(std::string_view key) {
+  constexpr char kCsi = '[';
+  constexpr char kSs3 = 'O';
+  if (key.empty() || key[0] != kESC) return false;
+  if (key.size() == 1) return true;
+  if (key[1] == kSs3) return key.size() < 3;
+  if (key[1] != kCsi) return false;
+  const auto last = static_cast<unsigned char>(key.back());
+  return key.size() == 2 || (last >= 0x20 && last < 0x40);
+}
+
+// Where the chunk's last key begins when the chunk's end cut it short;
+// npos when it ends on a whole key.
+size_t CutShortKeyAt(std::string_view chunk) {
+  size_t at = 0;
+  while (at < chunk.size()) {
+    const size_t length = KeyLength(chunk.substr(at));
+    if (at + length == chunk.size()) return KeyCutShort(chunk.substr(at)) ? at : Text::npos;
+    at += length;
+  }
+  return Text::npos;
+}
+
 // The keys of one chunk, one after the other, as if each had come alone: a
 // backspace takes back a character, a key sorting after 31 (in practice one
 // of 32 or more) is added while the line is shorter than `most`, anything
@@ -325,6 +357,9 @@ Text GetKey(Door& door) {
 
 Text ReadLine(Door& door, int max_length) {
   Text line;
+  // The start of a key the last chunk's end cut short, and when it came.
+  Text held;
+  double held_at = 0;
   FlushCallerLine(door.env.line, door.term);
   SendText(door, kGlyphHere);
   for (;;) {
@@ -345,6 +380,8 @@ Text ReadLine(Door& door, int max_length) {
         CarrierCheck(door);
         LetDueEventsRun(door);
       }
+      if (!held.empty() && door.env.clock.Monotonic() - held_at < kKeyRestSeconds) chunk.insert(0, held);
+      held.clear();
       // An Enter ends the line where it stands, also inside a chunk (a paste,
       // a slow network, a line-mode telnet client send "Hello wall\r" in one
       // piece); what came after it waits for the next question.
@@ -359,6 +396,14 @@ Text ReadLine(Door& door, int max_length) {
     // The characters before the Enter are taken as typed, then it ends the line.
     const bool enter = !chunk.empty() && chunk.back() == kEnter;
     if (enter) chunk.pop_back();
+    if (!local && !enter) {
+      const size_t cut = CutShortKeyAt(chunk);
+      if (cut != Text::npos && chunk.size() - cut < kMostHeldKeyBytes) {
+        held = chunk.substr(cut);
+        held_at = door.env.clock.Monotonic();
+        chunk.resize(cut);
+      }
+    }
     const size_t most = static_cast<size_t>(std::max(max_length, 0));
     TakeKeys(door, line, most, chunk, local);
     if (enter) break;

@@ -247,6 +247,47 @@ TEST(ReadLine, ChunkRules) {
   }
 }
 
+// On a slow line a key's bytes come in reads of their own, and a telnet
+// command may stand inside a sequence: what a read cut short waits a moment
+// for its rest, so an arrow key stores nothing, not its "[D" as text. An ESC
+// the caller pressed alone takes nothing typed well after it.
+TEST(ReadLine, AKeyCutShortByAReadWaitsForItsRest) {
+  struct Piece {
+    Text bytes;
+    double after;  // seconds after the door read the piece before
+  };
+  const struct {
+    const char* name;
+    bool telnet;
+    std::vector<Piece> pieces;
+    Text line;
+  } cases[] = {
+      {"an arrow key a byte at a time", false, {{"ab", 1}, {E, 0.03}, {"[", 0.03}, {"D", 0.03}, {"cd\r", 0.03}}, "abcd"},
+      {"an SS3 key a byte at a time", false, {{"ab" + E, 1}, {"O", 0.03}, {"P", 0.03}, {"cd\r", 0.03}}, "abcd"},
+      {"a telnet NOP inside a sequence", true, {{"ab" + E + "[", 1}, {"\xff\xf1", 0.05}, {"Dcd\r", 0.05}}, "abcd"},
+      {"a telnet command split inside a sequence", true, {{"ab" + E + "[1\xff", 1}, {"\xfb\x01;5", 0.05}, {"Ccd\r", 0.05}}, "abcd"},
+      {"a thousand parameters a few at a time", false,
+       [] {
+         std::vector<Piece> p{{"ab" + E + "[", 1}};
+         for (int i = 0; i < 100; ++i) p.push_back({Text(10, '1'), 0.02});
+         p.push_back({"Dcd\r", 0.02});
+         return p;
+       }(),
+       "abcd"},
+      {"an ESC pressed alone, a key long after", false, {{"ab" + E, 1}, {"cd\r", 1}}, "abcd"},
+      {"an ESC alone, then Enter", false, {{"ab" + E, 1}, {"\r", 0.03}}, "ab"},
+      {"a sequence cut short, then Enter", false, {{"ab" + E + "[1;", 1}, {"\r", 0.03}}, "ab"},
+      {"Alt and a letter split", false, {{"ab" + E, 1}, {"xc\r", 0.03}}, "abc"},
+      {"a sequence too long to wait for", false, {{"a" + E + "[" + Text(5000, '1'), 1}, {"2D\r", 0.03}}, "a2D"},
+  };
+  for (const auto& c : cases) {
+    Visit v;
+    v.d.term.speaks_telnet = c.telnet;
+    for (const Piece& p : c.pieces) v.w.CallerTypes(p.bytes, p.after);
+    EXPECT_EQ(ReadLine(v.d, 20), c.line) << c.name;
+  }
+}
+
 TEST(ReadLine, EchoesRawWithTheGlyph) {
   Visit v;
   v.w.CallerTypes("hi");
