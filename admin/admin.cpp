@@ -204,7 +204,9 @@ class Admin {
     // torn append of old) does not keep the newest removal from coming back.
     std::uint64_t size = 0;
     Text last_bytes;
-    if (files_.Exists(removed_file)) {
+    // Anything standing there is looked at: a FIFO, a folder or a dangling
+    // link is refused for what it is, never taken for "nothing removed".
+    if (files_.IsTaken(removed_file)) {
       // The record is cut off the file once the line is back: a link or a
       // non-file there, which that cut refuses, is refused before the record
       // is read or the wall changes, so that a refused restore leaves the

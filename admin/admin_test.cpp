@@ -267,6 +267,20 @@ TEST_F(AdminTest, ALinkAsTheRemovedFileChangesNothing) {
   }
 }
 
+// Something that is no file where the removals are kept (a FIFO, a folder)
+// is refused under its name: it is not "no line was removed".
+TEST_F(AdminTest, ANonFileAsTheRemovedFileIsRefusedByName) {
+  ASSERT_EQ(Run({"remove", "10"}).status, kDone);
+  f.erase("Wall.0.DEL");
+  w.files.not_files.insert("Wall.0.DEL");
+  const auto files = f;
+  const AdminRun run = Run({"restore"});
+  EXPECT_EQ(run.status, kRefused);
+  EXPECT_EQ(run.err.rfind("gwadmin: cannot write Wall.0.DEL in /door: ", 0), 0u) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(f, files);
+}
+
 TEST_F(AdminTest, BadInputIsOneLineAndChangesNothing) {
   struct Case {
     std::vector<Text> args;
