@@ -674,6 +674,17 @@ TEST_F(LinuxFilesTest, AFifoADeviceOrAFolderIsNoFileAndNothingWaitsOnIt) {
     EXPECT_THROW(files_.Append(Path(name), "entry"), Error) << name;
     EXPECT_THROW(files_.Write(Path(name), "bytes"), Error) << name;
   }
+  // A FIFO nobody reads is named for what it is, not by the open's ENXIO.
+  for (const auto& write : std::vector<std::function<void()>>{
+           [&] { files_.Append(Path("DOOR.SYS"), "entry"); }, [&] { files_.AppendOwn(Path("DOOR.SYS"), "entry"); },
+           [&] { files_.Write(Path("DOOR.SYS"), "bytes"); }, [&] { files_.ShortenOwn(Path("DOOR.SYS"), 0); }}) {
+    try {
+      write();
+      ADD_FAILURE() << "wrote to a FIFO";
+    } catch (const Error& e) {
+      EXPECT_EQ(Text(e.what()), "cannot write DOOR.SYS in " + dir_ + ": not a regular file");
+    }
+  }
   // A FIFO someone reads from still takes no entry.
   const int reader = ::open(Path("DOOR.SYS").c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0);
