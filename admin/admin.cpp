@@ -418,12 +418,15 @@ AdminRun RunAdmin(const std::vector<Text>& args, platform::Files& files, platfor
     if (line.words.empty()) Usage("no command given");
     if (line.words[0] == "pickup") {
       WantWords(line, 1, "gwadmin [--wall N] [--limit N] pickup");
-      return PickUpMail({line.wall_given ? std::optional(line.wall) : std::nullopt, line.limit}, files, clock, waiter,
-                        processes);
+      run = PickUpMail({line.wall_given ? std::optional(line.wall) : std::nullopt, line.limit}, files, clock, waiter,
+                       processes);
+      run.out_is_report = true;
+      return run;
     }
     if (line.limit != 0) Usage("--limit is for pickup only");
     Admin admin(line, files, clock);
     const Text& command = line.words[0];
+    run.out_is_report = command != "list" && command != "boards";
     if (command == "list") {
       WantWords(line, 1, "gwadmin list");
       run.out = admin.List();

@@ -19,6 +19,9 @@ struct AdminRun {
   int status = 0;
   Text out;  // UTF-8
   Text err;  // one line
+  // `out` only reports a change the run made (remove, restore, export,
+  // forget, pickup); for list and boards it is the product itself.
+  bool out_is_report = false;
 };
 
 inline constexpr int kDone = 0;

@@ -11,6 +11,7 @@
 #include "platform/linux/linux_waiter.h"
 #include "platform/linux/signals.h"
 #include "platform/linux/start_guard.h"
+#include "platform/linux/system_error.h"
 
 int main(int argc, char** argv) {
   // A log at the file-size limit must fail its entry (status 3, said why)
@@ -38,7 +39,17 @@ int main(int argc, char** argv) {
     const gw::admin::AdminRun run = gw::admin::RunAdmin(args, files, clock, waiter, processes);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);
     std::fwrite(run.err.data(), 1, run.err.size(), stderr);
-    return std::fflush(stdout) == 0 ? run.status : gw::admin::kRefused;
+    try {
+      if (std::fflush(stdout) != 0) gw::platform::ThrowSystemError("cannot write to standard output");
+    } catch (const gw::Error& error) {
+      // Never a silent status: the sysop hears the output was lost. A change
+      // already made keeps the run's status, or "nothing changed" would send
+      // him to remove a line a second time; a list that was not printed failed.
+      std::fprintf(stderr, "gwadmin: %s%s\n", error.what(),
+                   run.out_is_report ? "; what it reports was done all the same" : "");
+      return run.out_is_report ? run.status : gw::admin::kRefused;
+    }
+    return run.status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "gwadmin: %s\n", e.what());
   } catch (...) {

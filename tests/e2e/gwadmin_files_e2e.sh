@@ -63,4 +63,25 @@ for kind in fifo folder; do
   [ ! -e "$dir/GWT.DAT" ] || fail "export wrote a GWT.DAT"
   rm -r "$dir/SEAFLOOR.ANS" "$dir/web/Wall.0.html"
 done
+# --- standard output that takes nothing (/dev/full) --------------------------
+# A removal is made whether or not its report could be printed: its status
+# stays "done", and a lost list is a failure; both say why.
+[ -w /dev/full ] || fail "no /dev/full to write to"
+wall "$dir/Wall.0"
+rm -f "$dir/Wall.0.DEL"
+for run in "remove 10:0:; what it reports was done all the same" "list:1:" "restore:0:; what it reports was done all the same"; do
+  command=${run%%:*} rest=${run#*:}
+  want=${rest%%:*} tail=${rest#*:}
+  status=0
+  # shellcheck disable=SC2086
+  (cd "$dir" && exec "$BUILD/gwadmin" $command >/dev/full 2>"$WORK/full.err") || status=$?
+  [ "$status" = "$want" ] || fail "$command >/dev/full: status $status, standard error: $(cat "$WORK/full.err")"
+  [ "$(said "$WORK/full.err")" = "gwadmin: cannot write to standard output: No space left on device$tail" ] \
+    || fail "$command >/dev/full: standard error: $(cat "$WORK/full.err")"
+  if [ "$command" = "remove 10" ]; then
+    ! grep -qF "The newest line" "$dir/Wall.0" || fail "remove >/dev/full: the line is still on the wall"
+  fi
+done
+grep -qF "The newest line" "$dir/Wall.0" || fail "restore >/dev/full: the line is not back"
+
 echo "gwadmin_files_e2e: ok"
