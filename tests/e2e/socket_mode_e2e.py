@@ -23,6 +23,7 @@ import socket
 import subprocess
 import sys
 import termios
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -360,6 +361,72 @@ def nothing_to_read(build, source, folder):
             assert w in log, "%s: GLYPHWAL.ERR lacks %r: %r" % (options, w, log)
 
 
+def bytes_that_are_no_keys(build, source, folder):
+    """A telnet caller on the door's TCP socket whose bytes never become keys:
+    NOPs sent as fast as the line takes them, at the menu and in the line
+    editor. The door still ends on SIGTERM at once. Then, on a new visit, an
+    arrow key that comes a byte at a time, a NOP inside it, stores nothing."""
+    write_folder(folder, source, 2, 0)
+    for where in ("menu", "line editor"):
+        line = tcp_line()
+        door = Door(glyphwal(build, "/N0", "/G4", "/R"), folder, line)
+        flooding = [True]
+        sender = None
+        try:
+            line.wait_for(b"_\b", why="%s: the menu" % where)
+            if where == "line editor":
+                line.send(b"a")
+                line.wait_for(b"\xde\b", why="the line editor")
+            nops = bytes([IAC, 241]) * 32768
+
+            own = os.dup(line.fd)   # the line may be closed while it writes
+
+            def flood():
+                try:
+                    while flooding[0]:
+                        os.write(own, nops)
+                except OSError:
+                    pass
+                finally:
+                    os.close(own)
+            sender = threading.Thread(target=flood, daemon=True)
+            sender.start()
+            time.sleep(0.5)
+            assert door.proc.poll() is None, "%s: the door ended by itself" % where
+            os.kill(door.proc.pid, signal.SIGTERM)
+            sent = time.monotonic()
+            wait_until(lambda: door.proc.poll() is not None, "%s: the door's end after SIGTERM" % where, step=0.01)
+            took = time.monotonic() - sent
+            assert took < HANG_UP_LIMIT, "%s: the door ended %.2f s after SIGTERM" % (where, took)
+            assert door.proc.returncode == 0, "%s: exit status %s" % (where, door.proc.returncode)
+        finally:
+            flooding[0] = False
+            if door.proc.poll() is None:
+                door.kill_session()
+            if sender:
+                sender.join(LIMIT)   # its write fails once the door is gone
+            line.close()
+    line = tcp_line()
+    door = Door(glyphwal(build, "/N0", "/G4", "/R"), folder, line)
+    try:
+        line.wait_for(b"_\b", why="the menu")
+        line.send(b"a")
+        line.wait_for(b"\xde\b", why="the line editor")
+        for piece in (b"ab\x1b[", bytes([IAC, 241]), b"Dcd\r"):
+            line.send(piece)
+            time.sleep(0.02)
+        # /R: the line is signed with the caller's name, no question asked.
+        line.wait_for(b"abcd", b"History", why="the wall again")
+        line.send(b"q")
+        assert door.end() == 0, "exit status %s" % door.proc.returncode
+        newest = read(os.path.join(folder, "Wall.0"))[9 * 80:10 * 80]
+        assert newest[13:67].rstrip(b" ") == b"abcd", "the newest record is %r" % newest
+    finally:
+        if door.proc.poll() is None:
+            door.kill_session()
+        line.close()
+
+
 def main():
     build, source = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     run_cases("socket_mode_e2e", (
@@ -369,7 +436,8 @@ def main():
         ("Synchronet", lambda f: synchronet(build, source, f)),
         ("a socket no caller is on", lambda f: handle_no_caller(build, source, f)),
         ("a start that fails", lambda f: cannot_start(build, source, f)),
-        ("/dev/null alone", lambda f: nothing_to_read(build, source, f))))
+        ("/dev/null alone", lambda f: nothing_to_read(build, source, f)),
+        ("bytes that are no keys", lambda f: bytes_that_are_no_keys(build, source, f))))
 
 
 if __name__ == "__main__":
