@@ -233,21 +233,24 @@ void ServeChatKey(Door& door, const Text& key, bool local) {
     SendText(door, " " + kCRLF + kGlyphHere);
 }
 
+constexpr char kCsi = '[';
+constexpr char kSs3 = 'O';
+
+// A sequence's parameters and intermediates, which run up to its final byte 0x40-0x7E.
+bool InsideSequence(unsigned char byte) { return byte >= 0x20 && byte < 0x40; }
+
 // A caller's terminal sends one key as one byte, or as an escape sequence
 // (an arrow, a function key, Alt and a letter). Splitting what came in one
 // read into those keys lets a paste be taken as if it had been typed: each
 // key stores what typing it would, and a sequence stays one key that stores
 // nothing, not an ESC dropped and its "[D" kept as text.
 size_t KeyLength(std::string_view bytes) {
-  constexpr char kCsi = '[';
-  constexpr char kSs3 = 'O';
   const auto printable = [](char c) { return c >= 0x20 && c <= 0x7e; };
   if (bytes.size() < 2 || bytes[0] != kESC || !printable(bytes[1])) return std::min<size_t>(bytes.size(), 1);
   if (bytes[1] == kSs3) return std::min<size_t>(bytes.size(), 3);
   if (bytes[1] != kCsi) return 2;
-  // Parameters and intermediates run up to the final byte 0x40-0x7E.
   size_t n = 2;
-  while (n < bytes.size() && bytes[n] >= 0x20 && bytes[n] < 0x40) ++n;
+  while (n < bytes.size() && InsideSequence(static_cast<unsigned char>(bytes[n]))) ++n;
   if (n < bytes.size() && bytes[n] >= 0x40 && bytes[n] <= 0x7e) ++n;
   return n;
 }
@@ -256,14 +259,11 @@ size_t KeyLength(std::string_view bytes) {
 // not finished. On a slow line, or with a telnet command inside, the rest
 // comes in the next read.
 bool KeyCutShort(std::string_view key) {
-  constexpr char kCsi = '[';
-  constexpr char kSs3 = 'O';
   if (key.empty() || key[0] != kESC) return false;
   if (key.size() == 1) return true;
   if (key[1] == kSs3) return key.size() < 3;
   if (key[1] != kCsi) return false;
-  const auto last = static_cast<unsigned char>(key.back());
-  return key.size() == 2 || (last >= 0x20 && last < 0x40);
+  return key.size() == 2 || InsideSequence(static_cast<unsigned char>(key.back()));
 }
 
 // Where the chunk's last key begins when the chunk's end cut it short;
