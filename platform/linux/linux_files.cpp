@@ -61,13 +61,16 @@ class Descriptor {
 // Relative names are the door's folder's: the report says which one that was.
 Text Place(const char* verb, const Text& name) { return FilePlace(verb, name, CurrentFolder()); }
 
-constexpr char kNotAFile[] = "not a regular file";
+// A FIFO, a device or a folder where a file should be counts as not there.
+[[noreturn]] void ThrowNotAFile(const char* verb, const Text& name) {
+  throw Error(Place(verb, name) + ": not a regular file");
+}
 
 [[noreturn]] void ThrowFileError(const char* verb, const Text& name, int error = errno) {
   // Opening a FIFO nobody reads for writing (our opens never wait) fails with
   // ENXIO, whose "No such device or address" does not tell the sysop what
   // stands under the name.
-  if (error == ENXIO) throw Error(Place(verb, name) + ": " + kNotAFile);
+  if (error == ENXIO) ThrowNotAFile(verb, name);
   ThrowSystemError(Place(verb, name), error);
 }
 
@@ -114,11 +117,6 @@ namespace {
 bool IsRegular(int fd) {
   struct stat info {};
   return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// A FIFO, a device or a folder where a file should be counts as not there.
-[[noreturn]] void ThrowNotAFile(const char* verb, const Text& name) {
-  throw Error(Place(verb, name) + ": " + kNotAFile);
 }
 
 // The BBS's user owns the door folder and can plant a link in it under any
